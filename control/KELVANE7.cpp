@@ -1,0 +1,221 @@
+// The converter object: starting values, the conversion run in its fixed order, the end.
+// Defines: kelvane4::kelvane4() kelvane4::kelvane4(NoRun) kelvane4::~kelvane4()
+//          set_starting_values ContainerFunction report_failure open_output_path
+#include "control/KELVANE7.h"
+
+#include <cstring>
+
+#include "platform/console.h"
+
+kelvane4::kelvane4()
+{
+    set_starting_values();
+    dialogue = true;
+    Write_Banner();
+    ContainerFunction();
+}
+
+kelvane4::kelvane4(NoRun)
+{
+    set_starting_values();
+    dialogue = false;
+}
+
+void kelvane4::set_starting_values()
+{
+    raw_array = nullptr;
+    processed_array = nullptr;
+    mirror_array = nullptr;
+    rotated_array = nullptr;
+    std::memset(outfileBuffer, 0, sizeof outfileBuffer);
+    std::memset(file_prefix, 0, sizeof file_prefix);
+    datatype = 0;
+    ddr_bytes = record_bytes = data_pointer = data_elements = data_offset = 0;
+    nrows = ncols = row_index = 0;
+    lowByte = 0;
+    highByte = 0;
+    max_elevation = 0;
+    min_elevation = 9000;
+    row_counter = col_counter = 0;
+    elements_field_width = data_offset_width = elevation_value = 0;
+    leader_id = midlowbyte = midhighbyte = lowbyte = highbyte = 0;
+    signbit = exponent = 0;
+    mantissa = result = 0.0L;
+    FourBytes = 0;
+    sw_cornerx = nw_cornerx = ne_cornerx = se_cornerx = 0.0F;
+    sw_cornery = nw_cornery = ne_cornery = se_cornery = 0.0F;
+    utm_zone = column_index = number_elevation_values = 0;
+    // Nothing in a transfer fills the datum; five zero bytes select the NGVD/NAD text.
+    std::memset(datum, 0, sizeof datum);
+    basex_float = basey_float = 0.0F;
+    a11swx = a11swy = a11nwx = a11nwy = a11nex = a11ney = a11sex = a11sey = 0.0F;
+    grid_spacing = 0;
+    run_status = 0;
+    input_ended = false;
+    rows_read = 0;
+    horizontal_datum_letter = 0;
+    std::memset(vertical_datum, 0, sizeof vertical_datum);
+    std::memset(elevation_unit, 0, sizeof elevation_unit);
+}
+
+kelvane4::~kelvane4()
+{
+    infile1.close();
+    outfile1.close();
+    // A run that stopped early may still hold its working grids.
+    if (raw_array != nullptr)
+    {
+        de_allocate(raw_array, nrows);
+        raw_array = nullptr;
+    }
+    if (processed_array != nullptr)
+    {
+        de_allocate2(processed_array, nrows);
+        processed_array = nullptr;
+    }
+    if (mirror_array != nullptr)
+    {
+        de_allocate2(mirror_array, nrows);
+        mirror_array = nullptr;
+    }
+    if (rotated_array != nullptr)
+    {
+        de_allocate3(rotated_array, ncols);
+        rotated_array = nullptr;
+    }
+    if (dialogue)
+    {
+        platform::print("Press any key to continue");
+        platform::end_line();
+        platform::wait_key();
+        platform::print("Done");
+        platform::end_line();
+    }
+}
+
+void kelvane4::report_failure(const char* what, const char* name)
+{
+    platform::print(what);
+    platform::print(name);
+    platform::end_line();
+    run_status = 1;
+}
+
+bool kelvane4::open_output_path()
+{
+    const bool opened =
+        output_path == "-" ? outfile1.open_stdout() : outfile1.open(output_path.c_str());
+    if (!opened)
+    {
+        report_failure("Cannot create the output file ", output_path.c_str());
+    }
+    return opened;
+}
+
+void kelvane4::ContainerFunction()
+{
+    if (dialogue)
+    {
+        OpenForInput(infile1);
+        if (input_ended)
+        {
+            return;
+        }
+    }
+    datatype = get_datatype();
+    get_rows_cols2();
+    grid_spacing = get_xy_spacing();
+    if (!setup_array(nrows, ncols))
+    {
+        return;
+    }
+    strip_cel0_ddr();
+    row_index = 0;
+    platform::end_line();
+    platform::print("computing.....");
+    platform::end_line();
+    if (grid_spacing == 1)
+    {
+        platform::end_line();
+        platform::print("Decoding 10m BFP(32) elevations.");
+        platform::end_line();
+        platform::end_line();
+        platform::print("This will take a minute or two because of the large number");
+        platform::end_line();
+        platform::print("of elevations in the file.");
+        platform::end_line();
+        platform::end_line();
+    }
+    rows_read = 0;
+    for (int i = 0; i < nrows; ++i)
+    {
+        // Reading stops where the file does; the rows not reached stay void.
+        if (infile1.at_end())
+        {
+            break;
+        }
+        get_data(row_index);
+        if (!infile1.eof())
+        {
+            ++rows_read;
+        }
+        row_index = static_cast<std::int16_t>(row_index + 1);
+    }
+    if (rows_read < nrows)
+    {
+        platform::print("CEL0 module holds ");
+        platform::print_int(rows_read);
+        platform::print(" complete rows of ");
+        platform::print_int(nrows);
+        platform::print("; the rest are void.");
+        platform::end_line();
+    }
+    infile1.close();
+    get_UTM_coordinates();
+    get_UTM_zone();
+    if (!process_array())
+    {
+        return;
+    }
+    if (dialogue)
+    {
+        OpenForOutput(outfile1, outfileBuffer);
+        if (input_ended)
+        {
+            return;
+        }
+    }
+    else if (!open_output_path())
+    {
+        return;
+    }
+    WriteTypeAHeader(outfile1);
+    WriteTypeABody(nrows, ncols, min_elevation, max_elevation, datum);
+    column_index = 1;
+    number_elevation_values = nrows;
+    for (int i = 0; i < ncols; ++i)
+    {
+        WriteTypeBRecord(column_index, number_elevation_values, basex_float, basey_float);
+        if (grid_spacing == 3)
+        {
+            basex_float = basex_float + 30.0F;
+        }
+        else if (grid_spacing == 1)
+        {
+            basex_float = basex_float + 10.0F;
+        }
+        else
+        {
+            platform::print("grid spacing error");
+            platform::end_line();
+        }
+        column_index = static_cast<std::int16_t>(column_index + 1);
+    }
+    WriteTypeCRecord();
+    outfile1.close();
+    if (outfile1.failed())
+    {
+        report_failure("Cannot write the DEM file ",
+                       dialogue ? outfileBuffer : output_path.c_str());
+    }
+}

@@ -1,0 +1,165 @@
+// The converter: one object holds every value of a run from the SDTS modules to the DEM.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+
+class kelvane4
+{
+  public:
+    // Tag for the constructor that only sets the starting values and runs nothing:
+    // the command line and the tests drive the member functions themselves.
+    struct NoRun
+    {
+    };
+
+    kelvane4();                 // control/KELVANE7.cpp
+    explicit kelvane4(NoRun);   // control/KELVANE7.cpp
+    ~kelvane4();                // control/KELVANE7.cpp
+    kelvane4(const kelvane4&) = delete;
+    kelvane4& operator=(const kelvane4&) = delete;
+
+    std::int16_t** raw_array;
+    std::uint16_t** processed_array;
+    std::uint16_t** mirror_array;
+    std::int32_t** rotated_array;
+    // Module names are the prefix and a suffix; they grow with the prefix, so no
+    // name is ever cut or written past its buffer.
+    std::string ldef_fileBuffer;
+    std::string cel0_fileBuffer;
+    std::string spdm_fileBuffer;
+    std::string ddsh_fileBuffer;
+    std::string iref_fileBuffer;
+    std::string xref_fileBuffer;
+    char outfileBuffer[40];
+    char file_prefix[40];
+    char datatype;
+    std::int16_t ddr_bytes;
+    std::int16_t record_bytes;
+    std::int16_t data_pointer;
+    std::int16_t data_elements;
+    std::int16_t data_offset;
+    std::int16_t nrows;
+    std::int16_t ncols;
+    std::int16_t row_index;
+    std::int16_t max_elevation;
+    std::int16_t min_elevation;
+    std::int16_t row_counter;
+    std::int16_t col_counter;
+    std::int16_t elements_field_width;
+    std::int16_t data_offset_width;
+    std::int16_t elevation_value;
+    std::uint8_t lowByte;
+    std::uint8_t highByte;
+    std::uint8_t leader_id;
+    std::uint8_t midlowbyte;
+    std::uint8_t midhighbyte;
+    std::int16_t signbit;
+    std::int16_t exponent;
+    long double mantissa;
+    long double result;
+    std::uint32_t FourBytes;
+    float sw_cornerx;
+    float nw_cornerx;
+    float ne_cornerx;
+    float se_cornerx;
+    float sw_cornery;
+    float nw_cornery;
+    float ne_cornery;
+    float se_cornery;
+    std::int16_t utm_zone;
+    std::int16_t column_index;
+    char datum[5];
+    std::int16_t number_elevation_values;
+    std::uint8_t lowbyte;
+    std::uint8_t highbyte;
+    float basex_float;
+    float basey_float;
+    float a11swx;
+    float a11swy;
+    float a11nwx;
+    float a11nwy;
+    float a11nex;
+    float a11ney;
+    float a11sex;
+    float a11sey;
+    std::int16_t grid_spacing;
+
+    // Fixed texts of the Type A record.
+    struct DEM_Header
+    {
+        char description[81];
+        char blanks1[81];
+        char L0000A0[17];
+        char L000210[17];
+    };
+
+    platform::InFile infile1;
+    platform::OutFile outfile1;
+
+    void OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer);  // control/KELVANE7_dialogue.cpp
+    void OpenForInput(platform::InFile& someFile);                          // control/KELVANE7_dialogue.cpp
+    std::uint8_t ReadOneByte(platform::InFile& someFile);                  // sdts/KELVANE7_iso8211.cpp
+    std::uint16_t BigEndian(std::uint8_t low, std::uint8_t high);          // sdts/KELVANE7_iso8211.cpp
+    std::uint16_t LittleEndian(std::uint8_t low, std::uint8_t high);       // sdts/KELVANE7_iso8211.cpp
+    void Write_Banner();                                                    // control/KELVANE7_dialogue.cpp
+    bool allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_t columns);     // grid/KELVANE7_grid.cpp
+    void de_allocate(std::int16_t** tempArray, std::int16_t rows);                        // grid/KELVANE7_grid.cpp
+    bool allocate2(std::uint16_t** tempArray, std::int16_t rows, std::int16_t columns);   // grid/KELVANE7_grid.cpp
+    void de_allocate2(std::uint16_t** tempArray, std::int16_t rows);                      // grid/KELVANE7_grid.cpp
+    bool allocate3(std::int32_t** tempArray, std::int16_t columns, std::int16_t rows);    // grid/KELVANE7_grid.cpp
+    void de_allocate3(std::int32_t** tempArray, std::int16_t columnss);                   // grid/KELVANE7_grid.cpp
+    void strip(platform::InFile& someFile, std::int16_t ddr_bytes);                       // sdts/KELVANE7_iso8211.cpp
+    std::int16_t get_length(platform::InFile& someFile, std::int16_t byte_number);        // sdts/KELVANE7_iso8211.cpp
+    void strip_cel0_ddr();                                                  // sdts/KELVANE7_iso8211.cpp
+    void get_data(std::int16_t row_index);                                  // sdts/KELVANE7_cel0.cpp
+    bool setup_array(std::int16_t number_rows, std::int16_t number_columns); // grid/KELVANE7_grid.cpp
+    void WriteTypeAHeader(platform::OutFile& outfile1);                     // dem/KELVANE7_typea.cpp
+    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16_t min_elevation,
+                        std::int16_t max_elevation, const char* datum);     // dem/KELVANE7_typea.cpp
+    void WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values,
+                          float basex_ut, float basey_ut);                  // dem/KELVANE7_typeb.cpp
+    void WriteTypeCRecord();                                                // dem/KELVANE7_typec.cpp
+    bool process_array();                                                   // grid/KELVANE7_grid.cpp
+    void get_UTM_coordinates();                                             // sdts/KELVANE7_modules.cpp
+    void get_rows_cols2();                                                  // sdts/KELVANE7_modules.cpp
+    std::int16_t get_target(platform::InFile& someFile);                   // sdts/KELVANE7_iso8211.cpp
+    char get_datatype();                                                    // sdts/KELVANE7_modules.cpp
+    std::int16_t GetSignBit(std::uint32_t someint);                        // sdts/KELVANE7_bfp32.cpp
+    std::int16_t GetExponent(std::uint32_t someint);                       // sdts/KELVANE7_bfp32.cpp
+    long double GetMantissa(std::uint32_t someint);                        // sdts/KELVANE7_bfp32.cpp
+    long double GetResult(long double mantissa, std::int16_t signbit, std::int16_t exponent); // sdts/KELVANE7_bfp32.cpp
+    std::int16_t get_xy_spacing();                                          // sdts/KELVANE7_modules.cpp
+    void get_UTM_zone();                                                    // sdts/KELVANE7_modules.cpp
+    void ContainerFunction();                                               // control/KELVANE7.cpp
+
+    // Beyond the converter's own values: how the run is driven and how it ended.
+
+    // True for the interactive run: banner, prompts and the closing key wait.
+    // False when the command line names the modules and the output.
+    bool dialogue;
+    // The DEM file of a run without dialogue; "-" is standard output.
+    std::string output_path;
+    // Exit status of the run: 0 when it converted, 1 when it failed.
+    std::int32_t run_status;
+    // Set when console input ends while a prompt waits for a line.
+    bool input_ended;
+    // CEL0 data records read to their end.
+    std::int16_t rows_read;
+    // Third letter of the XREF horizontal datum code ('S' of NAS, 'X' of NAX), or 0.
+    char horizontal_datum_letter;
+    // First four bytes of the XREF vertical attribute field ("NGVD", "NAVD"), or empty.
+    char vertical_datum[5];
+    // DDSH elevation unit text ("METERS", "FEET"), cut to 15 characters.
+    char elevation_unit[16];
+
+    // Prints one line saying the run failed and sets run_status to 1.
+    void report_failure(const char* what, const char* name);               // control/KELVANE7.cpp
+    // Opens the command-line output for step 15 of the run; false when it cannot.
+    bool open_output_path();                                                // control/KELVANE7.cpp
+
+  private:
+    void set_starting_values();                                             // control/KELVANE7.cpp
+};

@@ -1,0 +1,177 @@
+// Console dialogue: the banner, the module prompt with its six names, the output prompt.
+// Defines: OpenForOutput OpenForInput Write_Banner
+#include <cstddef>
+#include <cstring>
+
+#include "control/KELVANE7.h"
+#include "platform/console.h"
+
+namespace
+{
+
+constexpr std::size_t kDiscardLimit = 100;
+
+struct ModuleName
+{
+    std::string kelvane4::*buffer;
+    const char* lower_suffix;
+    const char* upper_suffix;
+};
+
+// The order in which the six modules are built and tried.
+const ModuleName kModules[] = {
+    {&kelvane4::cel0_fileBuffer, "cel0.ddf", "CEL0.DDF"},
+    {&kelvane4::ldef_fileBuffer, "ldef.ddf", "LDEF.DDF"},
+    {&kelvane4::spdm_fileBuffer, "spdm.ddf", "SPDM.DDF"},
+    {&kelvane4::ddsh_fileBuffer, "ddsh.ddf", "DDSH.DDF"},
+    {&kelvane4::iref_fileBuffer, "iref.ddf", "IREF.DDF"},
+    {&kelvane4::xref_fileBuffer, "xref.ddf", "XREF.DDF"},
+};
+
+const char* const kBanner[] = {
+    "\t*************************************************",
+    "\t*                                               *",
+    "\t*           Welcome to KELVANE2 V1.1.           *",
+    "\t*                                               *",
+    "\t*                                               *",
+    "\t*   The program accepts as input 7.5' SDTS DEM  *",
+    "\t*   files (1:24000 scale) and converts them to  *",
+    "        *   USGS native DEM format.                     *",
+    "        *                                               *",
+    "\t*   This program was written 8/30/01 to accept  *",
+    "\t*   both new and old SDTS file format.  The     *",
+    "\t*   program will handle both 30m and 10m        *",
+    "\t*   postings and BI16 and BFP32 elevation       *",
+    "\t*   files.                                      *",
+    "\t*                                               *",
+    "        *   Note:  the x-y (A11) coordinates of the     *",
+    "        *   four map corners will differ from the (A11) *",
+    "        *   values in the original USGS DEM source file *",
+    "        *   because of the way that the elevation grid  *",
+    "        *   is stored in the SDTS file.                 *",
+    "        *                                               *",
+    "        *   This is exactly compensated for by the way  *",
+    "        *   in which the row coordinates are computed   *",
+    "        *   and the elevations output to the target     *",
+    "        *   file so that the resulting USGS DEM output  *",
+    "        *   file is geographically equivalent to the    *",
+    "        *   source and correct in this respect.         *",
+    "\t*                                               *",
+    "\t*************************************************",
+};
+
+void print_cannot_open(const char* name)
+{
+    platform::print("**Cannot open");
+    platform::print(name);
+    platform::print("**");
+    platform::end_line();
+    platform::print("Please try again.");
+    platform::end_line();
+    platform::end_line();
+}
+
+void print_input_ended()
+{
+    platform::print("Console input ended before an answer was given; no DEM written.");
+    platform::end_line();
+}
+
+} // namespace
+
+void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer)
+{
+    for (;;)
+    {
+        platform::end_line();
+        platform::end_line();
+        platform::print("Input the name of the output DEM file");
+        platform::end_line();
+        platform::end_line();
+        platform::print("Please type in the complete file name including");
+        platform::print(" the directory path");
+        platform::end_line();
+        platform::print("for example: a:\\outfile.dem");
+        platform::end_line();
+        platform::end_line();
+        if (!platform::read_line(outfileBuffer, sizeof this->outfileBuffer))
+        {
+            print_input_ended();
+            input_ended = true;
+            run_status = 1;
+            return;
+        }
+        platform::discard_line(kDiscardLimit);
+        if (otherFile.open(outfileBuffer))
+        {
+            return;
+        }
+        print_cannot_open(outfileBuffer);
+    }
+}
+
+void kelvane4::OpenForInput(platform::InFile& someFile)
+{
+    for (;;)
+    {
+        platform::end_line();
+        platform::end_line();
+        platform::print("Input the first four digits of the SDTS module.");
+        platform::end_line();
+        platform::end_line();
+        platform::end_line();
+        platform::print("That is, the 'xxxx' part of 'xxxxldef.ddf', for example");
+        platform::end_line();
+        platform::print("Please precede the four digits by the complete directory path");
+        platform::end_line();
+        platform::print("for example: c:\\7018");
+        platform::end_line();
+        platform::end_line();
+        if (!platform::read_line(file_prefix, sizeof file_prefix))
+        {
+            print_input_ended();
+            input_ended = true;
+            run_status = 1;
+            return;
+        }
+        platform::discard_line(kDiscardLimit);
+        bool all_open = true;
+        for (const auto& module : kModules)
+        {
+            std::string& name = this->*module.buffer;
+            name = file_prefix;
+            name += module.lower_suffix;
+            if (!someFile.open(name.c_str()))
+            {
+                // Transfers are delivered with upper-case suffixes too.
+                std::string upper = file_prefix;
+                upper += module.upper_suffix;
+                if (!someFile.open(upper.c_str()))
+                {
+                    print_cannot_open(name.c_str());
+                    all_open = false;
+                    break;
+                }
+                name = upper;
+            }
+            someFile.close();
+        }
+        if (all_open)
+        {
+            return;
+        }
+    }
+}
+
+void kelvane4::Write_Banner()
+{
+    for (const char* line : kBanner)
+    {
+        platform::print(line);
+        platform::end_line();
+    }
+    platform::end_line();
+    platform::print("  Press any key to continue");
+    platform::end_line();
+    platform::wait_key();
+}

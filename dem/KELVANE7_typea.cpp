@@ -1,0 +1,156 @@
+// Type A record: the DEM header of 1024 characters and CR LF, with its console echo.
+// Defines: WriteTypeAHeader WriteTypeABody
+#include <cstring>
+
+#include "control/KELVANE7.h"
+#include "dem/fields.h"
+#include "platform/console.h"
+
+namespace
+{
+
+void put(platform::OutFile& out, const dem::Field& field)
+{
+    out.write(field.bytes.data(), field.size);
+}
+
+void put_text(platform::OutFile& out, const char* text)
+{
+    out.write(text, std::strlen(text));
+}
+
+// Pads `text` with blanks to `length` characters and terminates it.
+void fill_text(char* to, const char* text, std::size_t length)
+{
+    const std::size_t n = std::strlen(text);
+    std::memcpy(to, text, n);
+    std::memset(to + n, ' ', length - n);
+    to[length] = '\0';
+}
+
+void echo_value(const char* label, long value, int line_ends)
+{
+    platform::print(label);
+    platform::print_int(value);
+    for (int i = 0; i < line_ends; ++i)
+    {
+        platform::end_line();
+    }
+}
+
+void echo_corner(const char* label, float value, int width, int line_ends)
+{
+    platform::print(label);
+    platform::print_exp(value, 15, width);
+    for (int i = 0; i < line_ends; ++i)
+    {
+        platform::end_line();
+    }
+}
+
+} // namespace
+
+// Positions 1-544: identification, codes, zone, projection parameters, units.
+void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
+{
+    DEM_Header Header;
+    std::strcpy(Header.description, "0");
+    std::strcpy(Header.blanks1, "0");
+    std::strcpy(Header.L0000A0, "0");
+    std::strcpy(Header.L000210, "0");
+    fill_text(Header.description, "SDTS to USGS DEM by kelvane4", 80);
+    // DEM level code 1 at 150, elevation pattern 1 (regular grid) at 156.
+    fill_text(Header.blanks1, "", 80);
+    Header.blanks1[69] = '1';
+    Header.blanks1[75] = '1';
+    // Reference system 1 (UTM) at 162; the zone follows at 167-168.
+    std::strcpy(Header.L0000A0, " 1    ");
+    // Ground units 2 (metres) at 534; elevation units at 540, 1 for feet, 2 for metres.
+    std::strcpy(Header.L000210, "     2     2    ");
+    if (std::strcmp(elevation_unit, "FEET") == 0)
+    {
+        Header.L000210[11] = '1';
+    }
+
+    put_text(outfile1, Header.description);
+    put_text(outfile1, Header.blanks1);
+    put_text(outfile1, Header.L0000A0);
+    put(outfile1, dem::width2(utm_zone));
+    const dem::Field zero = dem::d24_15(0.0L);
+    for (int i = 0; i < 15; ++i)
+    {
+        put(outfile1, zero);
+    }
+    put_text(outfile1, Header.L000210);
+}
+
+// Positions 545-1024 and CR LF: polygon sides, corners, elevation range, resolution,
+// profile counts, datums; echoes the header values on the console.
+void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16_t min_elevation,
+                              std::int16_t max_elevation, const char* datum)
+{
+    outfile1.put(' ');
+    outfile1.put('4');
+    const float corners[8] = {sw_cornerx, sw_cornery, nw_cornerx, nw_cornery,
+                              ne_cornerx, ne_cornery, se_cornerx, se_cornery};
+    for (const float corner : corners)
+    {
+        put(outfile1, dem::d24_15(corner));
+    }
+    put(outfile1, dem::d24_15(static_cast<float>(min_elevation)));
+    put(outfile1, dem::d24_15(static_cast<float>(max_elevation)));
+
+    platform::end_line();
+    echo_value("utm_zone is:  ", utm_zone, 2);
+    echo_corner("swx is:", sw_cornerx, 24, 1);
+    echo_corner("swy is:   ", sw_cornery, 0, 2);
+    echo_corner("nwx is:   ", nw_cornerx, 0, 1);
+    echo_corner("nwy is:   ", nw_cornery, 0, 2);
+    echo_corner("nex is:   ", ne_cornerx, 0, 1);
+    echo_corner("ney is:   ", ne_cornery, 0, 2);
+    echo_corner("sex is:   ", se_cornerx, 0, 1);
+    echo_corner("sey is:   ", se_cornery, 0, 2);
+    echo_value("min_elevation is:  ", min_elevation, 1);
+    echo_value("max_elevation is:  ", max_elevation, 2);
+    echo_value("nrows is:  ", nrows, 1);
+    echo_value("ncols is:  ", ncols, 2);
+
+    put(outfile1, dem::d24_15(0.0L));
+    put(outfile1, dem::i6(0));
+    const float resolution = static_cast<float>(grid_spacing) * 10.0F;
+    put(outfile1, dem::e12_6(resolution));
+    put(outfile1, dem::e12_6(resolution));
+    put(outfile1, dem::e12_6(1.0L));
+    put(outfile1, dem::i6(1));
+    put(outfile1, dem::i6(ncols));
+
+    char temp17[17];
+    fill_text(temp17, "", 16);
+    put_text(outfile1, temp17);
+    // Vertical datum at 890 (2 NGVD 29, 3 NAVD 88), horizontal at 892 (1 NAD 27, 4 NAD 83).
+    char datum_text[17];
+    std::strcpy(datum_text, datum[4] == 'C' ? "         4 1    " : "         2 1    ");
+    if (std::strcmp(vertical_datum, "NGVD") == 0)
+    {
+        datum_text[9] = '2';
+    }
+    else if (std::strcmp(vertical_datum, "NAVD") == 0)
+    {
+        datum_text[9] = '3';
+    }
+    if (horizontal_datum_letter == 'S')
+    {
+        datum_text[11] = '1';
+    }
+    else if (horizontal_datum_letter == 'X')
+    {
+        datum_text[11] = '4';
+    }
+    put_text(outfile1, datum_text);
+    for (int i = 0; i < 8; ++i)
+    {
+        put_text(outfile1, temp17);
+    }
+    outfile1.put('\r');
+    outfile1.put('\n');
+}

@@ -1,0 +1,266 @@
+// Console on standard input and output, the device hook, and the scripted device.
+#include "platform/console.h"
+
+#include <csignal>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+
+// Terminal settings saved while a key wait holds the terminal in raw mode, so a
+// signal that ends the program can put them back first.
+struct termios g_saved_termios;
+volatile std::sig_atomic_t g_raw_mode = 0;
+
+void restore_terminal_and_reraise(int signal_number)
+{
+    if (g_raw_mode != 0)
+    {
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+        g_raw_mode = 0;
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+class StandardConsole : public ConsoleDevice
+{
+  public:
+    void write(const char* data, std::size_t size) override
+    {
+        std::fwrite(data, 1, size, stdout);
+    }
+    void flush() override
+    {
+        std::fflush(stdout);
+    }
+    int read_byte() override
+    {
+        const int c = std::getc(stdin);
+        return c == EOF ? -1 : c;
+    }
+    bool wait_key() override
+    {
+        std::fflush(stdout);
+        if (isatty(STDIN_FILENO) == 0)
+        {
+            // Not a terminal: one byte of input is the key (a line end counts).
+            return std::getc(stdin) != EOF;
+        }
+        struct termios raw;
+        if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0)
+        {
+            return std::getc(stdin) != EOF;
+        }
+        raw = g_saved_termios;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        const int caught[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+        void (*previous[4])(int) = {};
+        for (int i = 0; i < 4; ++i)
+        {
+            previous[i] = std::signal(caught[i], restore_terminal_and_reraise);
+        }
+        g_raw_mode = 1;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        const int c = std::getc(stdin);
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+        g_raw_mode = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            std::signal(caught[i], previous[i]);
+        }
+        return c != EOF;
+    }
+};
+
+StandardConsole g_standard_console;
+ConsoleDevice* g_device = &g_standard_console;
+
+// One byte of look-ahead: a line read stops in front of the line end and leaves
+// it for the discard step.
+int g_pending = -2;
+
+int next_byte()
+{
+    if (g_pending != -2)
+    {
+        const int c = g_pending;
+        g_pending = -2;
+        return c;
+    }
+    return g_device->read_byte();
+}
+
+} // namespace
+
+ConsoleDevice& console_device()
+{
+    return *g_device;
+}
+
+ConsoleGuard::ConsoleGuard(ConsoleDevice& device) : previous_(g_device)
+{
+    g_device = &device;
+    g_pending = -2;
+}
+
+ConsoleGuard::~ConsoleGuard()
+{
+    g_device = previous_;
+    g_pending = -2;
+}
+
+ScriptedConsole::ScriptedConsole(std::string input) : input_(std::move(input))
+{
+}
+
+void ScriptedConsole::write(const char* data, std::size_t size)
+{
+    output_.append(data, size);
+}
+
+void ScriptedConsole::flush()
+{
+}
+
+int ScriptedConsole::read_byte()
+{
+    if (next_ >= input_.size())
+    {
+        return -1;
+    }
+    return static_cast<unsigned char>(input_[next_++]);
+}
+
+bool ScriptedConsole::wait_key()
+{
+    return read_byte() >= 0;
+}
+
+MessageConsole::MessageConsole(bool quiet) : quiet_(quiet)
+{
+}
+
+void MessageConsole::write(const char* data, std::size_t size)
+{
+    if (!quiet_)
+    {
+        std::fwrite(data, 1, size, stderr);
+    }
+}
+
+void MessageConsole::flush()
+{
+    if (!quiet_)
+    {
+        std::fflush(stderr);
+    }
+}
+
+int MessageConsole::read_byte()
+{
+    return -1;
+}
+
+bool MessageConsole::wait_key()
+{
+    return true;
+}
+
+void print(const char* text)
+{
+    std::size_t n = 0;
+    while (text[n] != '\0')
+    {
+        ++n;
+    }
+    g_device->write(text, n);
+}
+
+void print(char c)
+{
+    g_device->write(&c, 1);
+}
+
+void print_int(long value)
+{
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%ld", value);
+    g_device->write(text, static_cast<std::size_t>(n));
+}
+
+void print_exp(long double value, int precision, int width)
+{
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, "%*.*Le", width, precision, value);
+    if (n > 0)
+    {
+        const auto size = static_cast<std::size_t>(n) < sizeof text
+                              ? static_cast<std::size_t>(n)
+                              : sizeof text - 1;
+        g_device->write(text, size);
+    }
+}
+
+void end_line()
+{
+    g_device->write("\n", 1);
+    g_device->flush();
+}
+
+bool read_line(char* buffer, std::size_t capacity)
+{
+    g_device->flush();
+    std::size_t kept = 0;
+    bool any = false;
+    while (kept + 1 < capacity)
+    {
+        const int c = next_byte();
+        if (c < 0)
+        {
+            break;
+        }
+        any = true;
+        if (c == '\n')
+        {
+            g_pending = c;
+            break;
+        }
+        buffer[kept++] = static_cast<char>(c);
+    }
+    buffer[kept] = '\0';
+    return any;
+}
+
+void discard_line(std::size_t limit)
+{
+    for (std::size_t i = 0; i < limit; ++i)
+    {
+        const int c = next_byte();
+        if (c < 0 || c == '\n')
+        {
+            return;
+        }
+    }
+}
+
+bool wait_key()
+{
+    g_device->flush();
+    if (g_pending != -2)
+    {
+        // A byte already taken from the input for a line read is the key.
+        const int c = g_pending;
+        g_pending = -2;
+        return c >= 0;
+    }
+    return g_device->wait_key();
+}
+
+} // namespace platform

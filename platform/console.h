@@ -1,0 +1,99 @@
+// Console: text out (a line end flushes), one line in, rest-of-line discard, key wait.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform
+{
+
+// Where console bytes go to and come from. The default device is the process's
+// standard input and output; tests and the command line install their own.
+class ConsoleDevice
+{
+  public:
+    virtual ~ConsoleDevice() = default;
+    virtual void write(const char* data, std::size_t size) = 0;
+    virtual void flush() = 0;
+    // Next input byte (0-255), or -1 once input has ended.
+    virtual int read_byte() = 0;
+    // Waits for one key press and discards it; false when input has ended.
+    virtual bool wait_key() = 0;
+};
+
+// The device in use: the installed one, or standard input and output.
+ConsoleDevice& console_device();
+
+// Installs a device for the lifetime of the guard, restoring the previous one after.
+class ConsoleGuard
+{
+  public:
+    explicit ConsoleGuard(ConsoleDevice& device);
+    ~ConsoleGuard();
+    ConsoleGuard(const ConsoleGuard&) = delete;
+    ConsoleGuard& operator=(const ConsoleGuard&) = delete;
+
+  private:
+    ConsoleDevice* previous_;
+};
+
+// A device that answers from a script and records everything written to it.
+// A key wait consumes one byte of the script, as a key press on a pipe does.
+class ScriptedConsole : public ConsoleDevice
+{
+  public:
+    explicit ScriptedConsole(std::string input = std::string());
+    void write(const char* data, std::size_t size) override;
+    void flush() override;
+    int read_byte() override;
+    bool wait_key() override;
+
+    const std::string& output() const
+    {
+        return output_;
+    }
+    std::size_t input_left() const
+    {
+        return input_.size() - next_;
+    }
+
+  private:
+    std::string input_;
+    std::size_t next_ = 0;
+    std::string output_;
+};
+
+// A device that writes to standard error (or nowhere) and never reads: for runs
+// without a dialogue.
+class MessageConsole : public ConsoleDevice
+{
+  public:
+    explicit MessageConsole(bool quiet);
+    void write(const char* data, std::size_t size) override;
+    void flush() override;
+    int read_byte() override;
+    bool wait_key() override;
+
+  private:
+    bool quiet_;
+};
+
+void print(const char* text);
+void print(char c);
+void print_int(long value);
+// A real in exponent notation with `precision` digits after the point, right-aligned
+// in `width` characters (0: no fill), as printf's %*.*Le gives it.
+void print_exp(long double value, int precision, int width);
+// Ends the line and flushes the console.
+void end_line();
+
+// Reads one line: keeps the bytes before the line end, at most capacity - 1 of them,
+// and terminates them with a zero byte. The line end itself is left unread.
+// Returns false only when input had already ended before any byte was read.
+bool read_line(char* buffer, std::size_t capacity);
+// Drops up to `limit` input bytes, stopping after a line end that comes within them.
+void discard_line(std::size_t limit);
+// Waits for one key press; at end of input it returns at once (false).
+bool wait_key();
+
+} // namespace platform

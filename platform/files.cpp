@@ -1,0 +1,288 @@
+// Binary files on POSIX descriptors with 64 KiB blocks, or in an installed memory set.
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform
+{
+namespace
+{
+
+MemoryFiles* g_memory_files = nullptr;
+
+} // namespace
+
+void MemoryFiles::put(const std::string& name, std::vector<std::uint8_t> bytes)
+{
+    files_[name] = std::move(bytes);
+}
+
+void MemoryFiles::remove(const std::string& name)
+{
+    files_.erase(name);
+}
+
+const std::vector<std::uint8_t>* MemoryFiles::find(const std::string& name) const
+{
+    const auto it = files_.find(name);
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::uint8_t>& MemoryFiles::create(const std::string& name)
+{
+    auto& bytes = files_[name];
+    bytes.clear();
+    return bytes;
+}
+
+void MemoryFiles::set_unwritable(const std::string& name)
+{
+    unwritable_.push_back(name);
+}
+
+bool MemoryFiles::unwritable(const std::string& name) const
+{
+    return std::find(unwritable_.begin(), unwritable_.end(), name) != unwritable_.end();
+}
+
+MemoryFilesGuard::MemoryFilesGuard(MemoryFiles& files) : previous_(g_memory_files)
+{
+    g_memory_files = &files;
+}
+
+MemoryFilesGuard::~MemoryFilesGuard()
+{
+    g_memory_files = previous_;
+}
+
+MemoryFiles* installed_memory_files()
+{
+    return g_memory_files;
+}
+
+InFile::InFile() = default;
+
+InFile::~InFile()
+{
+    close();
+}
+
+bool InFile::open(const char* name)
+{
+    close();
+    eof_ = false;
+    if (g_memory_files != nullptr)
+    {
+        const auto* bytes = g_memory_files->find(name);
+        if (bytes == nullptr)
+        {
+            return false;
+        }
+        next_ = bytes->data();
+        end_ = next_ + bytes->size();
+        open_ = true;
+        return true;
+    }
+    int fd;
+    do
+    {
+        fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        return false;
+    }
+    fd_ = fd;
+    open_ = true;
+    if (!block_)
+    {
+        block_.reset(new std::uint8_t[kBlockSize]);
+    }
+    return true;
+}
+
+void InFile::close()
+{
+    if (fd_ >= 0)
+    {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    open_ = false;
+    next_ = end_ = nullptr;
+}
+
+bool InFile::refill()
+{
+    if (fd_ < 0)
+    {
+        return false;
+    }
+    for (;;)
+    {
+        const ssize_t n = ::read(fd_, block_.get(), kBlockSize);
+        if (n > 0)
+        {
+            next_ = block_.get();
+            end_ = next_ + n;
+            return true;
+        }
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        // End of file, or a read error (a directory, a device fault): both end the data.
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+}
+
+int InFile::refill_and_get()
+{
+    if (refill())
+    {
+        return *next_++;
+    }
+    // A closed stream, or one whose open failed, reads as an empty file.
+    eof_ = true;
+    return -1;
+}
+
+bool InFile::at_end()
+{
+    return next_ >= end_ && !refill();
+}
+
+OutFile::OutFile() = default;
+
+OutFile::~OutFile()
+{
+    close();
+}
+
+bool OutFile::open(const char* name)
+{
+    close();
+    failed_ = false;
+    used_ = 0;
+    if (!block_)
+    {
+        block_.reset(new std::uint8_t[kBlockSize]);
+    }
+    if (g_memory_files != nullptr)
+    {
+        memory_unwritable_ = g_memory_files->unwritable(name);
+        memory_ = &g_memory_files->create(name);
+        open_ = true;
+        return true;
+    }
+    int fd;
+    do
+    {
+        fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+    {
+        return false;
+    }
+    fd_ = fd;
+    owns_fd_ = true;
+    open_ = true;
+    return true;
+}
+
+bool OutFile::open_stdout()
+{
+    close();
+    failed_ = false;
+    used_ = 0;
+    if (!block_)
+    {
+        block_.reset(new std::uint8_t[kBlockSize]);
+    }
+    fd_ = STDOUT_FILENO;
+    owns_fd_ = false;
+    open_ = true;
+    return true;
+}
+
+void OutFile::write(const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        if (used_ == kBlockSize)
+        {
+            flush_block();
+        }
+        const std::size_t n = std::min(size, kBlockSize - used_);
+        std::memcpy(block_.get() + used_, data, n);
+        used_ += n;
+        data += n;
+        size -= n;
+    }
+}
+
+void OutFile::flush_block()
+{
+    const std::uint8_t* p = block_.get();
+    std::size_t left = used_;
+    used_ = 0;
+    if (!open_ || failed_)
+    {
+        // After a failure every later write is skipped, as on a stream in error state.
+        return;
+    }
+    if (memory_ != nullptr)
+    {
+        if (memory_unwritable_)
+        {
+            failed_ = true;
+            return;
+        }
+        memory_->insert(memory_->end(), p, p + left);
+        return;
+    }
+    while (left > 0)
+    {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            failed_ = true;
+            return;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void OutFile::close()
+{
+    if (!open_)
+    {
+        return;
+    }
+    flush_block();
+    if (fd_ >= 0 && owns_fd_)
+    {
+        if (::close(fd_) != 0 && errno != EINTR)
+        {
+            failed_ = true;
+        }
+    }
+    fd_ = -1;
+    owns_fd_ = false;
+    memory_ = nullptr;
+    memory_unwritable_ = false;
+    open_ = false;
+}
+
+} // namespace platform

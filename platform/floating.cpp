@@ -1,0 +1,63 @@
+// Floating point helpers on the C library.
+#include "platform/floating.h"
+
+#include <cmath>
+
+namespace platform
+{
+
+double power(double base, double exponent)
+{
+    return std::pow(base, exponent);
+}
+
+long double scale_by_power_of_two(long double value, int exponent)
+{
+    return std::ldexp(value, exponent);
+}
+
+std::int32_t truncate_to_int32(float value)
+{
+    // 2^31 is exactly representable; every float below it in magnitude truncates
+    // into range (the largest float under 2^31 is 2^31 - 128).
+    if (!(value >= -2147483648.0F && value < 2147483648.0F))
+    {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::int64_t truncate_to_int64(long double value, std::int64_t out_of_range)
+{
+    constexpr long double kLimit = 9223372036854775808.0L; // 2^63
+    if (!(value > -kLimit && value < kLimit))
+    {
+        return out_of_range;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+} // namespace platform
+
+namespace platform
+{
+
+float narrow_to_float(double value)
+{
+    constexpr double kMax = static_cast<double>(std::numeric_limits<float>::max());
+    if (value > kMax || value < -kMax)
+    {
+        // Values that round down to the largest float still do so.
+        const double rounded_limit = kMax + std::ldexp(1.0, 103);
+        if (value < rounded_limit && value > -rounded_limit)
+        {
+            return value > 0 ? std::numeric_limits<float>::max()
+                             : -std::numeric_limits<float>::max();
+        }
+        return value > 0 ? std::numeric_limits<float>::infinity()
+                         : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+} // namespace platform

@@ -1,0 +1,37 @@
+// Floating point: extended precision, exact powers of two, truncation to integers.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace platform
+{
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "extended precision must be the 80-bit format with a 64-bit significand");
+static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE 754 single");
+
+// base^exponent in double precision; exact for powers of two with integer exponents.
+double power(double base, double exponent);
+
+// value x 2^exponent, exact in extended precision.
+long double scale_by_power_of_two(long double value, int exponent);
+
+// Truncates toward zero. A value with no 32-bit integer (NaN, or outside the range)
+// gives INT32_MIN, the processor's "integer indefinite" result.
+std::int32_t truncate_to_int32(float value);
+
+// Truncates toward zero to a 64-bit integer; a value with no such integer
+// (NaN, or magnitude 2^63 or more) gives `out_of_range`.
+std::int64_t truncate_to_int64(long double value, std::int64_t out_of_range);
+
+} // namespace platform
+
+namespace platform
+{
+
+// Rounds a double to single precision as IEEE 754 does: a value beyond the single
+// range becomes an infinity of its sign.
+float narrow_to_float(double value);
+
+} // namespace platform

@@ -1,0 +1,129 @@
+// ISO 8211 byte reader: single-byte reads, leader numbers, unit-terminated numbers, and
+// positioning CEL0 at its first data record.
+// Defines: ReadOneByte BigEndian LittleEndian strip get_length strip_cel0_ddr get_target
+#include <string>
+
+#include "control/KELVANE7.h"
+#include "platform/numtext.h"
+#include "sdts/iso8211.h"
+
+namespace
+{
+
+// Low 16 bits of the decimal value of `text`.
+std::int16_t low16_of_text(const char* text)
+{
+    return static_cast<std::int16_t>(platform::text_to_integer(text));
+}
+
+} // namespace
+
+// Returns the next byte of someFile, or 255 at and after end of file (the end-of-file
+// flag is then set).
+std::uint8_t kelvane4::ReadOneByte(platform::InFile& someFile)
+{
+    const int c = someFile.get();
+    return c < 0 ? sdts::kEndOfFileByte : static_cast<std::uint8_t>(c);
+}
+
+std::uint16_t kelvane4::BigEndian(std::uint8_t low, std::uint8_t high)
+{
+    return static_cast<std::uint16_t>((static_cast<unsigned>(high) << 8) | low);
+}
+
+std::uint16_t kelvane4::LittleEndian(std::uint8_t low, std::uint8_t high)
+{
+    return static_cast<std::uint16_t>((static_cast<unsigned>(low) << 8) | high);
+}
+
+// Skips ddr_bytes bytes (none for 0 or less), stopping at end of file.
+void kelvane4::strip(platform::InFile& someFile, std::int16_t ddr_bytes)
+{
+    for (int i = 0; i < ddr_bytes; ++i)
+    {
+        ReadOneByte(someFile);
+        if (someFile.eof())
+        {
+            return;
+        }
+    }
+}
+
+// Reads byte_number + 1 bytes (fewer at end of file) and returns their decimal value,
+// low 16 bits.
+std::int16_t kelvane4::get_length(platform::InFile& someFile, std::int16_t byte_number)
+{
+    char ddr_length[8];
+    const int count = byte_number + 1;
+    if (count <= 7)
+    {
+        int n = 0;
+        for (; n < count; ++n)
+        {
+            ddr_length[n] = static_cast<char>(ReadOneByte(someFile));
+        }
+        ddr_length[n > 0 ? n : 0] = '\0';
+        return low16_of_text(ddr_length);
+    }
+    // Wider than the usual leader numbers: read it whole all the same.
+    std::string text;
+    for (int n = 0; n < count; ++n)
+    {
+        const std::uint8_t byte = ReadOneByte(someFile);
+        if (someFile.eof())
+        {
+            break;
+        }
+        text.push_back(static_cast<char>(byte));
+    }
+    return low16_of_text(text.c_str());
+}
+
+// Opens CEL0 on infile1 and leaves it at the first byte of its first data record.
+void kelvane4::strip_cel0_ddr()
+{
+    infile1.open(cel0_fileBuffer.c_str());
+    ddr_bytes = get_length(infile1, 4);
+    infile1.close();
+    infile1.open(cel0_fileBuffer.c_str());
+    strip(infile1, ddr_bytes);
+}
+
+// Reads up to and including the next unit terminator (or to end of file) and returns
+// the decimal value of what came before it, low 16 bits.
+std::int16_t kelvane4::get_target(platform::InFile& someFile)
+{
+    char target[8];
+    std::string longer;
+    int n = 0;
+    for (;;)
+    {
+        const std::uint8_t byte = ReadOneByte(someFile);
+        if (someFile.eof())
+        {
+            break;
+        }
+        if (n < 7)
+        {
+            target[n++] = static_cast<char>(byte);
+        }
+        else
+        {
+            if (longer.empty())
+            {
+                longer.assign(target, 7);
+            }
+            longer.push_back(static_cast<char>(byte));
+        }
+        if (byte == sdts::kUnitTerminator)
+        {
+            break;
+        }
+    }
+    if (!longer.empty())
+    {
+        return low16_of_text(longer.c_str());
+    }
+    target[n] = '\0';
+    return low16_of_text(target);
+}

@@ -1,0 +1,260 @@
+// Metadata readers: encoding (DDSH), rows and columns (LDEF), spacing (IREF), corners and
+// grid origin (SPDM), UTM zone and datums (XREF).
+// Defines: get_UTM_coordinates get_rows_cols2 get_datatype get_xy_spacing get_UTM_zone
+#include <string>
+
+#include "control/KELVANE7.h"
+#include "platform/console.h"
+#include "platform/floating.h"
+#include "platform/numtext.h"
+#include "sdts/iso8211.h"
+
+namespace
+{
+
+// Checks the leader identifiers of the data descriptive record ('L') and of the first
+// data record ('D'), printing `message` for each that differs, and leaves the module
+// open at byte 7 of its first data record. Returns that record's length.
+std::int16_t leader_check(kelvane4& k, const std::string& name, const char* message)
+{
+    k.infile1.open(name.c_str());
+    const std::int16_t ddr_length = k.get_length(k.infile1, 4);
+    k.strip(k.infile1, 1);
+    k.leader_id = k.ReadOneByte(k.infile1);
+    if (k.leader_id != 'L')
+    {
+        platform::print(message);
+        platform::end_line();
+    }
+    k.infile1.close();
+    k.infile1.open(name.c_str());
+    k.strip(k.infile1, ddr_length);
+    const std::int16_t record_length = k.get_length(k.infile1, 4);
+    k.strip(k.infile1, 1);
+    k.leader_id = k.ReadOneByte(k.infile1);
+    if (k.leader_id != 'D')
+    {
+        platform::print(message);
+        platform::end_line();
+    }
+    return record_length;
+}
+
+// Reads up to and including the next `terminator`, or to end of file.
+void skip_past(kelvane4& k, std::uint8_t terminator)
+{
+    for (;;)
+    {
+        const std::uint8_t byte = k.ReadOneByte(k.infile1);
+        if (k.infile1.eof() || byte == terminator)
+        {
+            return;
+        }
+    }
+}
+
+// From byte 7 of the first data record: passes the rest of the leader, the directory,
+// the first field and `subfields` subfields of the second field.
+void reach_subfield(kelvane4& k, int subfields)
+{
+    k.strip(k.infile1, 5);
+    const std::int16_t base_address = k.get_length(k.infile1, 4);
+    k.strip(k.infile1, static_cast<std::int16_t>(base_address - 17));
+    skip_past(k, sdts::kFieldTerminator);
+    for (int i = 0; i < subfields; ++i)
+    {
+        skip_past(k, sdts::kUnitTerminator);
+    }
+}
+
+} // namespace
+
+void kelvane4::get_UTM_coordinates()
+{
+    leader_check(*this, spdm_fileBuffer, "Not a legitimate 7.5' spdm file or serious problems");
+    strip(infile1, 5);
+    const std::int16_t base_address = get_length(infile1, 4);
+    // To the last two digits of the directory's last entry: the position of the
+    // coordinate field, which is listed last.
+    strip(infile1, static_cast<std::int16_t>(base_address - 20));
+    const std::int16_t field_position = get_length(infile1, 2);
+    strip(infile1, static_cast<std::int16_t>(field_position - 1));
+    strip(infile1, 1);
+    float values[8];
+    for (int n = 0; n < 8; ++n)
+    {
+        const std::uint8_t terminator = n < 7 ? sdts::kUnitTerminator : sdts::kFieldTerminator;
+        std::string ddr_length;
+        for (;;)
+        {
+            const std::uint8_t byte = ReadOneByte(infile1);
+            if (infile1.eof())
+            {
+                break;
+            }
+            ddr_length.push_back(static_cast<char>(byte));
+            if (byte == terminator)
+            {
+                break;
+            }
+        }
+        values[n] = platform::narrow_to_float(platform::text_to_double(ddr_length.c_str()));
+    }
+    a11swx = values[0];
+    a11swy = values[1];
+    a11nwx = values[2];
+    a11nwy = values[3];
+    a11nex = values[4];
+    a11ney = values[5];
+    a11sex = values[6];
+    a11sey = values[7];
+    sw_cornerx = a11swx;
+    sw_cornery = a11swy;
+    nw_cornerx = a11nwx;
+    nw_cornery = a11nwy;
+    ne_cornerx = a11nex;
+    ne_cornery = a11ney;
+    se_cornerx = a11sex;
+    se_cornery = a11sey;
+    // Westernmost easting and southernmost northing: a south edge that rises toward
+    // the east puts the north-west corner farthest west.
+    if (platform::truncate_to_int32(a11swy) < platform::truncate_to_int32(a11sey))
+    {
+        basex_float = a11nwx;
+        basey_float = a11swy;
+    }
+    else
+    {
+        basex_float = a11swx;
+        basey_float = a11sey;
+    }
+    infile1.close();
+}
+
+void kelvane4::get_rows_cols2()
+{
+    infile1.open(ldef_fileBuffer.c_str());
+    // NROW stands at byte 267 of every LDEF module of this layout, NCOL after it.
+    strip(infile1, 267);
+    nrows = get_target(infile1);
+    ncols = get_target(infile1);
+    infile1.close();
+}
+
+char kelvane4::get_datatype()
+{
+    leader_check(*this, ddsh_fileBuffer, "Not a legitimate 7.5' ddsh file or serious problems");
+    // The seventh subfield of the second field is the format code: BI16 or BFP32.
+    reach_subfield(*this, 6);
+    ReadOneByte(infile1);
+    const auto code = static_cast<char>(ReadOneByte(infile1));
+    // The unit subfield follows the format code.
+    if (!infile1.eof())
+    {
+        skip_past(*this, sdts::kUnitTerminator);
+    }
+    std::size_t n = 0;
+    for (;;)
+    {
+        const std::uint8_t byte = ReadOneByte(infile1);
+        if (infile1.eof() || byte == sdts::kUnitTerminator || byte == sdts::kFieldTerminator)
+        {
+            break;
+        }
+        if (n + 1 < sizeof elevation_unit)
+        {
+            elevation_unit[n++] = static_cast<char>(byte);
+        }
+    }
+    elevation_unit[n] = '\0';
+    infile1.close();
+    return code;
+}
+
+std::int16_t kelvane4::get_xy_spacing()
+{
+    leader_check(*this, iref_fileBuffer, "Not a legitimate 7.5' iref file or serious problems");
+    // The eleventh subfield of the second field is the x spacing in metres.
+    reach_subfield(*this, 10);
+    const std::uint8_t first = ReadOneByte(infile1);
+    std::int16_t spacing = 0;
+    if (first == '1')
+    {
+        spacing = 1;
+        platform::end_line();
+        platform::print("Detected 10m file type.  ");
+        platform::end_line();
+    }
+    else if (first == '3')
+    {
+        spacing = 3;
+        platform::end_line();
+        platform::print("Detected 30m file type.  ");
+        platform::end_line();
+    }
+    else
+    {
+        platform::print("error reading grid spacing");
+        platform::end_line();
+    }
+    infile1.close();
+    return spacing;
+}
+
+void kelvane4::get_UTM_zone()
+{
+    record_bytes =
+        leader_check(*this, xref_fileBuffer, "Not a legitimate 7.5' xref file or serious problems");
+    // The first 'N' 'A' of the record begins the horizontal datum code (NAS or NAX).
+    std::uint8_t first = ReadOneByte(infile1);
+    std::uint8_t second = ReadOneByte(infile1);
+    bool found = false;
+    for (int compared = 1; compared <= 500 && !infile1.eof(); ++compared)
+    {
+        if (first == 'N' && second == 'A')
+        {
+            found = true;
+            break;
+        }
+        first = second;
+        second = ReadOneByte(infile1);
+    }
+    if (!found)
+    {
+        utm_zone = -1;
+        platform::print("error reading UTM zone");
+        platform::end_line();
+        infile1.close();
+        return;
+    }
+    const std::uint8_t letter = ReadOneByte(infile1);
+    ReadOneByte(infile1);
+    if (!infile1.eof())
+    {
+        horizontal_datum_letter = static_cast<char>(letter);
+    }
+    // The zone: one or two digits, read as two bytes.
+    char zone_text[3];
+    zone_text[0] = static_cast<char>(ReadOneByte(infile1));
+    zone_text[1] = static_cast<char>(ReadOneByte(infile1));
+    zone_text[2] = '\0';
+    utm_zone = static_cast<std::int16_t>(platform::text_to_integer(zone_text));
+    // The vertical attribute field follows the field terminator after the zone, which a
+    // one-digit zone's two bytes have already taken.
+    if (!infile1.eof() && static_cast<std::uint8_t>(zone_text[1]) != sdts::kFieldTerminator)
+    {
+        skip_past(*this, sdts::kFieldTerminator);
+    }
+    std::size_t n = 0;
+    while (n < 4)
+    {
+        const std::uint8_t byte = ReadOneByte(infile1);
+        if (infile1.eof())
+        {
+            break;
+        }
+        vertical_datum[n++] = static_cast<char>(byte);
+    }
+    vertical_datum[n] = '\0';
+    infile1.close();
+}
