@@ -117,10 +117,10 @@ class kelvane4
     void get_data(std::int16_t row_index);                                  // sdts/KELVANE7_cel0.cpp
     bool setup_array(std::int16_t number_rows, std::int16_t number_columns); // grid/KELVANE7_grid.cpp
     void WriteTypeAHeader(platform::OutFile& outfile1);                     // dem/KELVANE7_typea.cpp
-    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16_t min_elevation,
-                        std::int16_t max_elevation, const char* datum);     // dem/KELVANE7_typea.cpp
-    void WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values,
-                          float basex_ut, float basey_ut);                  // dem/KELVANE7_typeb.cpp
+    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols,             // dem/KELVANE7_typea.cpp
+                        std::int16_t min_elevation, std::int16_t max_elevation, const char* datum);
+    void WriteTypeBRecord(std::int16_t column_index,                        // dem/KELVANE7_typeb.cpp
+                          std::int16_t number_elevation_values, float basex_ut, float basey_ut);
     void WriteTypeCRecord();                                                // dem/KELVANE7_typec.cpp
     bool process_array();                                                   // grid/KELVANE7_grid.cpp
     void get_UTM_coordinates();                                             // sdts/KELVANE7_modules.cpp

@@ -1,19 +1,17 @@
-// DEM field renderings on the C library's formatting, with literal formats only.
+// DEM field renderings: a hand-made I6 for speed, the platform's printf rules for the rest.
 #include "dem/fields.h"
 
-#include <cstdio>
+#include "platform/format.h"
 
 namespace dem
 {
 namespace
 {
 
-Field finish(Field field, int written)
+Field finish(Field field, std::size_t written)
 {
-    // Every format here fits the buffer; a failed or cut rendering gives no text.
-    field.size = written > 0 && static_cast<std::size_t>(written) < field.bytes.size()
-                     ? static_cast<std::size_t>(written)
-                     : 0;
+    // Every rendering here fits the buffer; a failed or cut one gives no text.
+    field.size = written < field.bytes.size() ? written : 0;
     return field;
 }
 
@@ -27,25 +25,27 @@ Field i6(std::int32_t value)
         field.size = 6;
         return field;
     }
-    return finish(field, std::snprintf(field.bytes.data(), field.bytes.size(), "%6d", value));
+    return finish(field, platform::format_integer(field.bytes.data(), field.bytes.size(), value, 6));
 }
 
 Field width2(std::int16_t value)
 {
     Field field{};
-    return finish(field, std::snprintf(field.bytes.data(), field.bytes.size(), "%2d", value));
+    return finish(field, platform::format_integer(field.bytes.data(), field.bytes.size(), value, 2));
 }
 
 Field d24_15(long double value)
 {
     Field field{};
-    return finish(field, std::snprintf(field.bytes.data(), field.bytes.size(), "%24.15Le", value));
+    return finish(field,
+                  platform::format_exponent(field.bytes.data(), field.bytes.size(), value, 15, 24));
 }
 
 Field e12_6(long double value)
 {
     Field field{};
-    return finish(field, std::snprintf(field.bytes.data(), field.bytes.size(), "%12.6Le", value));
+    return finish(field,
+                  platform::format_exponent(field.bytes.data(), field.bytes.size(), value, 6, 12));
 }
 
 } // namespace dem

@@ -1,6 +1,8 @@
 // Console on standard input and output, the device hook, and the scripted device.
 #include "platform/console.h"
 
+#include "platform/format.h"
+
 #include <csignal>
 #include <cstdio>
 #include <termios.h>
@@ -191,21 +193,15 @@ void print(char c)
 void print_int(long value)
 {
     char text[32];
-    const int n = std::snprintf(text, sizeof text, "%ld", value);
-    g_device->write(text, static_cast<std::size_t>(n));
+    const std::size_t n = format_integer(text, sizeof text, value, 0);
+    g_device->write(text, n < sizeof text ? n : sizeof text - 1);
 }
 
 void print_exp(long double value, int precision, int width)
 {
     char text[128];
-    const int n = std::snprintf(text, sizeof text, "%*.*Le", width, precision, value);
-    if (n > 0)
-    {
-        const auto size = static_cast<std::size_t>(n) < sizeof text
-                              ? static_cast<std::size_t>(n)
-                              : sizeof text - 1;
-        g_device->write(text, size);
-    }
+    const std::size_t n = format_exponent(text, sizeof text, value, precision, width);
+    g_device->write(text, n < sizeof text ? n : sizeof text - 1);
 }
 
 void end_line()

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Checks that every member function declared in control/KELVANE7.h is defined exactly
+# once, in the file its declaration names, and that only platform/ includes I/O headers.
+set -euo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+status=0
+while IFS= read -r line; do
+    file=$(sed -E 's|.*// ([a-z]+/[A-Za-z0-9_]+\.cpp)$|\1|' <<<"$line")
+    decl=${line%%//*}
+    name=$(sed -E 's/^.*[ *&~]([A-Za-z_][A-Za-z0-9_]*)\(.*$/\1/' <<<"${decl%%(*}(")
+    case "$name" in
+        kelvane4) pattern='^kelvane4::(~)?kelvane4\(' ;;
+        *) pattern="^[^ /].* kelvane4::${name}\(" ;;
+    esac
+    where=$(git grep -l -E "$pattern" -- '*.cpp' || true)
+    count=$(git grep -h -E "$pattern" -- '*.cpp' | wc -l)
+    if [ "$name" = kelvane4 ]; then
+        expected=$(grep -c -E '^\s+(explicit )?~?kelvane4\((NoRun)?\);' control/KELVANE7.h)
+    else
+        expected=1
+    fi
+    if [ "$count" -ne "$expected" ] || [ "$where" != "$file" ]; then
+        echo "kelvane4::$name: $count definition(s) in '${where//$'\n'/ }', declared as in $file"
+        status=1
+    fi
+done < <(grep -E '^\s+[^/].*\(.*// [a-z]+/[A-Za-z0-9_]+\.cpp$' control/KELVANE7.h)
+
+io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h)>'
+outside=$(git grep -l -E "$io" -- 'control/*' 'sdts/*' 'grid/*' 'dem/*' || true)
+if [ -n "$outside" ]; then
+    echo "I/O headers outside platform/: $outside"
+    status=1
+fi
+[ $status -eq 0 ] && echo "layout: every member in its file, I/O only in platform/"
+exit $status
