@@ -4,8 +4,33 @@
 #include "control/KELVANE7.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/console.h"
+
+namespace
+{
+
+// What went wrong, with the system's reason when there is one: "cannot create: Permission
+// denied".
+std::string with_reason(const char* what, int error_number)
+{
+    std::string text = what;
+    if (error_number != 0)
+    {
+        text += ": ";
+        text += platform::error_text(error_number);
+    }
+    return text;
+}
+
+// The output as named in a failure line of a run without dialogue.
+const char* output_name(const std::string& output_path)
+{
+    return output_path == "-" ? "standard output" : output_path.c_str();
+}
+
+} // namespace
 
 kelvane4::kelvane4()
 {
@@ -93,10 +118,23 @@ kelvane4::~kelvane4()
     }
 }
 
+// The dialogue prints what and name run together ("Cannot create the output file x.dem").
+// Without the dialogue the line is "kelvane2: name: what", the form of a command-line
+// tool's errors; the command line passes lines of that form on even when it is quiet.
 void kelvane4::report_failure(const char* what, const char* name)
 {
-    platform::print(what);
-    platform::print(name);
+    if (dialogue)
+    {
+        platform::print(what);
+        platform::print(name);
+    }
+    else
+    {
+        platform::print("kelvane2: ");
+        platform::print(name);
+        platform::print(": ");
+        platform::print(what);
+    }
     platform::end_line();
     run_status = 1;
 }
@@ -107,7 +145,8 @@ bool kelvane4::open_output_path()
         output_path == "-" ? outfile1.open_stdout() : outfile1.open(output_path.c_str());
     if (!opened)
     {
-        report_failure("Cannot create the output file ", output_path.c_str());
+        report_failure(with_reason("cannot create", outfile1.error_number()).c_str(),
+                       output_name(output_path));
     }
     return opened;
 }
@@ -215,7 +254,14 @@ void kelvane4::ContainerFunction()
     outfile1.close();
     if (outfile1.failed())
     {
-        report_failure("Cannot write the DEM file ",
-                       dialogue ? outfileBuffer : output_path.c_str());
+        if (dialogue)
+        {
+            report_failure("Cannot write the DEM file ", outfileBuffer);
+        }
+        else
+        {
+            report_failure(with_reason("cannot write the DEM", outfile1.error_number()).c_str(),
+                           output_name(output_path));
+        }
     }
 }

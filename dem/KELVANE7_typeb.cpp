@@ -1,5 +1,7 @@
 // Type B record: one profile, south to north, in 1024-character blocks with CR LF.
 // Defines: WriteTypeBRecord
+#include <cstring>
+
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
 
@@ -24,9 +26,15 @@ inline bool is_void(std::int32_t elevation)
     return elevation <= -1000 || elevation > 30000;
 }
 
-void end_block(platform::OutFile& out)
+constexpr std::size_t kFieldWidth = 6;
+constexpr char kBlockEnd[] = "    \r\n"; // positions 1021-1024 blank, then CR LF
+constexpr std::size_t kBlockEndSize = sizeof kBlockEnd - 1;
+
+// Puts the block end at `to` and returns the position after it.
+char* end_block(char* to)
 {
-    out.write("    \r\n", 6);
+    std::memcpy(to, kBlockEnd, kBlockEndSize);
+    return to + kBlockEndSize;
 }
 
 } // namespace
@@ -96,14 +104,18 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         outfile1.write(field.bytes.data(), field.size);
     }
 
+    // Each block's fields and its end are put together here and written at once.
+    char block[kLaterBlockFields * kFieldWidth + kBlockEndSize];
+    char* next = block;
     int capacity = kFirstBlockFields;
     int in_block = 0;
-    char text[6];
     for (int i = first; i <= last; ++i)
     {
         if (in_block == capacity)
         {
-            end_block(outfile1);
+            next = end_block(next);
+            outfile1.write(block, static_cast<std::size_t>(next - block));
+            next = block;
             capacity = kLaterBlockFields;
             in_block = 0;
         }
@@ -112,13 +124,12 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         {
             elevation = kVoidElevation;
         }
-        dem::i6_fits(elevation, text);
-        outfile1.write(text, 6);
+        dem::i6_fits(elevation, next);
+        next += kFieldWidth;
         ++in_block;
     }
-    for (; in_block < capacity; ++in_block)
-    {
-        outfile1.write("      ", 6);
-    }
-    end_block(outfile1);
+    const auto blank_fields = static_cast<std::size_t>(capacity - in_block);
+    std::memset(next, ' ', blank_fields * kFieldWidth);
+    next = end_block(next + blank_fields * kFieldWidth);
+    outfile1.write(block, static_cast<std::size_t>(next - block));
 }

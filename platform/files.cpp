@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform
@@ -13,6 +15,13 @@ namespace
 {
 
 MemoryFiles* g_memory_files = nullptr;
+MemoryFilesMode g_memory_mode = MemoryFilesMode::kInputAndOutput;
+
+// The set OutFile writes into, or null for the disk.
+MemoryFiles* memory_files_for_output()
+{
+    return g_memory_mode == MemoryFilesMode::kInputAndOutput ? g_memory_files : nullptr;
+}
 
 } // namespace
 
@@ -49,19 +58,57 @@ bool MemoryFiles::unwritable(const std::string& name) const
     return std::find(unwritable_.begin(), unwritable_.end(), name) != unwritable_.end();
 }
 
-MemoryFilesGuard::MemoryFilesGuard(MemoryFiles& files) : previous_(g_memory_files)
+MemoryFilesGuard::MemoryFilesGuard(MemoryFiles& files, MemoryFilesMode mode)
+    : previous_(g_memory_files), previous_mode_(g_memory_mode)
 {
     g_memory_files = &files;
+    g_memory_mode = mode;
 }
 
 MemoryFilesGuard::~MemoryFilesGuard()
 {
     g_memory_files = previous_;
+    g_memory_mode = previous_mode_;
 }
 
 MemoryFiles* installed_memory_files()
 {
     return g_memory_files;
+}
+
+bool is_directory(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+bool directory_entries(const std::string& directory, std::vector<std::string>& names)
+{
+    names.clear();
+    std::error_code error;
+    std::filesystem::directory_iterator it(directory, error);
+    const std::filesystem::directory_iterator end;
+    while (!error && it != end)
+    {
+        names.push_back(it->path().filename().string());
+        it.increment(error);
+    }
+    return !error;
+}
+
+bool remove_regular_file(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
+    {
+        return false;
+    }
+    return std::filesystem::remove(path, error) && !error;
+}
+
+std::string error_text(int error_number)
+{
+    return std::strerror(error_number);
 }
 
 InFile::InFile() = default;
@@ -158,7 +205,11 @@ bool InFile::at_end()
     return next_ >= end_ && !refill();
 }
 
-OutFile::OutFile() = default;
+// The block exists from the start, so a write to a stream that was never opened is
+// buffered and then dropped like any write to a closed stream.
+OutFile::OutFile() : block_(new std::uint8_t[kBlockSize])
+{
+}
 
 OutFile::~OutFile()
 {
@@ -169,15 +220,13 @@ bool OutFile::open(const char* name)
 {
     close();
     failed_ = false;
+    error_number_ = 0;
     used_ = 0;
-    if (!block_)
+    MemoryFiles* memory = memory_files_for_output();
+    if (memory != nullptr)
     {
-        block_.reset(new std::uint8_t[kBlockSize]);
-    }
-    if (g_memory_files != nullptr)
-    {
-        memory_unwritable_ = g_memory_files->unwritable(name);
-        memory_ = &g_memory_files->create(name);
+        memory_unwritable_ = memory->unwritable(name);
+        memory_ = &memory->create(name);
         open_ = true;
         return true;
     }
@@ -188,6 +237,7 @@ bool OutFile::open(const char* name)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
+        error_number_ = errno;
         return false;
     }
     fd_ = fd;
@@ -200,11 +250,8 @@ bool OutFile::open_stdout()
 {
     close();
     failed_ = false;
+    error_number_ = 0;
     used_ = 0;
-    if (!block_)
-    {
-        block_.reset(new std::uint8_t[kBlockSize]);
-    }
     fd_ = STDOUT_FILENO;
     owns_fd_ = false;
     open_ = true;
@@ -256,6 +303,7 @@ void OutFile::flush_block()
         }
         if (n <= 0)
         {
+            error_number_ = n < 0 ? errno : 0;
             failed_ = true;
             return;
         }
@@ -275,6 +323,10 @@ void OutFile::close()
     {
         if (::close(fd_) != 0 && errno != EINTR)
         {
+            if (!failed_)
+            {
+                error_number_ = errno;
+            }
             failed_ = true;
         }
     }

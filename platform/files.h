@@ -13,7 +13,8 @@ namespace platform
 {
 
 // Files held in memory under their names. While a set is installed (MemoryFilesGuard),
-// InFile opens only files of the set and OutFile writes into the set.
+// InFile opens only files of the set and, unless the guard serves input only, OutFile
+// writes into the set.
 class MemoryFiles
 {
   public:
@@ -30,24 +31,45 @@ class MemoryFiles
     std::vector<std::string> unwritable_;
 };
 
+enum class MemoryFilesMode
+{
+    kInputAndOutput, // InFile and OutFile both use the set
+    kInputOnly       // InFile uses the set, OutFile writes to disk (an archive's modules)
+};
+
 class MemoryFilesGuard
 {
   public:
-    explicit MemoryFilesGuard(MemoryFiles& files);
+    explicit MemoryFilesGuard(MemoryFiles& files,
+                              MemoryFilesMode mode = MemoryFilesMode::kInputAndOutput);
     ~MemoryFilesGuard();
     MemoryFilesGuard(const MemoryFilesGuard&) = delete;
     MemoryFilesGuard& operator=(const MemoryFilesGuard&) = delete;
 
   private:
     MemoryFiles* previous_;
+    MemoryFilesMode previous_mode_;
 };
 
 MemoryFiles* installed_memory_files();
 
+// Paths on disk, whatever memory set is installed.
+
+// True when path names a directory (a link to one counts).
+bool is_directory(const std::string& path);
+// The names of the entries of directory (no "." or ".."), in no set order; false when
+// it cannot be read.
+bool directory_entries(const std::string& directory, std::vector<std::string>& names);
+// Removes path when it is a regular file itself (not a link, device or directory);
+// false otherwise or when the removal fails.
+bool remove_regular_file(const std::string& path);
+// The system's text for an errno value ("No such file or directory").
+std::string error_text(int error_number);
+
 class InFile
 {
   public:
-    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
     InFile();
     ~InFile();
@@ -97,7 +119,7 @@ class InFile
 class OutFile
 {
   public:
-    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
     OutFile();
     ~OutFile();
@@ -131,6 +153,12 @@ class OutFile
     {
         return failed_;
     }
+    // errno of the last failed open, write or close on disk; 0 when there was none
+    // since the last open, or the failure was not the system's.
+    int error_number() const
+    {
+        return error_number_;
+    }
 
   private:
     void flush_block();
@@ -139,6 +167,7 @@ class OutFile
     bool open_ = false;
     bool owns_fd_ = false;
     bool failed_ = false;
+    int error_number_ = 0;
     std::vector<std::uint8_t>* memory_ = nullptr;
     bool memory_unwritable_ = false;
     std::size_t used_ = 0;

@@ -16,11 +16,13 @@ constexpr std::int16_t kUnrepresentable = -32767;
 inline void store(kelvane4& k, std::int16_t* row, int i, int columns)
 {
     // A record may hold more values than the grid has columns: the surplus is read
-    // and dropped, so the stream stays in step with the records.
-    if (i < columns)
+    // and dropped, so the stream stays in step with the records. A dropped value is in
+    // no profile, so it takes no part in the range either.
+    if (i >= columns)
     {
-        row[i] = k.elevation_value;
+        return;
     }
+    row[i] = k.elevation_value;
     if (k.elevation_value > -1000)
     {
         if (k.elevation_value <= k.min_elevation)

@@ -1,0 +1,292 @@
+// Micro-benchmarks of the converter's hot paths: the byte reader, CEL0 rows, BFP32 decoding,
+// the I6 and D24.15 renderings, the grid reorientation and one Type B record.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/transfers.h"
+#include "control/KELVANE7.h"
+#include "dem/fields.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/floating.h"
+
+namespace
+{
+
+constexpr std::size_t kReadBytes = 1 << 20;
+
+std::vector<std::uint8_t> pattern_bytes(std::size_t size)
+{
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        bytes[i] = static_cast<std::uint8_t>(i * 131U + 7U);
+    }
+    return bytes;
+}
+
+// Elevations of a realistic profile: the 10 m BFP32 benchmark grid's values.
+const fixture::TransferSpec& quad_10m_bfp32()
+{
+    static const fixture::TransferSpec spec = bench::quad_transfer(
+        1400, 1050, 10, fixture::Encoding::kBfp32, fixture::Cel0Layout::kR);
+    return spec;
+}
+
+// The file's bytes one at a time through InFile::get, from memory.
+void BM_InFileGetMemory(benchmark::State& state)
+{
+    platform::MemoryFiles files;
+    files.put("bytes", pattern_bytes(kReadBytes));
+    platform::MemoryFilesGuard guard(files);
+    platform::InFile in;
+    for (auto _ : state)
+    {
+        in.open("bytes");
+        unsigned sum = 0;
+        for (int c = in.get(); c >= 0; c = in.get())
+        {
+            sum += static_cast<unsigned>(c);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kReadBytes));
+}
+BENCHMARK(BM_InFileGetMemory);
+
+// The same from a file on disk (page cache), in 64 KiB blocks.
+void BM_InFileGetDisk(benchmark::State& state)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("kelvane-micro-" + std::to_string(getpid()) + ".bin");
+    fixture::write_bytes(path, pattern_bytes(kReadBytes));
+    platform::InFile in;
+    for (auto _ : state)
+    {
+        in.open(path.c_str());
+        unsigned sum = 0;
+        for (int c = in.get(); c >= 0; c = in.get())
+        {
+            sum += static_cast<unsigned>(c);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    in.close();
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kReadBytes));
+}
+BENCHMARK(BM_InFileGetDisk);
+
+// kelvane4::ReadOneByte, the primitive every reader uses, until end of file.
+void BM_ReadOneByte(benchmark::State& state)
+{
+    platform::MemoryFiles files;
+    files.put("bytes", pattern_bytes(kReadBytes));
+    platform::MemoryFilesGuard guard(files);
+    kelvane4 k{kelvane4::NoRun{}};
+    for (auto _ : state)
+    {
+        k.infile1.open("bytes");
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < kReadBytes; ++i)
+        {
+            sum += k.ReadOneByte(k.infile1);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kReadBytes));
+}
+BENCHMARK(BM_ReadOneByte);
+
+// One BFP32 word to an elevation, step by step as the CEL0 reader does it.
+void BM_Bfp32Decode(benchmark::State& state)
+{
+    const std::vector<float>& values = quad_10m_bfp32().bfp32;
+    std::vector<std::uint32_t> words(4096);
+    for (std::size_t i = 0; i < words.size(); ++i)
+    {
+        std::memcpy(&words[i], &values[(i * 977U) % values.size()], sizeof words[i]);
+    }
+    kelvane4 k{kelvane4::NoRun{}};
+    for (auto _ : state)
+    {
+        std::int32_t sum = 0;
+        for (const std::uint32_t word : words)
+        {
+            k.FourBytes = word;
+            k.signbit = k.GetSignBit(k.FourBytes);
+            k.exponent = k.GetExponent(k.FourBytes);
+            k.mantissa = k.GetMantissa(k.FourBytes);
+            k.result = k.GetResult(k.mantissa, k.signbit, k.exponent);
+            sum += static_cast<std::int16_t>(platform::truncate_to_int64(k.result, -32767));
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(words.size()));
+}
+BENCHMARK(BM_Bfp32Decode);
+
+// get_data over every row of a 64-row CEL0 module of 1050 columns, held in memory.
+void cel0_rows(benchmark::State& state, fixture::Encoding encoding, fixture::Cel0Layout layout)
+{
+    fixture::TransferSpec spec = bench::quad_transfer(1400, 1050, 10, encoding, layout);
+    spec.rows = 64;
+    platform::MemoryFiles files;
+    files.put("cel0", fixture::cel0_module(spec).bytes());
+    platform::MemoryFilesGuard files_guard(files);
+    platform::MessageConsole quiet(true);
+    platform::ConsoleGuard console_guard(quiet);
+    kelvane4 k{kelvane4::NoRun{}};
+    k.cel0_fileBuffer = "cel0";
+    k.datatype = encoding == fixture::Encoding::kBi16 ? 'I' : 'F';
+    k.nrows = static_cast<std::int16_t>(spec.rows);
+    k.ncols = static_cast<std::int16_t>(spec.cols);
+    k.setup_array(k.nrows, k.ncols);
+    for (auto _ : state)
+    {
+        k.strip_cel0_ddr();
+        for (std::int16_t row = 0; row < k.nrows; ++row)
+        {
+            k.get_data(row);
+        }
+        benchmark::DoNotOptimize(k.raw_array[k.nrows - 1][0]);
+    }
+    state.SetItemsProcessed(
+        static_cast<std::int64_t>(state.iterations() * spec.rows * spec.cols));
+}
+
+void BM_Cel0RowsBi16D(benchmark::State& state)
+{
+    cel0_rows(state, fixture::Encoding::kBi16, fixture::Cel0Layout::kD);
+}
+BENCHMARK(BM_Cel0RowsBi16D);
+
+void BM_Cel0RowsBi16R(benchmark::State& state)
+{
+    cel0_rows(state, fixture::Encoding::kBi16, fixture::Cel0Layout::kR);
+}
+BENCHMARK(BM_Cel0RowsBi16R);
+
+void BM_Cel0RowsBfp32R(benchmark::State& state)
+{
+    cel0_rows(state, fixture::Encoding::kBfp32, fixture::Cel0Layout::kR);
+}
+BENCHMARK(BM_Cel0RowsBfp32R);
+
+std::vector<std::int32_t> i6_values()
+{
+    std::vector<std::int32_t> values;
+    for (std::int32_t v = -1200; v < 4000; v += 7)
+    {
+        values.push_back(v);
+    }
+    values.push_back(-32767);
+    values.push_back(30000);
+    return values;
+}
+
+void BM_I6(benchmark::State& state)
+{
+    const std::vector<std::int32_t> values = i6_values();
+    for (auto _ : state)
+    {
+        for (const std::int32_t v : values)
+        {
+            benchmark::DoNotOptimize(dem::i6(v));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_I6);
+
+// The elevation fast path of the record writers.
+void BM_I6Fits(benchmark::State& state)
+{
+    const std::vector<std::int32_t> values = i6_values();
+    char text[6];
+    for (auto _ : state)
+    {
+        for (const std::int32_t v : values)
+        {
+            dem::i6_fits(v, text);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_I6Fits);
+
+void BM_D24_15(benchmark::State& state)
+{
+    const long double values[] = {666390.91953L, 5026588.577895L, 0.0L, 182.0L,
+                                  -32767.0L,     345.0L,          30.0L, 1.0e-5L};
+    for (auto _ : state)
+    {
+        for (const long double v : values)
+        {
+            benchmark::DoNotOptimize(dem::d24_15(v));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 8);
+}
+BENCHMARK(BM_D24_15);
+
+// setup_array and process_array for the 10 m grid, 1400 x 1050.
+void BM_ProcessArray10m(benchmark::State& state)
+{
+    platform::MessageConsole quiet(true);
+    platform::ConsoleGuard console_guard(quiet);
+    for (auto _ : state)
+    {
+        kelvane4 k{kelvane4::NoRun{}};
+        k.nrows = 1400;
+        k.ncols = 1050;
+        k.setup_array(k.nrows, k.ncols);
+        k.process_array();
+        benchmark::DoNotOptimize(k.rotated_array[0][0]);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t{1400 * 1050});
+}
+BENCHMARK(BM_ProcessArray10m)->Unit(benchmark::kMillisecond);
+
+// One Type B record of a 1400-post profile (9 blocks) with voids at both ends, written
+// through the 64 KiB output block to /dev/null.
+void BM_TypeBRecord(benchmark::State& state)
+{
+    const fixture::TransferSpec& spec = quad_10m_bfp32();
+    const auto rows = static_cast<std::size_t>(spec.rows);
+    const auto cols = static_cast<std::size_t>(spec.cols);
+    std::vector<std::int32_t> profile(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+    {
+        // Column 40 from the south: fill first and last, the quad's edges.
+        const float value = spec.bfp32[(rows - 1 - r) * cols + 40];
+        profile[r] =
+            static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int32_t>(value)));
+    }
+    std::vector<std::int32_t> working(profile);
+    std::int32_t* rows_table[2] = {working.data(), nullptr};
+    kelvane4 k{kelvane4::NoRun{}};
+    k.rotated_array = rows_table;
+    k.grid_spacing = 1;
+    k.outfile1.open("/dev/null");
+    for (auto _ : state)
+    {
+        std::memcpy(working.data(), profile.data(), profile.size() * sizeof profile[0]);
+        k.WriteTypeBRecord(1, static_cast<std::int16_t>(rows), 666030.0F, 5026490.0F);
+    }
+    k.outfile1.close();
+    k.rotated_array = nullptr;
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
+}
+BENCHMARK(BM_TypeBRecord);
+
+} // namespace
+
+BENCHMARK_MAIN();

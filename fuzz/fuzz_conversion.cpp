@@ -1,0 +1,97 @@
+// Fuzz target: a whole conversion of six modules split from one input, the DEM written to
+// memory; a run that reports success must have written a well-formed DEM file.
+#include <cstdlib>
+
+#include "fuzz/harness.h"
+#include "fuzz/module_split.h"
+
+namespace
+{
+
+// The converter's memory and time grow with the grid LDEF declares, whatever CEL0 holds;
+// inputs that declare more cells than this are left out so that every run stays short.
+constexpr std::int64_t kMaxDeclaredCells = std::int64_t{1} << 16;
+
+constexpr std::size_t kUnit = 1026; // 1024 characters, CR, LF
+constexpr std::size_t kTypeC = 60;
+
+std::int64_t extent(std::int16_t count)
+{
+    return count > 0 ? count : 0;
+}
+
+// The grid the converter's own LDEF reader finds in these modules.
+bool declared_grid_fits(platform::MemoryFiles& files)
+{
+    fuzzing::Sandbox sandbox(files);
+    kelvane4 k{kelvane4::NoRun{}};
+    k.ldef_fileBuffer = "LDEF";
+    k.get_rows_cols2();
+    return (extent(k.nrows) + 1) * (extent(k.ncols) + 1) <= kMaxDeclaredCells;
+}
+
+// The Type A record and every Type B block are 1024 characters ending in four blanks, then
+// CR LF; the Type C record is ten I6 zeros and nothing follows it.
+bool well_formed_dem(const fuzzing::Bytes& dem)
+{
+    if (dem.size() < kUnit + kTypeC || (dem.size() - kTypeC) % kUnit != 0)
+    {
+        return false;
+    }
+    for (std::size_t end = kUnit; end <= dem.size() - kTypeC; end += kUnit)
+    {
+        const char* tail = "    \r\n";
+        for (std::size_t i = 0; i < 6; ++i)
+        {
+            if (dem[end - 6 + i] != static_cast<std::uint8_t>(tail[i]))
+            {
+                return false;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < kTypeC; ++i)
+    {
+        const char expected = i % 6 == 5 ? '0' : ' ';
+        if (dem[dem.size() - kTypeC + i] != static_cast<std::uint8_t>(expected))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<fuzzing::Bytes> pieces = fuzzing::split_modules(data, size);
+    platform::MemoryFiles files;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+    {
+        files.put(fuzzing::kModuleOrder[i], pieces[i]);
+    }
+    if (!declared_grid_fits(files))
+    {
+        return 0;
+    }
+    fuzzing::Sandbox sandbox(files);
+    std::int32_t status = 1;
+    {
+        kelvane4 k{kelvane4::NoRun{}};
+        k.cel0_fileBuffer = "CEL0";
+        k.ldef_fileBuffer = "LDEF";
+        k.spdm_fileBuffer = "SPDM";
+        k.ddsh_fileBuffer = "DDSH";
+        k.iref_fileBuffer = "IREF";
+        k.xref_fileBuffer = "XREF";
+        k.output_path = "DEM";
+        k.ContainerFunction();
+        status = k.run_status;
+    }
+    const fuzzing::Bytes* dem = files.find("DEM");
+    if (status == 0 && (dem == nullptr || !well_formed_dem(*dem)))
+    {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,204 @@
+// Seed corpora for the fuzz targets, made with the fixture builder: small well-formed
+// transfers of every encoding, layout and spacing, and a few malformed ones.
+// Usage: kelvane_fuzz_seeds DIR   (writes DIR/conversion, DIR/cel0, DIR/ddsh ... DIR/xref)
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fuzz/module_split.h"
+#include "tests/support/usgs_transfer.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using fixture::Cel0Layout;
+using fixture::Encoding;
+
+struct Seed
+{
+    std::string name;
+    fixture::TransferSpec spec;
+    // Module bytes that replace the well-formed ones (malformed seeds).
+    fixture::Modules replaced;
+};
+
+// Elevations that meet every rule of the converter: void and fill, below sea level, the
+// 9000 and 30000 bounds, and ordinary terrain.
+const std::vector<std::int16_t> kBi16Values = {182,   -32767, 345,   -32766, 0,    -5,
+                                               30000, 30001,  9000,  8999,   200,  -999,
+                                               -1000, 32767,  -32768, 250,   251,  252};
+
+std::vector<float> bfp32_values()
+{
+    return {182.25F,
+            -0.75F,
+            30000.5F,
+            1.0e10F,
+            -1.0e10F,
+            1.0e-40F, // a denormal
+            std::numeric_limits<float>::max(),
+            std::numeric_limits<float>::infinity(),
+            std::numeric_limits<float>::quiet_NaN(),
+            -32767.0F,
+            -32766.0F,
+            9000.0F,
+            345.0F,
+            -0.0F,
+            0.5F,
+            8999.75F};
+}
+
+fixture::TransferSpec small_spec(std::int32_t rows, std::int32_t cols, Encoding encoding,
+                                 Cel0Layout layout, std::int32_t spacing)
+{
+    fixture::TransferSpec spec;
+    spec.rows = rows;
+    spec.cols = cols;
+    spec.encoding = encoding;
+    spec.layout = layout;
+    spec.spacing = spacing;
+    const auto cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    const std::vector<float> floats = bfp32_values();
+    for (std::size_t i = 0; i < cells; ++i)
+    {
+        spec.bi16.push_back(kBi16Values[i % kBi16Values.size()]);
+        spec.bfp32.push_back(floats[i % floats.size()]);
+    }
+    return spec;
+}
+
+// The first rows of the 1107 quad's synthetic terrain, fill along the skewed edges.
+fixture::TransferSpec quad_rows(std::int32_t rows, Encoding encoding, Cel0Layout layout)
+{
+    fixture::GridOptions options;
+    options.keep_rows = rows;
+    fixture::TransferSpec spec;
+    fixture::set_grid(spec, fixture::synthetic_grid(options));
+    spec.encoding = encoding;
+    spec.layout = layout;
+    return spec;
+}
+
+std::vector<Seed> seeds()
+{
+    std::vector<Seed> list;
+    list.push_back({"bi16-D-30m-4x3", small_spec(4, 3, Encoding::kBi16, Cel0Layout::kD, 30), {}});
+    list.push_back(
+        {"bfp32-R-10m-5x4", small_spec(5, 4, Encoding::kBfp32, Cel0Layout::kR, 10), {}});
+    list.push_back({"bi16-R-10m-3x6", small_spec(3, 6, Encoding::kBi16, Cel0Layout::kR, 10), {}});
+    list.push_back(
+        {"bfp32-D-30m-3x3", small_spec(3, 3, Encoding::kBfp32, Cel0Layout::kD, 30), {}});
+    // Profiles of more than 146 values: two Type B blocks.
+    list.push_back(
+        {"bi16-D-30m-150x2", small_spec(150, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}});
+    list.push_back({"quad-bi16-D-2rows", quad_rows(2, Encoding::kBi16, Cel0Layout::kD), {}});
+    list.push_back({"quad-bfp32-R-2rows", quad_rows(2, Encoding::kBfp32, Cel0Layout::kR), {}});
+
+    Seed other = {"nad83-navd-feet-zone9",
+                  small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 30),
+                  {}};
+    other.spec.zone = "9";
+    other.spec.hdat = "NAX";
+    other.spec.vdat = "NAVD";
+    other.spec.unit = "FEET";
+    list.push_back(other);
+
+    Seed padded = {"ldef-padded-counts", small_spec(3, 2, Encoding::kBi16, Cel0Layout::kD, 30),
+                   {}};
+    padded.spec.ldef_rows = "003";
+    padded.spec.ldef_cols = "0002";
+    list.push_back(padded);
+
+    // Malformed: a CEL0 cut inside its second row, a CEL0 'R' record without its field
+    // terminators, an XREF with no datum code, an IREF with a spacing of 5 m.
+    Seed cut = {"cel0-cut", small_spec(4, 3, Encoding::kBi16, Cel0Layout::kD, 30), {}};
+    {
+        fixture::Iso8211Builder cel0 = fixture::cel0_module(cut.spec);
+        cel0.truncate(cel0.record_offset(2) + 30);
+        cut.replaced["CEL0"] = cel0.bytes();
+    }
+    list.push_back(cut);
+
+    Seed unterminated = {"cel0-R-unterminated",
+                         small_spec(3, 2, Encoding::kBfp32, Cel0Layout::kR, 10),
+                         {}};
+    {
+        fixture::Iso8211Builder cel0 = fixture::cel0_module(unterminated.spec);
+        cel0.drop_terminator(1, 2);
+        cel0.drop_directory_terminator(1);
+        unterminated.replaced["CEL0"] = cel0.bytes();
+    }
+    list.push_back(unterminated);
+
+    Seed no_datum = {"xref-no-datum", small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
+    no_datum.spec.hdat = "WGS";
+    no_datum.spec.xref_comment = "none";
+    list.push_back(no_datum);
+
+    Seed spacing = {"iref-5m", small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 5), {}};
+    list.push_back(spacing);
+    return list;
+}
+
+bool write(const fs::path& path, const fixture::Bytes& bytes)
+{
+    if (!fixture::write_bytes(path, bytes))
+    {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const char* const targets[] = {"conversion", "cel0", "ddsh", "ldef", "iref", "spdm", "xref"};
+    for (const char* target : targets)
+    {
+        fs::create_directories(root / target);
+    }
+    bool ok = true;
+    int count = 0;
+    for (const Seed& seed : seeds())
+    {
+        fixture::Modules modules = fixture::build_transfer(seed.spec);
+        for (const auto& [module, bytes] : seed.replaced)
+        {
+            modules[module] = bytes;
+        }
+        std::vector<fixture::Bytes> pieces;
+        for (const char* module : fuzzing::kModuleOrder)
+        {
+            pieces.push_back(modules[module]);
+        }
+        ok &= write(root / "conversion" / seed.name, fuzzing::join_modules(pieces));
+
+        const char datatype = seed.spec.encoding == Encoding::kBi16 ? 'I' : 'F';
+        const auto rows = static_cast<std::int8_t>(std::min(seed.spec.rows, 127));
+        const auto cols = static_cast<std::int8_t>(std::min(seed.spec.cols, 127));
+        ok &= write(root / "cel0" / seed.name,
+                    fuzzing::cel0_input(datatype, rows, cols, modules["CEL0"]));
+        const char* const readers[][2] = {
+            {"ddsh", "DDSH"}, {"ldef", "LDEF"}, {"iref", "IREF"}, {"spdm", "SPDM"}, {"xref", "XREF"}};
+        for (const auto& reader : readers)
+        {
+            ok &= write(root / reader[0] / seed.name, modules[reader[1]]);
+        }
+        ++count;
+    }
+    std::printf("%d seeds for each of 7 targets in %s\n", count, root.c_str());
+    return ok ? 0 : 1;
+}

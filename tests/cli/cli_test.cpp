@@ -1,0 +1,675 @@
+// The kelvane2 program run as a user runs it: the dialogue, INPUT OUTPUT, -d OUTDIR INPUT...
+#include "tests/support/byte_compare.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+using fixture::FileNames;
+
+const char* const kBinary = KELVANE_BINARY;
+const char* const kSeeHelp = " (kelvane2 --help shows the usage)";
+
+// How a child process is started besides its arguments.
+struct RunSetup
+{
+    std::string input;        // written to its standard input, which then ends
+    fs::path working_dir;     // empty: the test's own
+    rlim_t address_space = 0; // RLIMIT_AS in bytes; 0: no limit set
+    rlim_t file_size = 0;     // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: no limit set
+};
+
+struct RunResult
+{
+    int status = -1; // exit status, or -1 when the program did not exit normally
+    std::string out; // standard output, read from a pipe
+    std::string err; // standard error, read from a pipe
+};
+
+// Runs args[0] (looked up on PATH when it has no '/') with args, without a shell.
+RunResult run(const std::vector<std::string>& args, const RunSetup& setup = {})
+{
+    RunResult result;
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+    {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    int in_pipe[2];
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+    {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return result;
+    }
+    const std::string working_dir = setup.working_dir.string();
+    const pid_t pid = fork();
+    if (pid < 0)
+    {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return result;
+    }
+    if (pid == 0)
+    {
+        if (!working_dir.empty() && chdir(working_dir.c_str()) != 0)
+        {
+            _exit(126);
+        }
+        if (setup.address_space != 0)
+        {
+            const struct rlimit limit = {setup.address_space, setup.address_space};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        if (setup.file_size != 0)
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit = {setup.file_size, setup.file_size};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        dup2(in_pipe[0], STDIN_FILENO);
+        dup2(out_pipe[1], STDOUT_FILENO);
+        dup2(err_pipe[1], STDERR_FILENO);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+        {
+            close(fd);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    // The answers are a few lines, far less than a pipe holds, so this cannot block.
+    const char* data = setup.input.data();
+    std::size_t left = setup.input.size();
+    while (left > 0)
+    {
+        const ssize_t n = write(in_pipe[1], data, left);
+        if (n <= 0)
+        {
+            break;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    close(in_pipe[1]);
+    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_pipes = 2;
+    while (open_pipes > 0)
+    {
+        if (poll(fds, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            break;
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+            {
+                continue;
+            }
+            char block[65536];
+            const ssize_t n = read(fds[i].fd, block, sizeof block);
+            if (n > 0)
+            {
+                sinks[i]->append(block, static_cast<std::size_t>(n));
+            }
+            else if (n == 0 || errno != EINTR)
+            {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR)
+    {
+    }
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    return result;
+}
+
+RunResult run_kelvane(std::vector<std::string> args, const RunSetup& setup = {})
+{
+    args.insert(args.begin(), kBinary);
+    return run(args, setup);
+}
+
+std::vector<std::uint8_t> read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>());
+}
+
+// The number of line ends in text.
+long lines_in(const std::string& text)
+{
+    long count = 0;
+    for (char c : text)
+    {
+        count += c == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Writes spec's six modules into directory, plus a stand-in for one of the twelve other
+// modules of a real transfer, so a directory holds more than the converter reads.
+void write_fixture(const fs::path& directory, const fixture::TransferSpec& spec, FileNames names)
+{
+    fs::create_directories(directory);
+    ASSERT_TRUE(
+        fixture::write_transfer(directory, spec.prefix, fixture::build_transfer(spec), names));
+    ASSERT_TRUE(
+        fixture::write_bytes(directory / fixture::module_file_name(spec.prefix, "CATD", names),
+                             fixture::text_bytes("catalogue")));
+}
+
+// The DEM the dialogue writes for prefix (as answered, from working_dir) to output.
+std::vector<std::uint8_t> dialogue_dem(const fs::path& working_dir, const std::string& prefix,
+                                       const std::string& output)
+{
+    RunSetup setup;
+    setup.working_dir = working_dir;
+    // Key, prefix line, output line, key.
+    setup.input = "\n" + prefix + "\n" + output + "\n\n";
+    const RunResult r = run({kBinary}, setup);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Welcome to KELVANE2 V1.1."), std::string::npos) << r.out;
+    return read_file(working_dir / output);
+}
+
+// A transfer different from sample_1107() in every elevation.
+fixture::TransferSpec other_transfer(const std::string& prefix)
+{
+    fixture::GridOptions options;
+    options.keep_rows = 25;
+    options.seed = 1183;
+    options.min_elevation = 400;
+    options.max_elevation = 900;
+    fixture::TransferSpec spec;
+    fixture::set_grid(spec, fixture::synthetic_grid(options));
+    spec.prefix = prefix;
+    return spec;
+}
+
+// --- One transfer, every way of naming it, against the dialogue ---
+
+class SameDem : public ::testing::TestWithParam<FileNames>
+{
+};
+
+TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
+{
+    const FileNames names = GetParam();
+    const bool upper = names == FileNames::kUpperCase;
+    fixture::TempDir temp;
+    // Deep enough that every path given to the command line is far past the dialogue's
+    // 39-character answers.
+    const fs::path holder = temp.file("folders_with_names_long_enough_to_pass_the_dialogue") /
+                            "and_one_more_level_of_them";
+    const fs::path transfer = holder / (upper ? "upper" : "lower");
+    write_fixture(transfer, fixture::sample_1107(), names);
+    const std::string dir = transfer.string();
+    ASSERT_GT(dir.size(), 100u);
+
+    const std::vector<std::uint8_t> expected = dialogue_dem(transfer, "1107", "../dialogue.dem");
+    ASSERT_FALSE(expected.empty());
+
+    // Archives made with the tar command: under a folder, flat with "./", and plain tar.
+    const std::string tar_gz = temp.file("1107.tar.gz").string();
+    const std::string tgz = temp.file("1107.tgz").string();
+    const std::string tar = temp.file("1107.tar").string();
+    ASSERT_EQ(
+        run({"tar", "czf", tar_gz, "-C", holder.string(), transfer.filename().string()}).status, 0);
+    ASSERT_EQ(run({"tar", "czf", tgz, "-C", dir, "."}).status, 0);
+    std::vector<std::string> plain = {"tar", "cf", tar, "-C", dir};
+    for (const char* module : fixture::kModuleNames)
+    {
+        plain.push_back(fixture::module_file_name("1107", module, names));
+    }
+    ASSERT_EQ(run(plain).status, 0);
+
+    const std::string inputs[] = {
+        dir + "/1107",
+        dir + (upper ? "/1107CEL0.DDF" : "/1107cel0.ddf"),
+        dir + (upper ? "/1107cel0.ddf" : "/1107CEL0.DDF"), // the other case names it too
+        dir + (upper ? "/1107CATD.DDF" : "/1107catd.ddf"), // any module, read or not
+        dir + "/1107XREF.DDF",
+        dir,
+        dir + "/",
+        tar_gz,
+        tgz,
+        tar,
+    };
+    const std::string output = temp.file("cli.dem").string();
+    for (const auto& input : inputs)
+    {
+        SCOPED_TRACE(input);
+        fs::remove(output);
+        const RunResult to_file = run_kelvane({input, output});
+        EXPECT_EQ(to_file.status, 0) << to_file.err;
+        EXPECT_EQ(to_file.out, "");
+        // The readers' messages come on standard error.
+        EXPECT_NE(to_file.err.find("computing....."), std::string::npos) << to_file.err;
+        EXPECT_BYTES_EQ(read_file(output), expected);
+
+        const RunResult to_pipe = run_kelvane({"-q", input, "-"});
+        EXPECT_EQ(to_pipe.status, 0) << to_pipe.err;
+        EXPECT_EQ(to_pipe.err, "");
+        EXPECT_BYTES_EQ(to_pipe.out, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NameCases, SameDem,
+                         ::testing::Values(FileNames::kUpperCase, FileNames::kLowerCase),
+                         [](const ::testing::TestParamInfo<FileNames>& name_case) {
+                             return name_case.param == FileNames::kUpperCase ? "UpperCase"
+                                                                             : "LowerCase";
+                         });
+
+TEST(CommandLine, BothCasesOfNamesGiveOneDem)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("upper"), fixture::sample_1107(), FileNames::kUpperCase);
+    write_fixture(temp.file("lower"), fixture::sample_1107(), FileNames::kLowerCase);
+    const RunResult upper = run_kelvane({"-q", temp.file("upper/1107").string(), "-"});
+    const RunResult lower = run_kelvane({"-q", temp.file("lower/1107").string(), "-"});
+    EXPECT_EQ(upper.status, 0) << upper.err;
+    EXPECT_EQ(lower.status, 0) << lower.err;
+    ASSERT_FALSE(upper.out.empty());
+    EXPECT_BYTES_EQ(lower.out, upper.out);
+}
+
+// Unpacked USGS archives often sit in a folder named like the prefix: "t/1107" is then both
+// the path and prefix of the modules beside the folder and a directory without a transfer.
+TEST(CommandLine, DirectoryNamedLikeThePrefixStillNamesTheModules)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
+    fs::create_directories(temp.file("t/1107"));
+    const RunResult by_module = run_kelvane({"-q", temp.file("t/1107CEL0.DDF").string(), "-"});
+    const RunResult by_prefix = run_kelvane({"-q", temp.file("t/1107").string(), "-"});
+    EXPECT_EQ(by_module.status, 0) << by_module.err;
+    EXPECT_EQ(by_prefix.status, 0) << by_prefix.err;
+    ASSERT_FALSE(by_module.out.empty());
+    EXPECT_BYTES_EQ(by_prefix.out, by_module.out);
+}
+
+TEST(CommandLine, DoubleDashEndsTheOptions)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("-t"), fixture::sample_1107(), FileNames::kUpperCase);
+    const std::vector<std::uint8_t> expected = dialogue_dem(temp.path(), "-t/1107", "dlg.dem");
+    RunSetup setup;
+    setup.working_dir = temp.path();
+
+    const RunResult ended = run_kelvane({"-q", "--", "-t/1107", "-out.dem"}, setup);
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_BYTES_EQ(read_file(temp.file("-out.dem")), expected);
+
+    const RunResult not_ended = run_kelvane({"-q", "-t/1107", "x.dem"}, setup);
+    EXPECT_EQ(not_ended.status, 2);
+    EXPECT_EQ(not_ended.err, std::string("kelvane2: -t: unknown option") + kSeeHelp + "\n");
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput)
+{
+    struct Case
+    {
+        const char* arg;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {"--help", "Usage: kelvane2 [-q] INPUT OUTPUT\n"},
+        {"-h", "Usage: kelvane2 [-q] INPUT OUTPUT\n"},
+        {"--version", "kelvane2 1.1.0\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arg);
+        const RunResult r = run_kelvane({c.arg});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.compare(0, std::string(c.starts).size(), c.starts), 0) << r.out;
+    }
+    EXPECT_EQ(run_kelvane({"--version"}).out, "kelvane2 1.1.0\n");
+    const std::string help = run_kelvane({"--help"}).out;
+    for (const char* mentioned : {"-d OUTDIR", "-q", "--version", "Exit status"})
+    {
+        EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
+    }
+}
+
+// --- Failures: one line, the documented exit status ---
+
+TEST(CommandLine, UsageErrorsExitTwoWithOneLine)
+{
+    fixture::TempDir temp;
+    const std::string dir = temp.path().string();
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"-q"}, "kelvane2: missing INPUT and OUTPUT"},
+        {{"1107"}, "kelvane2: missing OUTPUT after INPUT"},
+        {{"a", "b", "c"},
+         "kelvane2: too many arguments for INPUT OUTPUT (-d OUTDIR takes many "
+         "INPUTs)"},
+        {{"-x", "a", "b"}, "kelvane2: -x: unknown option"},
+        {{"-qz", "a", "b"}, "kelvane2: -z: unknown option"},
+        {{"--frob", "a", "b"}, "kelvane2: --frob: unknown option"},
+        {{"-d"}, "kelvane2: -d: needs the output directory"},
+        {{"-d", dir}, "kelvane2: -d: no INPUT to convert"},
+        {{"-d", dir, "-d", dir, "a"}, "kelvane2: -d: given more than once"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const RunResult r = run_kelvane(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.line + kSeeHelp + "\n");
+    }
+}
+
+TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)
+{
+    fixture::TempDir temp;
+    const std::string good = temp.file("good").string();
+    write_fixture(good, fixture::sample_1107(), FileNames::kUpperCase);
+    const std::string broken = temp.file("broken").string();
+    write_fixture(broken, fixture::sample_1107(), FileNames::kUpperCase);
+    fs::remove(temp.file("broken/1107XREF.DDF"));
+    const std::string lower_broken = temp.file("lower_broken").string();
+    write_fixture(lower_broken, fixture::sample_1107(), FileNames::kLowerCase);
+    fs::remove(temp.file("lower_broken/1107spdm.ddf"));
+    const std::string empty = temp.file("empty").string();
+    fs::create_directories(empty);
+    const std::string two = temp.file("two").string();
+    write_fixture(two, fixture::sample_1107(), FileNames::kUpperCase);
+    write_fixture(two, other_transfer("1183"), FileNames::kLowerCase);
+    const std::string not_archive = temp.file("not.tar.gz").string();
+    ASSERT_TRUE(fixture::write_bytes(not_archive, fixture::text_bytes("plain text, no tar")));
+    // A gzip stream cut in the middle of an incompressible module, so that the cut comes
+    // well after the first member.
+    const fs::path padded = temp.file("padded");
+    write_fixture(padded, fixture::sample_1107(), FileNames::kUpperCase);
+    fixture::Bytes noise(1 << 20);
+    std::uint32_t state = 1107;
+    for (auto& byte : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    ASSERT_TRUE(fixture::write_bytes(padded / "1107DQHL.DDF", noise));
+    const std::string cut = temp.file("cut.tar.gz").string();
+    ASSERT_EQ(
+        run({"tar", "czf", cut, "-C", padded.string(), "1107CEL0.DDF", "1107DQHL.DDF"}).status, 0);
+    const std::vector<std::uint8_t> whole = read_file(cut);
+    ASSERT_GT(whole.size(), noise.size());
+    ASSERT_TRUE(fixture::write_bytes(
+        cut, std::vector<std::uint8_t>(whole.begin(),
+                                       whole.begin() + static_cast<long>(whole.size() / 2))));
+    const std::string no_transfer = temp.file("none.tar").string();
+    ASSERT_EQ(run({"tar", "cf", no_transfer, "-C", good, "1107CATD.DDF"}).status, 0);
+
+    const std::string out = temp.file("out.dem").string();
+    const std::string missing_dir = temp.file("no_such_dir/out.dem").string();
+    struct Case
+    {
+        std::string input;
+        std::string output;
+        std::string line; // the whole of standard error with -q
+    };
+    const Case cases[] = {
+        {temp.file("9999").string(), out,
+         "kelvane2: " + temp.file("9999").string() + ": cannot open " +
+             temp.file("9999cel0.ddf").string() + " (nor " + temp.file("9999CEL0.DDF").string() +
+             ")"},
+        {broken + "/1107", out,
+         "kelvane2: " + broken + "/1107: cannot open " + broken + "/1107xref.ddf (nor " + broken +
+             "/1107XREF.DDF)"},
+        {lower_broken + "/1107cel0.ddf", out,
+         "kelvane2: " + lower_broken + "/1107cel0.ddf: cannot open " + lower_broken +
+             "/1107spdm.ddf (nor " + lower_broken + "/1107SPDM.DDF)"},
+        {empty, out,
+         "kelvane2: " + empty +
+             ": no transfer in the directory (no file named like "
+             "1107CEL0.DDF)"},
+        {two, out,
+         "kelvane2: " + two +
+             ": the directory holds 2 transfers (1107, 1183); name one by its "
+             "path and prefix"},
+        {no_transfer, out,
+         "kelvane2: " + no_transfer +
+             ": no transfer in the archive (no member named like "
+             "1107CEL0.DDF)"},
+        {good + "/1107", missing_dir,
+         "kelvane2: " + missing_dir + ": cannot create: No such file or directory"},
+        {good + "/1107", empty, "kelvane2: " + empty + ": cannot create: Is a directory"},
+        {good + "/1107", "/dev/full",
+         "kelvane2: /dev/full: cannot write the DEM: No space left on device"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        fs::remove(out);
+        const RunResult quiet = run_kelvane({"-q", c.input, c.output});
+        EXPECT_EQ(quiet.status, 1);
+        EXPECT_EQ(quiet.out, "");
+        EXPECT_EQ(quiet.err, c.line + "\n");
+        // Without -q the readers' messages may come first; the failure is still the last line.
+        const RunResult loud = run_kelvane({c.input, c.output});
+        EXPECT_EQ(loud.status, 1);
+        EXPECT_TRUE(ends_with(loud.err, "\n" + c.line + "\n") || loud.err == c.line + "\n")
+            << loud.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+    // Archive failures name libarchive's reason, which is the library's own text.
+    struct ArchiveCase
+    {
+        std::string input;
+        std::string starts;
+    };
+    const ArchiveCase archive_cases[] = {
+        {not_archive, "kelvane2: " + not_archive + ": cannot read the archive: "},
+        {cut, "kelvane2: " + cut + ": cannot read the archive"},
+    };
+    for (const auto& c : archive_cases)
+    {
+        SCOPED_TRACE(c.input);
+        const RunResult r = run_kelvane({"-q", c.input, out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.compare(0, c.starts.size(), c.starts), 0) << r.err;
+        EXPECT_EQ(lines_in(r.err), 1) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST(CommandLine, AWriteCutShortRemovesTheDem)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
+    const std::string input = temp.file("t/1107").string();
+    RunSetup setup;
+    setup.file_size = 4096; // the DEM is some hundred kilobytes
+    for (const bool batch : {false, true})
+    {
+        SCOPED_TRACE(batch ? "batch" : "single");
+        const fs::path dem = batch ? temp.file("out/1107.dem") : temp.file("single.dem");
+        fs::create_directories(temp.file("out"));
+        const RunResult r = batch
+                                ? run_kelvane({"-q", "-d", temp.file("out").string(), input}, setup)
+                                : run_kelvane({"-q", input, dem.string()}, setup);
+        EXPECT_EQ(r.status, 1);
+        const std::string line =
+            "kelvane2: " + dem.string() + ": cannot write the DEM: File too large\n";
+        EXPECT_EQ(r.err, batch ? line + "kelvane2: 0 of 1 transfers converted\n" : line);
+        EXPECT_FALSE(fs::exists(dem));
+    }
+}
+
+TEST(CommandLine, NotEnoughMemoryIsOneLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    fixture::TempDir temp;
+    fixture::TransferSpec spec = fixture::sample_1107();
+    // The grid LDEF claims needs some 1.8 GB; the CEL0 module holds 25 rows of it.
+    spec.ldef_rows = "30000";
+    spec.ldef_cols = "30000";
+    write_fixture(temp.file("t"), spec, FileNames::kUpperCase);
+    RunSetup setup;
+    setup.address_space = rlim_t{512} << 20;
+    const std::string input = temp.file("t/1107").string();
+    const std::string out = temp.file("out.dem").string();
+    const std::string line = "kelvane2: " + input +
+                             ": conversion failed: Not enough memory for a grid of 30000 rows and "
+                             "30000 columns; no DEM written.\n";
+    const RunResult quiet = run_kelvane({"-q", input, out}, setup);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err, line);
+    EXPECT_FALSE(fs::exists(out));
+    const RunResult loud = run_kelvane({input, out}, setup);
+    EXPECT_EQ(loud.status, 1);
+    EXPECT_TRUE(ends_with(loud.err, line)) << loud.err;
+#endif
+}
+
+// --- Many transfers: -d OUTDIR ---
+
+TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
+    write_fixture(temp.file("b"), other_transfer("1183"), FileNames::kLowerCase);
+    write_fixture(temp.file("c"), other_transfer("2001"), FileNames::kUpperCase);
+    fs::remove(temp.file("c/2001XREF.DDF"));
+    const std::string archive = temp.file("b.tar.gz").string();
+    ASSERT_EQ(run({"tar", "czf", archive, "-C", temp.path().string(), "b"}).status, 0);
+    const std::vector<std::uint8_t> dem_a = dialogue_dem(temp.file("a"), "1107", "a.dem");
+    const std::vector<std::uint8_t> dem_b = dialogue_dem(temp.file("b"), "1183", "b.dem");
+    ASSERT_FALSE(dem_a.empty());
+    ASSERT_FALSE(dem_b.empty());
+    ASSERT_NE(dem_a, dem_b);
+
+    const fs::path outdir = temp.file("dems");
+    fs::create_directories(outdir);
+    // A DEM left by an earlier run is not one of this run's, so it is replaced.
+    ASSERT_TRUE(fixture::write_bytes(outdir / "1183.dem", fixture::text_bytes("stale")));
+    const std::string c = temp.file("c/2001CEL0.DDF").string();
+    for (const bool quiet : {true, false})
+    {
+        SCOPED_TRACE(quiet ? "-q" : "not quiet");
+        std::vector<std::string> args = {"-d", outdir.string(), temp.file("a").string(), c,
+                                         archive};
+        if (quiet)
+        {
+            args.insert(args.begin(), "-q");
+        }
+        const RunResult r = run_kelvane(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        const std::string failure = "kelvane2: " + c + ": cannot open " +
+                                    temp.file("c/2001xref.ddf").string() + " (nor " +
+                                    temp.file("c/2001XREF.DDF").string() + ")\n";
+        const std::string summary = "kelvane2: 2 of 3 transfers converted\n";
+        if (quiet)
+        {
+            EXPECT_EQ(r.err, failure + summary);
+        }
+        else
+        {
+            EXPECT_NE(r.err.find(failure), std::string::npos) << r.err;
+            EXPECT_TRUE(ends_with(r.err, "\n" + summary)) << r.err;
+        }
+        EXPECT_BYTES_EQ(read_file(outdir / "1107.dem"), dem_a);
+        EXPECT_BYTES_EQ(read_file(outdir / "1183.dem"), dem_b);
+        EXPECT_FALSE(fs::exists(outdir / "2001.dem"));
+    }
+
+    const RunResult all = run_kelvane({"-q", "-d", outdir.string(), temp.file("a/1107").string(),
+                                       temp.file("b/1183ldef.ddf").string()});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "kelvane2: 2 of 2 transfers converted\n");
+}
+
+TEST(Batch, ADemOfTheSameRunIsNeverWrittenOver)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
+    // Same prefix, other elevations: a DEM written over would show.
+    write_fixture(temp.file("b"), other_transfer("1107"), FileNames::kUpperCase);
+    const std::vector<std::uint8_t> dem_a = dialogue_dem(temp.file("a"), "1107", "a.dem");
+    const std::vector<std::uint8_t> dem_b = dialogue_dem(temp.file("b"), "1107", "b.dem");
+    ASSERT_NE(dem_a, dem_b);
+
+    const fs::path outdir = temp.file("dems");
+    fs::create_directories(outdir);
+    const std::string a = temp.file("a/1107").string();
+    const std::string b = temp.file("b").string();
+    const RunResult r = run_kelvane({"-q", "-d", outdir.string(), a, b, a});
+    EXPECT_EQ(r.status, 1);
+    const std::string dem = (outdir / "1107.dem").string();
+    EXPECT_EQ(r.err, "kelvane2: " + b + ": " + dem + " was written from " + a +
+                         " earlier in this run; not written over\n"
+                         "kelvane2: " +
+                         a + ": " + dem + " was written from " + a +
+                         " earlier in this run; not written over\n"
+                         "kelvane2: 1 of 3 transfers converted\n");
+    EXPECT_BYTES_EQ(read_file(outdir / "1107.dem"), dem_a);
+}
+
+TEST(Batch, OutputDirectoryMustExist)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
+    const std::string outdir = temp.file("missing").string();
+    const RunResult r = run_kelvane({"-d", outdir, temp.file("a/1107").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kelvane2: " + outdir + ": not a directory\n");
+    EXPECT_FALSE(fs::exists(outdir));
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Whole runs of the built converter through its dialogue: for each golden transfer the answers
+# are piped in, and the DEM and the console transcript must match the goldens byte for byte.
+# A run whose DEM goes to /dev/full must report the failure and exit with status 1.
+# Usage: golden.sh <kelvane2> <write_golden_transfers> <golden directory>
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+    echo "usage: golden.sh <kelvane2> <write_golden_transfers> <golden directory>" >&2
+    exit 2
+fi
+binary=$(realpath "$1")
+writer=$(realpath "$2")
+golden=$(realpath "$3")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$writer" . >cases
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# run <prefix> <output> <transcript>: one dialogue, its exit status left in $status.
+run() {
+    status=0
+    printf '\n%s\n%s\n\n' "t/$1" "$2" | "$binary" >"$3" 2>"$3.err" || status=$?
+    if [ -s "$3.err" ]; then
+        fail "$3: the run wrote to standard error: $(head -c 200 "$3.err")"
+    fi
+}
+
+first_prefix=
+while read -r name prefix; do
+    [ -n "$first_prefix" ] || first_prefix=$prefix
+    before=$failures
+    run "$prefix" "$name.dem" "$name.txt"
+    [ "$status" = 0 ] || fail "$name: exit status $status, expected 0"
+    if [ ! -f "$name.dem" ]; then
+        fail "$name: no DEM written"
+    elif ! cmp "$name.dem" "$golden/$name.dem"; then
+        fail "$name: DEM differs from $golden/$name.dem"
+    fi
+    cmp "$name.txt" "$golden/$name.txt" || fail "$name: transcript differs from $golden/$name.txt"
+    [ "$failures" != "$before" ] || echo "ok: $name"
+done <cases
+[ -n "$first_prefix" ] || fail "write_golden_transfers listed no case"
+
+if [ -w /dev/full ]; then
+    before=$failures
+    run "$first_prefix" /dev/full full_disk.txt
+    [ "$status" = 1 ] || fail "full_disk: exit status $status, expected 1"
+    cmp full_disk.txt "$golden/full_disk.txt" || fail "full_disk: transcript differs"
+    [ "$failures" != "$before" ] || echo "ok: full_disk"
+else
+    echo "no writable /dev/full: the full-disk run is skipped" >&2
+    [ "$failures" = 0 ] && exit 77
+fi
+
+if [ "$failures" != 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "all golden runs match"

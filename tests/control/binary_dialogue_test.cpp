@@ -1,0 +1,345 @@
+// Tests of the built kelvane2 in its dialogue: answers on standard input (a file, a pipe or
+// /dev/null), the console bytes on standard output compared exactly, and the exit status.
+#include "tests/support/byte_compare.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// The console texts typed out: tab and eight-blank lead-ins, blank lines.
+const std::string kBanner = "\t*************************************************\n"
+                            "\t*                                               *\n"
+                            "\t*           Welcome to KELVANE2 V1.1.           *\n"
+                            "\t*                                               *\n"
+                            "\t*                                               *\n"
+                            "\t*   The program accepts as input 7.5' SDTS DEM  *\n"
+                            "\t*   files (1:24000 scale) and converts them to  *\n"
+                            "        *   USGS native DEM format.                     *\n"
+                            "        *                                               *\n"
+                            "\t*   This program was written 8/30/01 to accept  *\n"
+                            "\t*   both new and old SDTS file format.  The     *\n"
+                            "\t*   program will handle both 30m and 10m        *\n"
+                            "\t*   postings and BI16 and BFP32 elevation       *\n"
+                            "\t*   files.                                      *\n"
+                            "\t*                                               *\n"
+                            "        *   Note:  the x-y (A11) coordinates of the     *\n"
+                            "        *   four map corners will differ from the (A11) *\n"
+                            "        *   values in the original USGS DEM source file *\n"
+                            "        *   because of the way that the elevation grid  *\n"
+                            "        *   is stored in the SDTS file.                 *\n"
+                            "        *                                               *\n"
+                            "        *   This is exactly compensated for by the way  *\n"
+                            "        *   in which the row coordinates are computed   *\n"
+                            "        *   and the elevations output to the target     *\n"
+                            "        *   file so that the resulting USGS DEM output  *\n"
+                            "        *   file is geographically equivalent to the    *\n"
+                            "        *   source and correct in this respect.         *\n"
+                            "\t*                                               *\n"
+                            "\t*************************************************\n"
+                            "\n"
+                            "  Press any key to continue\n";
+
+const std::string kModulePrompt = "\n"
+                                  "\n"
+                                  "Input the first four digits of the SDTS module.\n"
+                                  "\n"
+                                  "\n"
+                                  "That is, the 'xxxx' part of 'xxxxldef.ddf', for example\n"
+                                  "Please precede the four digits by the complete directory path\n"
+                                  "for example: c:\\7018\n"
+                                  "\n";
+
+const std::string kOutputPrompt = "\n"
+                                  "\n"
+                                  "Input the name of the output DEM file\n"
+                                  "\n"
+                                  "Please type in the complete file name including the directory "
+                                  "path\n"
+                                  "for example: a:\\outfile.dem\n"
+                                  "\n";
+
+const std::string kInputEnded = "Console input ended before an answer was given; no DEM written.\n";
+
+const std::string kClosing = "Press any key to continue\n"
+                             "Done\n";
+
+const std::string kSampleRunLines = "\n"
+                                    "Detected 30m file type.  \n"
+                                    "\n"
+                                    "computing.....\n";
+
+// The header echo of the sample transfer (zone 16, the 1107 corners in single precision, its
+// elevation range, 25 rows of 339 columns).
+const std::string kSampleEcho = "\n"
+                                "utm_zone is:  16\n"
+                                "\n"
+                                "swx is:   6.663909375000000e+05\n"
+                                "swy is:   5.026588500000000e+06\n"
+                                "\n"
+                                "nwx is:   6.660238125000000e+05\n"
+                                "nwy is:   5.040475500000000e+06\n"
+                                "\n"
+                                "nex is:   6.757898125000000e+05\n"
+                                "ney is:   5.040741500000000e+06\n"
+                                "\n"
+                                "sex is:   6.761785625000000e+05\n"
+                                "sey is:   5.026854500000000e+06\n"
+                                "\n"
+                                "min_elevation is:  182\n"
+                                "max_elevation is:  273\n"
+                                "\n"
+                                "nrows is:  25\n"
+                                "ncols is:  339\n"
+                                "\n";
+
+constexpr std::size_t kSampleDemSize = 1026 + 339 * 1026 + 60;
+
+std::string cannot_open(const std::string& name)
+{
+    return "**Cannot open" + name + "**\nPlease try again.\n\n";
+}
+
+// Generous: a run takes milliseconds; the watchdog only turns a hang into a failure.
+constexpr int kWatchdogSeconds = 10;
+
+enum class Input
+{
+    kFile,
+    kPipe,
+    kDevNull
+};
+
+struct BinaryRun
+{
+    std::string out;
+    std::string err;
+    int exit_status = -1; // -1 when the program did not exit normally
+    bool hung = false;
+};
+
+std::string file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::string bytes(error ? 0 : static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+bool write_file(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Runs KELVANE_BINARY without arguments in `work`, with `input` on standard input and standard
+// output and error captured in files under `captures`.
+BinaryRun run_binary(const std::filesystem::path& work, const std::filesystem::path& captures,
+                     const std::string& input, Input kind)
+{
+    BinaryRun run;
+    const std::string out_path = (captures / "stdout").string();
+    const std::string err_path = (captures / "stderr").string();
+    const std::string in_path = (captures / "stdin").string();
+    const std::string work_path = work.string();
+    if (kind == Input::kFile && !write_file(in_path, input))
+    {
+        ADD_FAILURE() << "cannot write " << in_path;
+        return run;
+    }
+    int pipe_ends[2] = {-1, -1};
+    if (kind == Input::kPipe && ::pipe(pipe_ends) != 0)
+    {
+        ADD_FAILURE() << "pipe failed";
+        return run;
+    }
+    const char* in_name = kind == Input::kDevNull ? "/dev/null" : in_path.c_str();
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+    {
+        ADD_FAILURE() << "fork failed";
+        return run;
+    }
+    if (pid == 0)
+    {
+        int in_fd = -1;
+        if (kind == Input::kPipe)
+        {
+            in_fd = pipe_ends[0];
+            ::close(pipe_ends[1]);
+        }
+        else
+        {
+            in_fd = ::open(in_name, O_RDONLY);
+        }
+        const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(work_path.c_str()) != 0 ||
+            ::dup2(in_fd, STDIN_FILENO) < 0 || ::dup2(out_fd, STDOUT_FILENO) < 0 ||
+            ::dup2(err_fd, STDERR_FILENO) < 0)
+        {
+            ::_exit(126);
+        }
+        ::execl(KELVANE_BINARY, KELVANE_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+
+    if (kind == Input::kPipe)
+    {
+        // The read end stays open here until all is written, so a program that stops reading
+        // early cannot make the write fail; the answers fit the pipe's buffer.
+        std::size_t written = 0;
+        while (written < input.size())
+        {
+            const ssize_t n = ::write(pipe_ends[1], input.data() + written, input.size() - written);
+            if (n < 0 && errno == EINTR)
+            {
+                continue;
+            }
+            if (n <= 0)
+            {
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(pipe_ends[1]);
+        ::close(pipe_ends[0]);
+    }
+
+    int status = 0;
+    const timespec pause = {0, 5 * 1000 * 1000};
+    const int polls = kWatchdogSeconds * 200;
+    pid_t done = 0;
+    for (int i = 0; i < polls && done == 0; ++i)
+    {
+        done = ::waitpid(pid, &status, WNOHANG);
+        if (done == 0)
+        {
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    if (done == 0)
+    {
+        run.hung = true;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    if (!run.hung && WIFEXITED(status))
+    {
+        run.exit_status = WEXITSTATUS(status);
+    }
+    run.out = file_bytes(out_path);
+    run.err = file_bytes(err_path);
+    return run;
+}
+
+const std::string kSampleWhole =
+    kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kSampleEcho + kClosing;
+
+struct BinaryCase
+{
+    const char* name;
+    Input input_kind;
+    std::string input;
+    std::string console;
+    int exit_status;
+    bool dem_written; // out.dem in the working directory
+};
+
+// Names each parameterised case after its table entry.
+struct CaseName
+{
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const
+    {
+        return param_info.param.name;
+    }
+};
+
+class BinaryDialogue : public ::testing::TestWithParam<BinaryCase>
+{
+};
+
+// The sample transfer with upper-case file names, as USGS delivers them, in the working
+// directory; the answers name the prefix 1107 and the output out.dem.
+TEST_P(BinaryDialogue, PrintsTheTranscriptAndExitsWithItsStatus)
+{
+    const BinaryCase& c = GetParam();
+    fixture::TempDir dir;
+    const std::filesystem::path work = dir.file("work");
+    std::filesystem::create_directories(work);
+    ASSERT_TRUE(fixture::write_transfer(work, "1107",
+                                        fixture::build_transfer(fixture::sample_1107()),
+                                        fixture::FileNames::kUpperCase));
+
+    const BinaryRun run = run_binary(work, dir.path(), c.input, c.input_kind);
+
+    ASSERT_FALSE(run.hung) << "no end within " << kWatchdogSeconds << " s; output so far:\n"
+                           << run.out;
+    EXPECT_BYTES_EQ(run.out, c.console);
+    EXPECT_EQ(run.exit_status, c.exit_status) << "standard error:\n" << run.err;
+    EXPECT_EQ(std::filesystem::exists(work / "out.dem"), c.dem_written);
+    if (c.dem_written)
+    {
+        EXPECT_EQ(std::filesystem::file_size(work / "out.dem"), kSampleDemSize);
+    }
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(work))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name != "out.dem" && name.rfind("1107", 0) != 0)
+        {
+            others.push_back(name);
+        }
+    }
+    EXPECT_TRUE(others.empty()) << "unexpected file " << others.front();
+}
+
+const BinaryCase kBinaryCases[] = {
+    {"SampleFromAFile", Input::kFile, "k1107\nout.dem\nk", kSampleWhole, 0, true},
+    {"SampleFromAPipe", Input::kPipe, "k1107\nout.dem\nk", kSampleWhole, 0, true},
+    {"LineEndsAsKeys", Input::kPipe, "\n1107\nout.dem\n\n", kSampleWhole, 0, true},
+    {"EndOfInputAsTheClosingKey", Input::kFile, "k1107\nout.dem\n", kSampleWhole, 0, true},
+    {"StdinFromDevNull", Input::kDevNull, "", kBanner + kModulePrompt + kInputEnded + kClosing,
+     1, false},
+    {"EmptyPipe", Input::kPipe, "", kBanner + kModulePrompt + kInputEnded + kClosing, 1, false},
+    {"InputEndsAfterAFailedModuleAnswer", Input::kFile, "k1108\n",
+     kBanner + kModulePrompt + cannot_open("1108cel0.ddf") + kModulePrompt + kInputEnded +
+         kClosing,
+     1, false},
+    {"InputEndsAtTheOutputPrompt", Input::kFile, "k1107\n",
+     kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kInputEnded + kClosing, 1,
+     false},
+    {"BothPromptsRepeat", Input::kPipe, "k1108\n1107\nmissing/out.dem\nout.dem\nk",
+     kBanner + kModulePrompt + cannot_open("1108cel0.ddf") + kModulePrompt + kSampleRunLines +
+         kOutputPrompt + cannot_open("missing/out.dem") + kOutputPrompt + kSampleEcho + kClosing,
+     0, true},
+    {"DemOnAFullDevice", Input::kFile, "k1107\n/dev/full\nk",
+     kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kSampleEcho +
+         "Cannot write the DEM file /dev/full\n" + kClosing,
+     1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, BinaryDialogue, ::testing::ValuesIn(kBinaryCases), CaseName());
+
+} // namespace

@@ -1,0 +1,889 @@
+// Tests of the console dialogue: the banner, the module prompt and its six names, the output
+// prompt, the line limits, the end of console input, and whole dialogue runs byte for byte.
+#include "control/KELVANE7.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace
+{
+
+// What the console shows, typed out from the dialogue's texts: tab and eight-blank lead-ins,
+// blank lines, and the two-blank lead-in of the key prompt.
+const std::string kBanner = "\t*************************************************\n"
+                            "\t*                                               *\n"
+                            "\t*           Welcome to KELVANE2 V1.1.           *\n"
+                            "\t*                                               *\n"
+                            "\t*                                               *\n"
+                            "\t*   The program accepts as input 7.5' SDTS DEM  *\n"
+                            "\t*   files (1:24000 scale) and converts them to  *\n"
+                            "        *   USGS native DEM format.                     *\n"
+                            "        *                                               *\n"
+                            "\t*   This program was written 8/30/01 to accept  *\n"
+                            "\t*   both new and old SDTS file format.  The     *\n"
+                            "\t*   program will handle both 30m and 10m        *\n"
+                            "\t*   postings and BI16 and BFP32 elevation       *\n"
+                            "\t*   files.                                      *\n"
+                            "\t*                                               *\n"
+                            "        *   Note:  the x-y (A11) coordinates of the     *\n"
+                            "        *   four map corners will differ from the (A11) *\n"
+                            "        *   values in the original USGS DEM source file *\n"
+                            "        *   because of the way that the elevation grid  *\n"
+                            "        *   is stored in the SDTS file.                 *\n"
+                            "        *                                               *\n"
+                            "        *   This is exactly compensated for by the way  *\n"
+                            "        *   in which the row coordinates are computed   *\n"
+                            "        *   and the elevations output to the target     *\n"
+                            "        *   file so that the resulting USGS DEM output  *\n"
+                            "        *   file is geographically equivalent to the    *\n"
+                            "        *   source and correct in this respect.         *\n"
+                            "\t*                                               *\n"
+                            "\t*************************************************\n"
+                            "\n"
+                            "  Press any key to continue\n";
+
+const std::string kModulePrompt = "\n"
+                                  "\n"
+                                  "Input the first four digits of the SDTS module.\n"
+                                  "\n"
+                                  "\n"
+                                  "That is, the 'xxxx' part of 'xxxxldef.ddf', for example\n"
+                                  "Please precede the four digits by the complete directory path\n"
+                                  "for example: c:\\7018\n"
+                                  "\n";
+
+const std::string kOutputPrompt = "\n"
+                                  "\n"
+                                  "Input the name of the output DEM file\n"
+                                  "\n"
+                                  "Please type in the complete file name including the directory "
+                                  "path\n"
+                                  "for example: a:\\outfile.dem\n"
+                                  "\n";
+
+const std::string kInputEnded = "Console input ended before an answer was given; no DEM written.\n";
+
+const std::string kClosing = "Press any key to continue\n"
+                             "Done\n";
+
+// The run's lines on the sample transfer between the module prompt and the output prompt.
+const std::string kSampleRunLines = "\n"
+                                    "Detected 30m file type.  \n"
+                                    "\n"
+                                    "computing.....\n";
+
+// The header echo of the sample transfer: zone 16, the 1107 corners in single precision,
+// the elevation range of its 25 rows, 25 rows of 339 columns.
+const std::string kSampleEcho = "\n"
+                                "utm_zone is:  16\n"
+                                "\n"
+                                "swx is:   6.663909375000000e+05\n"
+                                "swy is:   5.026588500000000e+06\n"
+                                "\n"
+                                "nwx is:   6.660238125000000e+05\n"
+                                "nwy is:   5.040475500000000e+06\n"
+                                "\n"
+                                "nex is:   6.757898125000000e+05\n"
+                                "ney is:   5.040741500000000e+06\n"
+                                "\n"
+                                "sex is:   6.761785625000000e+05\n"
+                                "sey is:   5.026854500000000e+06\n"
+                                "\n"
+                                "min_elevation is:  182\n"
+                                "max_elevation is:  273\n"
+                                "\n"
+                                "nrows is:  25\n"
+                                "ncols is:  339\n"
+                                "\n";
+
+// Every profile of the sample fits one block: Type A, 339 Type B blocks, Type C.
+constexpr std::size_t kSampleDemSize = 1026 + 339 * 1026 + 60;
+
+std::string cannot_open(const std::string& name)
+{
+    return "**Cannot open" + name + "**\nPlease try again.\n\n";
+}
+
+struct Module
+{
+    std::string kelvane4::*buffer;
+    const char* key; // as in fixture::Modules
+    const char* lower;
+    const char* upper;
+};
+
+// In the order the prompt builds and tries them.
+const Module kModules[] = {
+    {&kelvane4::cel0_fileBuffer, "CEL0", "cel0.ddf", "CEL0.DDF"},
+    {&kelvane4::ldef_fileBuffer, "LDEF", "ldef.ddf", "LDEF.DDF"},
+    {&kelvane4::spdm_fileBuffer, "SPDM", "spdm.ddf", "SPDM.DDF"},
+    {&kelvane4::ddsh_fileBuffer, "DDSH", "ddsh.ddf", "DDSH.DDF"},
+    {&kelvane4::iref_fileBuffer, "IREF", "iref.ddf", "IREF.DDF"},
+    {&kelvane4::xref_fileBuffer, "XREF", "xref.ddf", "XREF.DDF"},
+};
+
+// Six empty module files under prefix, lower-case suffixes, leaving out those in `missing`.
+void put_modules(platform::MemoryFiles& files, const std::string& prefix,
+                 const std::vector<std::string>& missing = {}, bool upper_case = false)
+{
+    for (const Module& m : kModules)
+    {
+        bool leave_out = false;
+        for (const std::string& name : missing)
+        {
+            leave_out = leave_out || name == m.key;
+        }
+        if (!leave_out)
+        {
+            files.put(prefix + (upper_case ? m.upper : m.lower), {});
+        }
+    }
+}
+
+void put_transfer(platform::MemoryFiles& files, const std::string& prefix,
+                  const fixture::Modules& modules)
+{
+    for (const Module& m : kModules)
+    {
+        files.put(prefix + m.lower, modules.at(m.key));
+    }
+}
+
+// Names each parameterised case after its table entry.
+struct CaseName
+{
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const
+    {
+        return param_info.param.name;
+    }
+};
+
+std::string file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void touch(const std::filesystem::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+}
+
+// Makes a directory the working directory for its lifetime.
+class WorkingDirectory
+{
+  public:
+    explicit WorkingDirectory(const std::filesystem::path& path)
+        : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
+std::vector<std::string> directory_names(const std::filesystem::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+    {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Banner
+
+TEST(Banner, PrintsEveryLineThenTakesExactlyOneKey)
+{
+    platform::ScriptedConsole console("kX");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+    k.Write_Banner();
+    EXPECT_BYTES_EQ(console.output(), kBanner);
+    EXPECT_EQ(console.input_left(), 1U) << "the key wait must take one byte, no more";
+}
+
+TEST(Banner, KeyWaitReturnsAtEndOfInput)
+{
+    platform::ScriptedConsole console("");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+    k.Write_Banner();
+    EXPECT_BYTES_EQ(console.output(), kBanner);
+}
+
+TEST(Banner, LineEndCountsAsTheKey)
+{
+    platform::ScriptedConsole console("\n1107\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+    k.Write_Banner();
+    EXPECT_EQ(console.input_left(), 5U);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Module prompt
+
+TEST(ModulePrompt, BuildsAndOpensTheSixNamesFromTheAnswer)
+{
+    platform::MemoryFiles files;
+    put_modules(files, "data/1107");
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console("data/1107\nnext\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(), kModulePrompt);
+    EXPECT_STREQ(k.file_prefix, "data/1107");
+    for (const Module& m : kModules)
+    {
+        EXPECT_EQ(k.*m.buffer, std::string("data/1107") + m.lower) << m.key;
+    }
+    EXPECT_FALSE(k.infile1.is_open());
+    EXPECT_FALSE(k.input_ended);
+    EXPECT_EQ(k.run_status, 0);
+    EXPECT_EQ(console.input_left(), 5U) << "only the answer's line may be read";
+}
+
+struct MissingCase
+{
+    const char* name;
+    std::vector<std::string> missing; // modules absent under the first answer
+    const char* named;                // the file the failure message names
+};
+
+class ModulePromptMissing : public ::testing::TestWithParam<MissingCase>
+{
+};
+
+// The first answer lacks some modules; the second has all six. The modules are tried in their
+// order, so the message names the first one missing and nothing after it is tried.
+TEST_P(ModulePromptMissing, NamesTheFirstMissingModuleAndAsksAgain)
+{
+    const MissingCase& c = GetParam();
+    platform::MemoryFiles files;
+    put_modules(files, "bad/1107", c.missing);
+    put_modules(files, "good/1107");
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console("bad/1107\ngood/1107\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(), kModulePrompt + cannot_open(c.named) + kModulePrompt);
+    for (const Module& m : kModules)
+    {
+        EXPECT_EQ(k.*m.buffer, std::string("good/1107") + m.lower) << m.key;
+    }
+    EXPECT_EQ(console.input_left(), 0U);
+    EXPECT_EQ(k.run_status, 0);
+}
+
+const MissingCase kMissingCases[] = {
+    {"Cel0", {"CEL0"}, "bad/1107cel0.ddf"},
+    {"Ldef", {"LDEF"}, "bad/1107ldef.ddf"},
+    {"Spdm", {"SPDM"}, "bad/1107spdm.ddf"},
+    {"Ddsh", {"DDSH"}, "bad/1107ddsh.ddf"},
+    {"Iref", {"IREF"}, "bad/1107iref.ddf"},
+    {"XrefAfterTheOtherFive", {"XREF"}, "bad/1107xref.ddf"},
+    {"AllMissingNamesCel0Only", {"CEL0", "LDEF", "SPDM", "DDSH", "IREF", "XREF"},
+     "bad/1107cel0.ddf"},
+    {"LdefBeforeXref", {"XREF", "LDEF"}, "bad/1107ldef.ddf"},
+    {"SpdmBeforeDdsh", {"DDSH", "SPDM"}, "bad/1107spdm.ddf"},
+    {"IrefBeforeXref", {"XREF", "IREF"}, "bad/1107iref.ddf"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModulePromptMissing, ::testing::ValuesIn(kMissingCases),
+                         CaseName());
+
+TEST(ModulePrompt, EveryFailedAnswerGetsItsMessageAndTheWholePrompt)
+{
+    platform::MemoryFiles files;
+    put_modules(files, "good/1107");
+    put_modules(files, "half/1107", {"SPDM", "DDSH", "IREF", "XREF"});
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console("\nx/1107\nhalf/1107\ngood/1107\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(), kModulePrompt + cannot_open("cel0.ddf") + kModulePrompt +
+                                          cannot_open("x/1107cel0.ddf") + kModulePrompt +
+                                          cannot_open("half/1107spdm.ddf") + kModulePrompt);
+    EXPECT_EQ(k.xref_fileBuffer, "good/1107xref.ddf");
+}
+
+struct CaseFallbackCase
+{
+    const char* name;
+    std::vector<std::string> upper; // modules present with upper-case suffixes only
+    std::vector<std::string> absent;
+    const char* named; // the failure message, or "" when all open
+};
+
+class ModulePromptUpperCase : public ::testing::TestWithParam<CaseFallbackCase>
+{
+};
+
+// Real transfers come as 1107CEL0.DDF ...: such a module opens under its upper-case name when
+// the lower-case one is missing; a message still names the lower-case file.
+TEST_P(ModulePromptUpperCase, OpensUpperCaseFilesAndNamesLowerCaseOnes)
+{
+    const CaseFallbackCase& c = GetParam();
+    platform::MemoryFiles files;
+    for (const Module& m : kModules)
+    {
+        bool upper = false;
+        bool absent = false;
+        for (const std::string& key : c.upper)
+        {
+            upper = upper || key == m.key;
+        }
+        for (const std::string& key : c.absent)
+        {
+            absent = absent || key == m.key;
+        }
+        if (!absent)
+        {
+            files.put(std::string("t/1107") + (upper ? m.upper : m.lower), {});
+        }
+    }
+    put_modules(files, "good/1107");
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console("t/1107\ngood/1107\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    if (std::string(c.named).empty())
+    {
+        EXPECT_BYTES_EQ(console.output(), kModulePrompt);
+        for (const Module& m : kModules)
+        {
+            bool upper = false;
+            for (const std::string& key : c.upper)
+            {
+                upper = upper || key == m.key;
+            }
+            EXPECT_EQ(k.*m.buffer, std::string("t/1107") + (upper ? m.upper : m.lower))
+                << m.key << ": the buffer holds the name that opened";
+        }
+        EXPECT_EQ(console.input_left(), 10U) << "the second answer must stay unread";
+    }
+    else
+    {
+        EXPECT_BYTES_EQ(console.output(), kModulePrompt + cannot_open(c.named) + kModulePrompt);
+    }
+}
+
+const CaseFallbackCase kCaseFallbackCases[] = {
+    {"AllUpperCase", {"CEL0", "LDEF", "SPDM", "DDSH", "IREF", "XREF"}, {}, ""},
+    {"MixedCase", {"CEL0", "SPDM", "XREF"}, {}, ""},
+    {"UpperCaseWithXrefMissing", {"CEL0", "LDEF", "SPDM", "DDSH", "IREF"}, {"XREF"},
+     "t/1107xref.ddf"},
+    {"UpperCaseWithCel0Missing", {"LDEF", "SPDM", "DDSH", "IREF", "XREF"}, {"CEL0"},
+     "t/1107cel0.ddf"},
+    {"UpperCaseWithDdshMissing", {"CEL0", "LDEF", "SPDM", "IREF", "XREF"}, {"DDSH"},
+     "t/1107ddsh.ddf"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModulePromptUpperCase, ::testing::ValuesIn(kCaseFallbackCases),
+                         CaseName());
+
+TEST(ModulePrompt, EmptyAnswerOpensTheBareNamesInTheWorkingDirectory)
+{
+    fixture::TempDir dir;
+    for (const Module& m : kModules)
+    {
+        touch(dir.file(m.lower));
+    }
+    WorkingDirectory cwd(dir.path());
+    platform::ScriptedConsole console("\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(), kModulePrompt);
+    EXPECT_STREQ(k.file_prefix, "");
+    for (const Module& m : kModules)
+    {
+        EXPECT_EQ(k.*m.buffer, m.lower);
+    }
+}
+
+struct PrefixLengthCase
+{
+    const char* name;
+    std::string directory; // created under the working directory, holds the six modules
+    std::string typed;     // the answer's line, without its line end
+    std::string prefix;    // what the prompt keeps
+};
+
+class ModulePromptPrefixLength : public ::testing::TestWithParam<PrefixLengthCase>
+{
+};
+
+// Long prefixes on disk: the kept prefix and the names built from it, which must open.
+TEST_P(ModulePromptPrefixLength, KeepsAtMost39CharactersAndOpensTheLongNames)
+{
+    const PrefixLengthCase& c = GetParam();
+    fixture::TempDir dir;
+    std::filesystem::create_directories(dir.file(c.directory));
+    for (const Module& m : kModules)
+    {
+        touch(dir.file(c.prefix + m.lower));
+    }
+    WorkingDirectory cwd(dir.path());
+    platform::ScriptedConsole console(c.typed + "\nnext\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(), kModulePrompt);
+    EXPECT_EQ(std::string(k.file_prefix), c.prefix);
+    for (const Module& m : kModules)
+    {
+        EXPECT_EQ(k.*m.buffer, c.prefix + m.lower);
+        EXPECT_EQ((k.*m.buffer).size(), c.prefix.size() + 8);
+    }
+    EXPECT_EQ(console.input_left(), 5U) << "the rest of the answer's line must be discarded";
+}
+
+// Directory names of 30 and 34 characters, so prefixes of 35 and 39.
+const std::string kDir30 = "d23456789012345678901234567890";
+const std::string kDir34 = "d234567890123456789012345678901234";
+
+const PrefixLengthCase kPrefixLengthCases[] = {
+    {"Prefix35Names43", kDir30, kDir30 + "/1107", kDir30 + "/1107"},
+    {"Prefix39Names47", kDir34, kDir34 + "/1107", kDir34 + "/1107"},
+    {"Answer40LosesItsLastCharacter", kDir34, kDir34 + "/1107X", kDir34 + "/1107"},
+    {"Answer138LosesItsLast99Characters", kDir34, kDir34 + "/1107" + std::string(98, 'r') + "Z",
+     kDir34 + "/1107"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, ModulePromptPrefixLength,
+                         ::testing::ValuesIn(kPrefixLengthCases),
+                         CaseName());
+
+struct RemainderCase
+{
+    const char* name;
+    std::string beyond;                 // what the answer holds after its first 39 characters
+    std::vector<std::string> rejected; // answers the prompt then reads, in order, before "good"
+};
+
+class ModulePromptRemainder : public ::testing::TestWithParam<RemainderCase>
+{
+};
+
+// The first answer is 39 characters that name no transfer, followed by more on the same line.
+// The discard step drops at most 100 bytes; whatever is left of the line is the next answer.
+TEST_P(ModulePromptRemainder, DiscardsAtMost100BytesOfTheRest)
+{
+    const RemainderCase& c = GetParam();
+    const std::string first39 = "abcdefghijklmnopqrstuvwxyz0123456789ABC";
+    ASSERT_EQ(first39.size(), 39U);
+    platform::MemoryFiles files;
+    put_modules(files, "good");
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console(first39 + c.beyond + "\ngood\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    std::string expected = kModulePrompt + cannot_open(first39 + "cel0.ddf") + kModulePrompt;
+    for (const std::string& answer : c.rejected)
+    {
+        expected += cannot_open(answer + "cel0.ddf") + kModulePrompt;
+    }
+    EXPECT_BYTES_EQ(console.output(), expected);
+    EXPECT_STREQ(k.file_prefix, "good");
+    EXPECT_EQ(console.input_left(), 0U);
+}
+
+const RemainderCase kRemainderCases[] = {
+    {"NothingBeyond", "", {}},
+    {"OneBeyond", "x", {}},
+    {"NinetyNineBeyondEndWithTheLine", std::string(99, 'r'), {}},
+    {"HundredBeyondLeaveTheLineEnd", std::string(100, 'r'), {""}},
+    {"HundredAndFiveBeyondLeaveFive", std::string(100, 'r') + "tail5", {"tail5"}},
+    {"RestLongerThan39IsCutAgain",
+     std::string(100, 'r') + "ZYXWVUTSRQPONMLKJIHGFEDCBA9876543210zyx" + "wvuts",
+     {"ZYXWVUTSRQPONMLKJIHGFEDCBA9876543210zyx"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, ModulePromptRemainder, ::testing::ValuesIn(kRemainderCases),
+                         CaseName());
+
+struct EndedCase
+{
+    const char* name;
+    std::string script;
+    std::string console; // after the first prompt
+};
+
+class ModulePromptInputEnds : public ::testing::TestWithParam<EndedCase>
+{
+};
+
+TEST_P(ModulePromptInputEnds, SaysSoOnceAndFailsTheRun)
+{
+    const EndedCase& c = GetParam();
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console(c.script);
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(), kModulePrompt + c.console);
+    EXPECT_TRUE(k.input_ended);
+    EXPECT_EQ(k.run_status, 1);
+    EXPECT_FALSE(k.infile1.is_open());
+}
+
+const EndedCase kModuleEndedCases[] = {
+    {"AtTheFirstPrompt", "", kInputEnded},
+    {"AfterAFailedAnswer", "bad/1107\n", cannot_open("bad/1107cel0.ddf") + kModulePrompt +
+                                             kInputEnded},
+    {"AfterAnAnswerWithoutLineEnd", "bad/1107",
+     cannot_open("bad/1107cel0.ddf") + kModulePrompt + kInputEnded},
+    {"AfterAnEmptyLine", "\n", cannot_open("cel0.ddf") + kModulePrompt + kInputEnded},
+};
+
+INSTANTIATE_TEST_SUITE_P(Input, ModulePromptInputEnds, ::testing::ValuesIn(kModuleEndedCases),
+                         CaseName());
+
+TEST(ModulePrompt, LastAnswerWithoutLineEndIsStillAnAnswer)
+{
+    platform::MemoryFiles files;
+    put_modules(files, "1107");
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console("1107");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(), kModulePrompt);
+    EXPECT_FALSE(k.input_ended);
+    EXPECT_EQ(k.cel0_fileBuffer, "1107cel0.ddf");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output prompt
+
+TEST(OutputPrompt, CreatesTheNamedFileAndLeavesItOpen)
+{
+    fixture::TempDir dir;
+    WorkingDirectory cwd(dir.path());
+    platform::ScriptedConsole console("out.dem\nnext\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForOutput(k.outfile1, k.outfileBuffer);
+
+    EXPECT_BYTES_EQ(console.output(), kOutputPrompt);
+    EXPECT_STREQ(k.outfileBuffer, "out.dem");
+    EXPECT_TRUE(k.outfile1.is_open());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("out.dem")));
+    EXPECT_EQ(console.input_left(), 5U);
+    EXPECT_EQ(k.run_status, 0);
+}
+
+TEST(OutputPrompt, EmptiesAnExistingFile)
+{
+    fixture::TempDir dir;
+    {
+        std::ofstream old(dir.file("out.dem"), std::ios::binary);
+        old << std::string(5000, 'x');
+    }
+    WorkingDirectory cwd(dir.path());
+    platform::ScriptedConsole console("out.dem\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForOutput(k.outfile1, k.outfileBuffer);
+    k.outfile1.write("abc", 3);
+    k.outfile1.close();
+
+    EXPECT_BYTES_EQ(file_bytes(dir.file("out.dem")), std::string("abc"));
+}
+
+TEST(OutputPrompt, Answer40LosesItsLastCharacter)
+{
+    fixture::TempDir dir;
+    WorkingDirectory cwd(dir.path());
+    const std::string name39 = "o2345678901234567890123456789012345.dem";
+    ASSERT_EQ(name39.size(), 39U);
+    platform::ScriptedConsole console(name39 + "X\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForOutput(k.outfile1, k.outfileBuffer);
+
+    EXPECT_EQ(std::string(k.outfileBuffer), name39);
+    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{name39});
+    EXPECT_EQ(console.input_left(), 0U);
+}
+
+class OutputPromptUncreatable : public ::testing::TestWithParam<const char*>
+{
+};
+
+// A name that cannot be created gets its message and the whole prompt again; the next answer
+// is then tried.
+TEST_P(OutputPromptUncreatable, RepeatsThePromptUntilTheFileOpens)
+{
+    const std::string bad = GetParam();
+    fixture::TempDir dir;
+    touch(dir.file("afile"));
+    std::filesystem::create_directories(dir.file("adir"));
+    WorkingDirectory cwd(dir.path());
+    platform::ScriptedConsole console(bad + "\nout.dem\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForOutput(k.outfile1, k.outfileBuffer);
+
+    EXPECT_BYTES_EQ(console.output(), kOutputPrompt + cannot_open(bad) + kOutputPrompt);
+    EXPECT_STREQ(k.outfileBuffer, "out.dem");
+    EXPECT_TRUE(k.outfile1.is_open());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("out.dem")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OutputPromptUncreatable,
+                         ::testing::Values("", "missing/out.dem", "adir", "afile/out.dem"));
+
+TEST(OutputPrompt, InputEndingAtThePromptFailsTheRun)
+{
+    const EndedCase cases[] = {
+        {"AtTheFirstPrompt", "", kInputEnded},
+        {"AfterAFailedAnswer", "missing/out.dem\n",
+         cannot_open("missing/out.dem") + kOutputPrompt + kInputEnded},
+    };
+    for (const EndedCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir dir;
+        WorkingDirectory cwd(dir.path());
+        platform::ScriptedConsole console(c.script);
+        platform::ConsoleGuard guard(console);
+        kelvane4 k{kelvane4::NoRun{}};
+
+        k.OpenForOutput(k.outfile1, k.outfileBuffer);
+
+        EXPECT_BYTES_EQ(console.output(), kOutputPrompt + c.console);
+        EXPECT_TRUE(k.input_ended);
+        EXPECT_EQ(k.run_status, 1);
+        EXPECT_FALSE(k.outfile1.is_open());
+        EXPECT_TRUE(directory_names(dir.path()).empty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole dialogue runs: the constructor runs everything, the destructor prints the closing lines.
+
+struct DialogueRun
+{
+    std::string during; // console bytes when the constructor has returned
+    std::string whole;  // and after the destructor
+    std::int32_t run_status = -1;
+    std::size_t input_left = 0;
+};
+
+DialogueRun run_dialogue(const std::string& script)
+{
+    platform::ScriptedConsole console(script);
+    platform::ConsoleGuard guard(console);
+    DialogueRun run;
+    {
+        kelvane4 Mydem;
+        run.during = console.output();
+        run.run_status = Mydem.run_status;
+    }
+    run.whole = console.output();
+    run.input_left = console.input_left();
+    return run;
+}
+
+// The sample's elevation range as the echo above states it, taken from the fixture's grid, so a
+// change of the fixture shows here and not as a converter fault.
+TEST(DialogueRun, SampleFixtureHasTheRangeTheTranscriptStates)
+{
+    const fixture::TransferSpec spec = fixture::sample_1107();
+    ASSERT_EQ(spec.rows, 25);
+    ASSERT_EQ(spec.cols, 339);
+    int low = 9000;
+    int high = 0;
+    for (const std::int16_t v : spec.bi16)
+    {
+        if (v > -1000)
+        {
+            low = std::min<int>(low, v);
+            high = std::max<int>(high, v);
+        }
+    }
+    EXPECT_EQ(low, 182);
+    EXPECT_EQ(high, 273);
+}
+
+TEST(DialogueRun, SampleRunPrintsBannerPromptsAndClosingLinesExactly)
+{
+    platform::MemoryFiles files;
+    put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
+    platform::MemoryFilesGuard files_guard(files);
+
+    const DialogueRun run = run_dialogue("k1107\nout.dem\nk");
+
+    const std::string during =
+        kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kSampleEcho;
+    EXPECT_BYTES_EQ(run.during, during);
+    EXPECT_BYTES_EQ(run.whole, during + kClosing);
+    EXPECT_EQ(run.run_status, 0);
+    EXPECT_EQ(run.input_left, 0U);
+    const auto* dem = files.find("out.dem");
+    ASSERT_NE(dem, nullptr);
+    EXPECT_EQ(dem->size(), kSampleDemSize);
+}
+
+TEST(DialogueRun, FailedAnswersRepeatOnlyTheirOwnPrompt)
+{
+    fixture::TempDir dir;
+    platform::MemoryFiles files;
+    put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
+    platform::MemoryFilesGuard files_guard(files, platform::MemoryFilesMode::kInputOnly);
+    WorkingDirectory cwd(dir.path());
+
+    const DialogueRun run = run_dialogue("k1108\n1107\nmissing/out.dem\nout.dem\nk");
+
+    // The output prompt repeats after all input has been read; the modules are not asked for
+    // or read again.
+    const std::string during = kBanner + kModulePrompt + cannot_open("1108cel0.ddf") +
+                               kModulePrompt + kSampleRunLines + kOutputPrompt +
+                               cannot_open("missing/out.dem") + kOutputPrompt + kSampleEcho;
+    EXPECT_BYTES_EQ(run.whole, during + kClosing);
+    EXPECT_EQ(run.run_status, 0);
+    EXPECT_EQ(file_bytes(dir.file("out.dem")).size(), kSampleDemSize);
+}
+
+TEST(DialogueRun, ExistingOutputFileIsReplacedWhole)
+{
+    fixture::TempDir dir;
+    {
+        std::ofstream old(dir.file("out.dem"), std::ios::binary);
+        old << std::string(2 * kSampleDemSize, '#');
+    }
+    platform::MemoryFiles files;
+    put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
+    platform::MemoryFilesGuard files_guard(files, platform::MemoryFilesMode::kInputOnly);
+    WorkingDirectory cwd(dir.path());
+
+    const DialogueRun run = run_dialogue("k1107\nout.dem\nk");
+
+    EXPECT_EQ(run.run_status, 0);
+    const std::string dem = file_bytes(dir.file("out.dem"));
+    EXPECT_EQ(dem.size(), kSampleDemSize);
+    EXPECT_EQ(dem.find('#'), std::string::npos);
+}
+
+struct RunEndedCase
+{
+    const char* name;
+    std::string script;
+    std::string whole; // the whole console transcript
+    std::int32_t run_status;
+    bool dem_written;
+};
+
+class DialogueRunInputEnds : public ::testing::TestWithParam<RunEndedCase>
+{
+};
+
+// Console input that ends at any prompt ends the run: a prompt that waits for a line says so and
+// fails the run without a DEM; a key wait takes the end of input as its key.
+TEST_P(DialogueRunInputEnds, EndsTheRunAtThatPrompt)
+{
+    const RunEndedCase& c = GetParam();
+    fixture::TempDir dir;
+    platform::MemoryFiles files;
+    put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
+    platform::MemoryFilesGuard files_guard(files, platform::MemoryFilesMode::kInputOnly);
+    WorkingDirectory cwd(dir.path());
+
+    const DialogueRun run = run_dialogue(c.script);
+
+    EXPECT_BYTES_EQ(run.whole, c.whole);
+    EXPECT_EQ(run.run_status, c.run_status);
+    if (c.dem_written)
+    {
+        EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"out.dem"});
+        EXPECT_EQ(file_bytes(dir.file("out.dem")).size(), kSampleDemSize);
+    }
+    else
+    {
+        EXPECT_TRUE(directory_names(dir.path()).empty()) << "no DEM may be written";
+    }
+}
+
+const std::string kSampleWhole =
+    kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kSampleEcho + kClosing;
+
+const RunEndedCase kRunEndedCases[] = {
+    {"AtTheBannerKey", "", kBanner + kModulePrompt + kInputEnded + kClosing, 1, false},
+    {"AtTheModulePrompt", "k", kBanner + kModulePrompt + kInputEnded + kClosing, 1, false},
+    {"AfterAFailedModuleAnswer", "k1108\n",
+     kBanner + kModulePrompt + cannot_open("1108cel0.ddf") + kModulePrompt + kInputEnded +
+         kClosing,
+     1, false},
+    {"AtTheOutputPrompt", "k1107\n",
+     kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kInputEnded + kClosing, 1,
+     false},
+    {"AfterAFailedOutputAnswer", "k1107\nmissing/out.dem\n",
+     kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + cannot_open("missing/out.dem") +
+         kOutputPrompt + kInputEnded + kClosing,
+     1, false},
+    {"AtTheClosingKey", "k1107\nout.dem\n", kSampleWhole, 0, true},
+    {"NoneEnded", "k1107\nout.dem\nk", kSampleWhole, 0, true},
+    {"LineEndsAsKeys", "\n1107\nout.dem\n\n", kSampleWhole, 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prompts, DialogueRunInputEnds, ::testing::ValuesIn(kRunEndedCases),
+                         CaseName());
+
+} // namespace

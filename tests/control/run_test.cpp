@@ -1,0 +1,662 @@
+// Tests of the conversion run: the order and conditions of its console lines, the profile
+// origins it hands the Type B writer, short CEL0 modules, empty grids, and how runs end.
+#include "control/KELVANE7.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/iso8211_builder.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const std::string kModulePromptEnd = "for example: c:\\7018\n\n";
+const std::string kOutputPromptStart = "\n\nInput the name of the output DEM file\n";
+const std::string kClosing = "Press any key to continue\nDone\n";
+
+const std::string kDetected30 = "\nDetected 30m file type.  \n";
+const std::string kDetected10 = "\nDetected 10m file type.  \n";
+const std::string kComputing = "\ncomputing.....\n";
+const std::string kNotice = "\n"
+                            "Decoding 10m BFP(32) elevations.\n"
+                            "\n"
+                            "This will take a minute or two because of the large number\n"
+                            "of elevations in the file.\n"
+                            "\n";
+
+// The 1107 corners give the origin: the north-west x and the south-west y, in single precision.
+const std::string kOriginX1107 = "   6.660238125000000e+05";
+const std::string kOriginY1107 = "   5.026588500000000e+06";
+
+// Corners where a 30 m or 10 m step no longer fits the single-precision spacing of x.
+const std::array<std::string, 8> kCornersFar = {"33554400", "5000000", "33554400", "5000060",
+                                               "33554610", "5000060", "33554610", "5000000"};
+
+// Names each parameterised case after its table entry.
+struct CaseName
+{
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const
+    {
+        return param_info.param.name;
+    }
+};
+
+// A small transfer whose cell at row r (north first) and column c holds 100 r + c + 1.
+fixture::TransferSpec small_transfer(std::int32_t rows, std::int32_t cols,
+                                     std::int32_t spacing = 30,
+                                     fixture::Encoding encoding = fixture::Encoding::kBi16,
+                                     fixture::Cel0Layout layout = fixture::Cel0Layout::kD)
+{
+    fixture::TransferSpec spec;
+    spec.rows = rows;
+    spec.cols = cols;
+    spec.spacing = spacing;
+    spec.encoding = encoding;
+    spec.layout = layout;
+    for (std::int32_t r = 0; r < rows; ++r)
+    {
+        for (std::int32_t c = 0; c < cols; ++c)
+        {
+            const auto value = static_cast<std::int16_t>(100 * r + c + 1);
+            spec.bi16.push_back(value);
+            spec.bfp32.push_back(static_cast<float>(value) + 0.25F);
+        }
+    }
+    return spec;
+}
+
+struct RunResult
+{
+    std::string during; // console bytes when the constructor has returned
+    std::string whole;  // and after the destructor
+    std::int32_t run_status = -1;
+    bool dem_written = false;
+    std::vector<std::uint8_t> dem;
+};
+
+// A whole dialogue run on modules served from memory under the prefix 1107, the DEM captured in
+// memory as out.dem.
+RunResult run_modules(const fixture::Modules& modules, bool dem_unwritable = false,
+                const std::string& script = "k1107\nout.dem\nk")
+{
+    platform::MemoryFiles files;
+    const char* const suffixes[] = {"cel0.ddf", "ldef.ddf", "spdm.ddf",
+                                    "ddsh.ddf", "iref.ddf", "xref.ddf"};
+    for (std::size_t i = 0; i < fixture::kModuleNames.size(); ++i)
+    {
+        files.put(std::string("1107") + suffixes[i], modules.at(fixture::kModuleNames[i]));
+    }
+    if (dem_unwritable)
+    {
+        files.set_unwritable("out.dem");
+    }
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console(script);
+    platform::ConsoleGuard guard(console);
+    RunResult run;
+    {
+        kelvane4 Mydem;
+        run.during = console.output();
+        run.run_status = Mydem.run_status;
+    }
+    run.whole = console.output();
+    if (const auto* dem = files.find("out.dem"))
+    {
+        run.dem_written = true;
+        run.dem = *dem;
+    }
+    return run;
+}
+
+RunResult run_transfer(const fixture::TransferSpec& spec)
+{
+    return run_modules(fixture::build_transfer(spec));
+}
+
+// The console lines between the module prompt and the output prompt (or the end).
+std::string run_lines(const std::string& console)
+{
+    const std::size_t from = console.find(kModulePromptEnd);
+    if (from == std::string::npos)
+    {
+        return "(no module prompt)";
+    }
+    const std::size_t start = from + kModulePromptEnd.size();
+    const std::size_t end = console.find(kOutputPromptStart, start);
+    return console.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The console lines after the header echo, whose last line is "ncols is:  N" and an empty line.
+std::string after_echo(const std::string& console)
+{
+    const std::size_t label = console.rfind("ncols is:  ");
+    if (label == std::string::npos)
+    {
+        return "(no header echo)";
+    }
+    const std::size_t end = console.find("\n\n", label);
+    return end == std::string::npos ? "(echo not ended)" : console.substr(end + 2);
+}
+
+std::string repeat(const std::string& text, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+    {
+        out += text;
+    }
+    return out;
+}
+
+// One Type B record as written: header fields and elevation fields as text.
+struct Profile
+{
+    std::string row;
+    std::string column;
+    std::string count;
+    std::string x;
+    std::string y;
+    std::vector<std::string> elevations;
+};
+
+struct Dem
+{
+    std::string type_a;
+    std::vector<Profile> profiles;
+    std::string type_c;
+};
+
+// Splits a DEM into its records, checking the block structure on the way.
+::testing::AssertionResult parse_dem(const std::vector<std::uint8_t>& bytes, Dem& dem)
+{
+    const std::string text(bytes.begin(), bytes.end());
+    constexpr std::size_t kUnit = 1026;
+    const std::string block_end = "    \r\n";
+    if (text.size() < kUnit + 60)
+    {
+        return ::testing::AssertionFailure() << "DEM of " << text.size() << " bytes";
+    }
+    dem.type_a = text.substr(0, kUnit);
+    std::size_t at = kUnit;
+    while (text.size() - at > 60)
+    {
+        if (text.size() - at < kUnit)
+        {
+            return ::testing::AssertionFailure() << "partial block at offset " << at;
+        }
+        Profile p;
+        p.row = text.substr(at, 6);
+        p.column = text.substr(at + 6, 6);
+        p.count = text.substr(at + 12, 6);
+        p.x = text.substr(at + 24, 24);
+        p.y = text.substr(at + 48, 24);
+        const long count = std::strtol(p.count.c_str(), nullptr, 10);
+        const long blocks = count <= 146 ? 1 : 1 + (count - 146 + 169) / 170;
+        std::size_t field = at + 144;
+        for (long b = 0; b < blocks; ++b)
+        {
+            const std::size_t block = at + static_cast<std::size_t>(b) * kUnit;
+            if (block + kUnit > text.size() || text.compare(block + 1020, 6, block_end) != 0)
+            {
+                return ::testing::AssertionFailure()
+                       << "profile " << dem.profiles.size() + 1 << ": block " << b + 1
+                       << " does not end in four blanks and CR LF";
+            }
+            if (b > 0)
+            {
+                field = block;
+            }
+            while (field + 6 <= block + 1020 && static_cast<long>(p.elevations.size()) < count)
+            {
+                p.elevations.push_back(text.substr(field, 6));
+                field += 6;
+            }
+        }
+        at += static_cast<std::size_t>(blocks) * kUnit;
+        dem.profiles.push_back(p);
+    }
+    dem.type_c = text.substr(at);
+    if (dem.type_c != repeat("     0", 10))
+    {
+        return ::testing::AssertionFailure() << "Type C record is \"" << dem.type_c << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Bytes of one whole DEM in which each of `profiles` profiles fits one block.
+std::size_t one_block_dem_size(std::size_t profiles)
+{
+    return 1026 + profiles * 1026 + 60;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the run prints between the module prompt and the output prompt, in its order.
+
+struct LinesCase
+{
+    const char* name;
+    std::function<fixture::Modules()> modules;
+    std::string lines;
+    std::size_t profiles;
+};
+
+fixture::Modules modules_of(const fixture::TransferSpec& spec)
+{
+    return fixture::build_transfer(spec);
+}
+
+// The transfer with one byte of one module changed.
+fixture::Modules with_byte(const fixture::TransferSpec& spec, const std::string& module,
+                           std::size_t record, std::size_t index, std::uint8_t value)
+{
+    fixture::Modules modules = fixture::build_transfer(spec);
+    modules[module] =
+        fixture::module_builder(spec, module).set_leader_byte(record, index, value).bytes();
+    return modules;
+}
+
+class RunLines : public ::testing::TestWithParam<LinesCase>
+{
+};
+
+// Every run converts and ends with status 0, check messages of the readers included.
+TEST_P(RunLines, PrintsItsLinesInOrderAndConverts)
+{
+    const LinesCase& c = GetParam();
+    const RunResult run = run_modules(c.modules());
+
+    EXPECT_BYTES_EQ(run_lines(run.during), c.lines);
+    EXPECT_EQ(run.run_status, 0);
+    ASSERT_TRUE(run.dem_written);
+    Dem dem;
+    ASSERT_TRUE(parse_dem(run.dem, dem));
+    EXPECT_EQ(dem.profiles.size(), c.profiles);
+    EXPECT_EQ(run.whole, run.during + kClosing);
+}
+
+const LinesCase kLinesCases[] = {
+    {"Bi16Spacing30", [] { return modules_of(small_transfer(3, 4)); },
+     kDetected30 + kComputing, 4},
+    {"Bfp32Spacing30",
+     [] { return modules_of(small_transfer(3, 4, 30, fixture::Encoding::kBfp32)); },
+     kDetected30 + kComputing, 4},
+    {"Bi16Spacing10NoticeAsWell", [] { return modules_of(small_transfer(3, 4, 10)); },
+     kDetected10 + kComputing + kNotice, 4},
+    {"Bfp32Spacing10",
+     [] { return modules_of(small_transfer(3, 4, 10, fixture::Encoding::kBfp32)); },
+     kDetected10 + kComputing + kNotice, 4},
+    // The 'R' record's own line comes after the notice: the rows are read after it.
+    {"Bfp32Spacing10RLayout",
+     []
+     {
+         return modules_of(small_transfer(3, 4, 10, fixture::Encoding::kBfp32,
+                                          fixture::Cel0Layout::kR));
+     },
+     kDetected10 + kComputing + kNotice + "data_elements is:  4\n" + kComputing, 4},
+    {"Bi16Spacing30RLayout",
+     []
+     {
+         return modules_of(
+             small_transfer(3, 4, 30, fixture::Encoding::kBi16, fixture::Cel0Layout::kR));
+     },
+     kDetected30 + kComputing + "data_elements is:  2\n" + kComputing, 4},
+    {"SpacingCode5", [] { return modules_of(small_transfer(3, 4, 5)); },
+     "error reading grid spacing\n" + kComputing, 4},
+    {"SpacingCode2", [] { return modules_of(small_transfer(3, 4, 20)); },
+     "error reading grid spacing\n" + kComputing, 4},
+    {"NoRows", [] { return modules_of(small_transfer(0, 4)); }, kDetected30 + kComputing, 4},
+    {"DdshLeaderNotL", [] { return with_byte(small_transfer(3, 4), "DDSH", 0, 6, 'X'); },
+     "Not a legitimate 7.5' ddsh file or serious problems\n" + kDetected30 + kComputing, 4},
+    {"IrefLeaderNotL", [] { return with_byte(small_transfer(3, 4), "IREF", 0, 6, 'X'); },
+     "Not a legitimate 7.5' iref file or serious problems\n" + kDetected30 + kComputing, 4},
+    {"IrefRecordNotD", [] { return with_byte(small_transfer(3, 4), "IREF", 1, 6, 'R'); },
+     "Not a legitimate 7.5' iref file or serious problems\n" + kDetected30 + kComputing, 4},
+    // SPDM and XREF are read after the rows, so their messages follow "computing.....".
+    {"SpdmRecordNotD", [] { return with_byte(small_transfer(3, 4), "SPDM", 1, 6, 'X'); },
+     kDetected30 + kComputing + "Not a legitimate 7.5' spdm file or serious problems\n", 4},
+    {"XrefLeaderNotL", [] { return with_byte(small_transfer(3, 4), "XREF", 0, 6, 'X'); },
+     kDetected30 + kComputing + "Not a legitimate 7.5' xref file or serious problems\n", 4},
+    {"XrefWithoutDatum",
+     []
+     {
+         fixture::TransferSpec spec = small_transfer(3, 4);
+         spec.hdat = "XYZ";
+         return modules_of(spec);
+     },
+     kDetected30 + kComputing + "error reading UTM zone\n", 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Transfers, RunLines, ::testing::ValuesIn(kLinesCases), CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Profile origins: x advances by the spacing in single precision, y stays.
+
+struct OriginCase
+{
+    const char* name;
+    std::array<std::string, 8> corners;
+    std::int32_t spacing; // metres in IREF
+    std::vector<std::string> x;
+    std::string y;
+    std::size_t spacing_errors;
+};
+
+class ProfileOrigins : public ::testing::TestWithParam<OriginCase>
+{
+};
+
+TEST_P(ProfileOrigins, AdvanceXBySingleStepsAndKeepY)
+{
+    const OriginCase& c = GetParam();
+    fixture::TransferSpec spec = small_transfer(2, static_cast<std::int32_t>(c.x.size()), c.spacing);
+    spec.corners = c.corners;
+    const RunResult run = run_transfer(spec);
+
+    ASSERT_TRUE(run.dem_written);
+    Dem dem;
+    ASSERT_TRUE(parse_dem(run.dem, dem));
+    ASSERT_EQ(dem.profiles.size(), c.x.size());
+    for (std::size_t i = 0; i < c.x.size(); ++i)
+    {
+        SCOPED_TRACE("profile " + std::to_string(i + 1));
+        const Profile& p = dem.profiles[i];
+        EXPECT_EQ(p.row, "     1");
+        EXPECT_EQ(std::strtol(p.column.c_str(), nullptr, 10), static_cast<long>(i + 1));
+        EXPECT_EQ(p.count, "     2");
+        EXPECT_EQ(p.x, c.x[i]);
+        EXPECT_EQ(p.y, c.y);
+    }
+    EXPECT_BYTES_EQ(after_echo(run.during), repeat("grid spacing error\n", c.spacing_errors));
+    EXPECT_EQ(run.run_status, 0);
+}
+
+const OriginCase kOriginCases[] = {
+    {"Spacing30",
+     fixture::corners_1107(),
+     30,
+     {kOriginX1107, "   6.660538125000000e+05", "   6.660838125000000e+05",
+      "   6.661138125000000e+05"},
+     kOriginY1107,
+     0},
+    {"Spacing10",
+     fixture::corners_1107(),
+     10,
+     {kOriginX1107, "   6.660338125000000e+05", "   6.660438125000000e+05",
+      "   6.660538125000000e+05"},
+     kOriginY1107,
+     0},
+    // Above 2^25 single precision holds multiples of 4 only: each sum rounds (ties to even),
+    // and the rounding errors add up; x0 + k x 30 would give ...458 and ...460 for the last two.
+    {"Spacing30RoundsEachSum",
+     kCornersFar,
+     30,
+     {"   3.355440000000000e+07", "   3.355443000000000e+07", "   3.355446000000000e+07",
+      "   3.355448800000000e+07", "   3.355452000000000e+07", "   3.355455200000000e+07",
+      "   3.355458400000000e+07", "   3.355461600000000e+07"},
+     "   5.000000000000000e+06",
+     0},
+    {"Spacing10RoundsEachSum",
+     kCornersFar,
+     10,
+     {"   3.355440000000000e+07", "   3.355441000000000e+07", "   3.355442000000000e+07",
+      "   3.355443000000000e+07", "   3.355444000000000e+07", "   3.355444800000000e+07",
+      "   3.355445600000000e+07", "   3.355446400000000e+07"},
+     "   5.000000000000000e+06",
+     0},
+    // A spacing code other than 1 or 3: every profile keeps the first x, one line each.
+    {"SpacingCode5KeepsTheFirstX",
+     fixture::corners_1107(),
+     5,
+     {kOriginX1107, kOriginX1107, kOriginX1107},
+     kOriginY1107,
+     3},
+    {"SpacingCode2OneProfile", fixture::corners_1107(), 20, {kOriginX1107}, kOriginY1107, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Spacings, ProfileOrigins, ::testing::ValuesIn(kOriginCases),
+                         CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Empty grids: no rows, or no columns.
+
+struct EmptyCase
+{
+    const char* name;
+    fixture::TransferSpec spec;
+    std::size_t profiles;
+};
+
+class EmptyGrids : public ::testing::TestWithParam<EmptyCase>
+{
+};
+
+fixture::TransferSpec with_ldef(fixture::TransferSpec spec, const char* rows, const char* cols)
+{
+    spec.ldef_rows = rows;
+    spec.ldef_cols = cols;
+    return spec;
+}
+
+// The records are still written: with no rows, one empty profile per column at the origin; with
+// no columns, no profile and no "grid spacing error", whatever the spacing code.
+TEST_P(EmptyGrids, StillWriteTheRecords)
+{
+    const EmptyCase& c = GetParam();
+    const RunResult run = run_transfer(c.spec);
+
+    EXPECT_EQ(run.run_status, 0);
+    EXPECT_NE(run_lines(run.during).find(kComputing), std::string::npos);
+    ASSERT_TRUE(run.dem_written);
+    EXPECT_EQ(run.dem.size(), one_block_dem_size(c.profiles));
+    Dem dem;
+    ASSERT_TRUE(parse_dem(run.dem, dem));
+    ASSERT_EQ(dem.profiles.size(), c.profiles);
+    for (std::size_t i = 0; i < c.profiles; ++i)
+    {
+        SCOPED_TRACE("profile " + std::to_string(i + 1));
+        EXPECT_EQ(dem.profiles[i].count, "     0");
+        EXPECT_EQ(dem.profiles[i].y, kOriginY1107);
+    }
+    if (c.profiles > 0)
+    {
+        EXPECT_EQ(dem.profiles[0].x, kOriginX1107);
+        EXPECT_EQ(dem.profiles[1].x, "   6.660538125000000e+05");
+    }
+    const bool bad_spacing = c.spec.spacing != 30 && c.spec.spacing != 10;
+    EXPECT_BYTES_EQ(after_echo(run.during),
+                    repeat("grid spacing error\n", bad_spacing ? c.profiles : 0));
+}
+
+const EmptyCase kEmptyCases[] = {
+    {"NoRows", small_transfer(0, 4), 4},
+    {"NegativeRows", with_ldef(small_transfer(0, 4), "-2", ""), 4},
+    {"NoRowsDespiteRecords", with_ldef(small_transfer(3, 4), "0", ""), 4},
+    {"NoColumns", small_transfer(3, 0), 0},
+    {"NoColumnsSpacingCode5", small_transfer(3, 0, 5), 0},
+    {"NegativeColumnsSpacingCode5", with_ldef(small_transfer(3, 0, 5), "", "-3"), 0},
+    {"NoRowsNoColumns", small_transfer(0, 0), 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EmptyGrids, ::testing::ValuesIn(kEmptyCases), CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// A CEL0 module that ends before its last row: the rows not read stay void.
+
+struct ShortCase
+{
+    const char* name;
+    // Cuts the CEL0 module of the 5 x 4 transfer; records 1 to 5 hold rows 0 (north) to 4.
+    std::function<void(fixture::Iso8211Builder&)> cut;
+    std::string message;
+    std::vector<std::string> counts; // per profile
+    std::vector<std::string> y;      // per profile
+    std::vector<std::vector<std::string>> elevations;
+};
+
+class ShortCel0 : public ::testing::TestWithParam<ShortCase>
+{
+};
+
+TEST_P(ShortCel0, SaysHowManyRowsWereReadAndLeavesTheRestVoid)
+{
+    const ShortCase& c = GetParam();
+    const fixture::TransferSpec spec = small_transfer(5, 4);
+    fixture::Modules modules = fixture::build_transfer(spec);
+    fixture::Iso8211Builder cel0 = fixture::cel0_module(spec);
+    c.cut(cel0);
+    modules["CEL0"] = cel0.bytes();
+
+    const RunResult run = run_modules(modules);
+
+    EXPECT_BYTES_EQ(run_lines(run.during), kDetected30 + kComputing + c.message);
+    EXPECT_EQ(run.run_status, 0);
+    ASSERT_TRUE(run.dem_written);
+    Dem dem;
+    ASSERT_TRUE(parse_dem(run.dem, dem));
+    ASSERT_EQ(dem.profiles.size(), 4U);
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE("profile " + std::to_string(i + 1));
+        EXPECT_EQ(dem.profiles[i].count, c.counts[i]);
+        EXPECT_EQ(dem.profiles[i].y, c.y[i]);
+        EXPECT_EQ(dem.profiles[i].elevations, c.elevations[i]);
+    }
+}
+
+const std::string kY60 = "   5.026648500000000e+06"; // two posts north of the origin
+const std::string kY30 = "   5.026618500000000e+06"; // one post north
+const std::string kY90 = "   5.026678500000000e+06"; // three posts north
+
+const std::vector<std::vector<std::string>> kThreeRowsRead = {
+    {"   201", "   101", "     1"},
+    {"   202", "   102", "     2"},
+    {"   203", "   103", "     3"},
+    {"   204", "   104", "     4"},
+};
+
+const ShortCase kShortCases[] = {
+    {"EndsAtARecordBoundary", [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(4)); },
+     "CEL0 module holds 3 complete rows of 5; the rest are void.\n",
+     {"     3", "     3", "     3", "     3"},
+     {kY60, kY60, kY60, kY60},
+     kThreeRowsRead},
+    {"EndsInsideALeader",
+     [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(4) + 10); },
+     "CEL0 module holds 3 complete rows of 5; the rest are void.\n",
+     {"     3", "     3", "     3", "     3"},
+     {kY60, kY60, kY60, kY60},
+     kThreeRowsRead},
+    // The fourth row ends after its first value: that cell is read, the others stay void.
+    {"EndsAfterOneValueOfARow",
+     [](fixture::Iso8211Builder& b) { b.truncate(b.field_offset(4, 2) + 2); },
+     "CEL0 module holds 3 complete rows of 5; the rest are void.\n",
+     {"     4", "     3", "     3", "     3"},
+     {kY30, kY60, kY60, kY60},
+     {{"   301", "   201", "   101", "     1"},
+      {"   202", "   102", "     2"},
+      {"   203", "   103", "     3"},
+      {"   204", "   104", "     4"}}},
+    {"EndsAfterTwoRows", [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(3)); },
+     "CEL0 module holds 2 complete rows of 5; the rest are void.\n",
+     {"     2", "     2", "     2", "     2"},
+     {kY90, kY90, kY90, kY90},
+     {{"   101", "     1"}, {"   102", "     2"}, {"   103", "     3"}, {"   104", "     4"}}},
+    {"HoldsNoRow", [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(1)); },
+     "CEL0 module holds 0 complete rows of 5; the rest are void.\n",
+     {"     0", "     0", "     0", "     0"},
+     {kOriginY1107, kOriginY1107, kOriginY1107, kOriginY1107},
+     {{}, {}, {}, {}}},
+    {"Complete", [](fixture::Iso8211Builder&) {}, "",
+     {"     5", "     5", "     5", "     5"},
+     {kOriginY1107, kOriginY1107, kOriginY1107, kOriginY1107},
+     {{"   401", "   301", "   201", "   101", "     1"},
+      {"   402", "   302", "   202", "   102", "     2"},
+      {"   403", "   303", "   203", "   103", "     3"},
+      {"   404", "   304", "   204", "   104", "     4"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ShortCel0, ::testing::ValuesIn(kShortCases), CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Runs that fail: exit status 1, and the closing prompt still follows.
+
+struct MemoryCase
+{
+    const char* name;
+    long allowed; // allocations that succeed before the rest fail
+    std::string lines_before; // the run's lines before the memory line
+};
+
+class MemoryFailure : public ::testing::TestWithParam<MemoryCase>
+{
+};
+
+// A 5 x 4 grid: the raw grid is a table and 6 rows, the two working copies the same, the
+// profile grid a table and 5 rows.
+TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
+{
+    const MemoryCase& c = GetParam();
+    const fixture::Modules modules = fixture::build_transfer(small_transfer(5, 4));
+    RunResult run;
+    {
+        platform::AllocationLimitGuard limit(c.allowed);
+        run = run_modules(modules, false, "k1107\nk");
+    }
+
+    const std::string lines = run_lines(run.during);
+    ASSERT_EQ(lines.compare(0, c.lines_before.size(), c.lines_before), 0) << lines;
+    const std::string rest = lines.substr(c.lines_before.size());
+    EXPECT_EQ(rest.find('\n'), rest.size() - 1) << "one line: " << rest;
+    EXPECT_NE(rest.find("memory"), std::string::npos) << rest;
+    EXPECT_EQ(run.during.find(kOutputPromptStart), std::string::npos)
+        << "no output file may be asked for";
+    EXPECT_EQ(run.run_status, 1);
+    EXPECT_FALSE(run.dem_written);
+    EXPECT_EQ(run.whole, run.during + kClosing);
+}
+
+const MemoryCase kMemoryCases[] = {
+    {"RawTable", 0, kDetected30},
+    {"RawRow", 3, kDetected30},
+    {"FirstCopyTable", 7, kDetected30 + kComputing},
+    {"SecondCopyRow", 16, kDetected30 + kComputing},
+    {"ProfileTable", 21, kDetected30 + kComputing},
+    {"ProfileRow", 24, kDetected30 + kComputing},
+};
+
+INSTANTIATE_TEST_SUITE_P(Allocations, MemoryFailure, ::testing::ValuesIn(kMemoryCases),
+                         CaseName());
+
+TEST(RunEnd, FailedDemWriteNamesTheFileBeforeTheClosingPrompt)
+{
+    const RunResult run = run_modules(fixture::build_transfer(small_transfer(3, 4)), true);
+
+    EXPECT_BYTES_EQ(after_echo(run.during), std::string("Cannot write the DEM file out.dem\n"));
+    EXPECT_BYTES_EQ(run.whole, run.during + kClosing);
+    EXPECT_EQ(run.run_status, 1);
+}
+
+TEST(RunEnd, ConvertingRunEndsWithStatus0AndTheClosingLines)
+{
+    const RunResult run = run_transfer(small_transfer(3, 4));
+
+    EXPECT_EQ(run.run_status, 0);
+    EXPECT_BYTES_EQ(after_echo(run.during), std::string());
+    EXPECT_BYTES_EQ(run.whole, run.during + kClosing);
+    ASSERT_TRUE(run.dem_written);
+    EXPECT_EQ(run.dem.size(), one_block_dem_size(4));
+}
+
+} // namespace

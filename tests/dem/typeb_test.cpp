@@ -1,0 +1,433 @@
+// Type B profile records: header, voids at the ends and inside, the profile range, the block
+// layout, the start y of a profile that begins with voids, and the x advance of a whole run.
+#include "control/KELVANE7.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "tests/golden/whole_run.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr std::size_t kBlock = 1026;
+const std::string kBlankGroup = "      ";
+const std::string kBlockEnd = "    \r\n";
+
+// Writes one Type B record for a profile of the given elevations (south first), as the
+// profile grid holds them: each elevation's 16 bits read as unsigned.
+std::string write_profile(const std::vector<std::int16_t>& elevations, std::int16_t spacing = 3,
+                          float basex = 600000.0F, float basey = 4500000.0F,
+                          std::int16_t column = 1)
+{
+    kelvane4 k{kelvane4::NoRun{}};
+    k.grid_spacing = spacing;
+    k.nrows = static_cast<std::int16_t>(elevations.size());
+    k.ncols = column;
+    k.rotated_array = platform::new_array<std::int32_t*>(static_cast<std::size_t>(column) + 1);
+    EXPECT_TRUE(k.allocate3(k.rotated_array, k.ncols, k.nrows));
+    for (std::size_t i = 0; i < elevations.size(); ++i)
+    {
+        k.rotated_array[column - 1][i] = static_cast<std::uint16_t>(elevations[i]);
+    }
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard guard(files);
+    k.outfile1.open("profile.dem");
+    k.WriteTypeBRecord(column, k.nrows, basex, basey);
+    k.outfile1.close();
+    const auto* bytes = files.find("profile.dem");
+    return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+}
+
+// The elevation fields of a record: 146 from the first block, 170 from each later one.
+std::vector<std::string> fields_of(const std::string& record)
+{
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at + kBlock <= record.size(); at += kBlock)
+    {
+        const std::size_t first = at == 0 ? 144 : 0;
+        for (std::size_t f = first; f + 6 <= 1020; f += 6)
+        {
+            fields.push_back(record.substr(at + f, 6));
+        }
+    }
+    return fields;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct ProfileCase
+{
+    const char* name;
+    std::vector<std::int16_t> elevations; // south first
+    std::int16_t spacing;
+    const char* count;   // 13-18
+    const char* start_y; // 49-72
+    const char* min;     // 97-120
+    const char* max;     // 121-144
+    std::vector<std::string> written;
+};
+
+const char* const kBaseY = "   4.500000000000000e+06";
+const char* const kZero = "   0.000000000000000e+00";
+
+const ProfileCase kProfiles[] = {
+    {"all_void", {-32767, -32766, -32767}, 3, "     0", kBaseY, "   3.276700000000000e+04", kZero,
+     {}},
+    {"no_elevations", {}, 3, "     0", kBaseY, "   3.276700000000000e+04", kZero, {}},
+    {"leading_voids_move_the_start_north_30m", {-32766, -32766, 120, 121}, 3, "     2",
+     "   4.500060000000000e+06", "   1.200000000000000e+02", "   1.210000000000000e+02",
+     {"   120", "   121"}},
+    {"leading_voids_move_the_start_north_10m", {-32766, -32767, 120, 121}, 1, "     2",
+     "   4.500020000000000e+06", "   1.200000000000000e+02", "   1.210000000000000e+02",
+     {"   120", "   121"}},
+    {"unknown_spacing_keeps_the_start", {-32766, -32766, 120}, 2, "     1", kBaseY,
+     "   1.200000000000000e+02", "   1.200000000000000e+02", {"   120"}},
+    {"trailing_voids_left_out", {5, 6, -32767, -32766}, 3, "     2", kBaseY,
+     "   5.000000000000000e+00", "   6.000000000000000e+00", {"     5", "     6"}},
+    {"interior_void_written_and_counted", {-32766, 100, -32767, 200, -32766}, 3, "     3",
+     "   4.500030000000000e+06", "   1.000000000000000e+02", "   2.000000000000000e+02",
+     {"   100", "-32767", "   200"}},
+    {"interior_fill_written_as_void", {100, -32766, -32766, 200}, 3, "     4", kBaseY,
+     "   1.000000000000000e+02", "   2.000000000000000e+02",
+     {"   100", "-32767", "-32767", "   200"}},
+    {"negatives_keep_their_sign_and_range", {-1, -999, 5}, 3, "     3", kBaseY,
+     "  -9.990000000000000e+02", "   5.000000000000000e+00", {"    -1", "  -999", "     5"}},
+    {"minus_1000_is_void", {-1000, 7, -1000, 8, -1000}, 3, "     3", "   4.500030000000000e+06",
+     "   7.000000000000000e+00", "   8.000000000000000e+00", {"     7", "-32767", "     8"}},
+    {"below_minus_1000_is_void", {-1001, -5000, 7}, 3, "     1", "   4.500060000000000e+06",
+     "   7.000000000000000e+00", "   7.000000000000000e+00", {"     7"}},
+    {"all_negative_keeps_max_0", {-5, -3}, 3, "     2", kBaseY, "  -5.000000000000000e+00", kZero,
+     {"    -5", "    -3"}},
+    {"30000_written_30001_void", {30000, 30001, 30000, 30001}, 3, "     3", kBaseY,
+     "   3.000000000000000e+04", kZero, {" 30000", "-32767", " 30000"}},
+    {"32767_is_void", {32767, 1}, 3, "     1", "   4.500030000000000e+06",
+     "   1.000000000000000e+00", "   1.000000000000000e+00", {"     1"}},
+    {"9000_is_never_the_maximum", {9000, 8999, 9001}, 3, "     3", kBaseY,
+     "   8.999000000000000e+03", "   8.999000000000000e+03", {"  9000", "  8999", "  9001"}},
+    {"9000_alone_is_the_minimum", {9000}, 3, "     1", kBaseY, "   9.000000000000000e+03", kZero,
+     {"  9000"}},
+    {"zero", {0}, 3, "     1", kBaseY, kZero, kZero, {"     0"}},
+};
+
+class TypeBProfile : public ::testing::TestWithParam<ProfileCase>
+{
+};
+
+TEST_P(TypeBProfile, HeaderAndElevations)
+{
+    const ProfileCase& c = GetParam();
+    const std::string record = write_profile(c.elevations, c.spacing);
+    ASSERT_EQ(record.size(), kBlock);
+
+    std::string expected = "     1     1" + std::string(c.count) + "     1" +
+                           "   6.000000000000000e+05" + c.start_y + kZero + c.min + c.max;
+    for (const std::string& field : c.written)
+    {
+        expected += field;
+    }
+    for (std::size_t i = c.written.size(); i < 146; ++i)
+    {
+        expected += kBlankGroup;
+    }
+    expected += kBlockEnd;
+    EXPECT_BYTES_EQ(record, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, TypeBProfile, ::testing::ValuesIn(kProfiles),
+                         [](const ::testing::TestParamInfo<ProfileCase>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------------------
+
+struct BlockCase
+{
+    std::int32_t elevations;
+    std::size_t blocks;
+    std::size_t blank_groups; // after the last elevation
+};
+
+// 146 fields in the first block, 170 in each later one; a block is ended only when a further
+// value arrives, so a full last block has no blank groups.
+const BlockCase kBlocks[] = {
+    {1, 1, 145},   {145, 1, 1},   {146, 1, 0},   {147, 2, 169},
+    {315, 2, 1},   {316, 2, 0},   {317, 3, 169}, {486, 3, 0},
+    {487, 4, 169},
+};
+
+TEST(TypeBBlocks, FieldsFillBlocksOf1024CharactersAndCrLf)
+{
+    for (const BlockCase& c : kBlocks)
+    {
+        SCOPED_TRACE(std::to_string(c.elevations) + " elevations");
+        std::vector<std::int16_t> elevations;
+        for (std::int32_t i = 1; i <= c.elevations; ++i)
+        {
+            elevations.push_back(static_cast<std::int16_t>(i));
+        }
+        const std::string record = write_profile(elevations);
+        ASSERT_EQ(record.size(), c.blocks * kBlock);
+        for (std::size_t b = 0; b < c.blocks; ++b)
+        {
+            EXPECT_EQ(record.substr(b * kBlock + 1020, 6), kBlockEnd) << "block " << b + 1;
+            EXPECT_EQ(record.substr(b * kBlock, 1024).find_first_of("\r\n"), std::string::npos)
+                << "block " << b + 1;
+        }
+        EXPECT_EQ(record.substr(12, 6), std::string(6 - std::to_string(c.elevations).size(), ' ') +
+                                            std::to_string(c.elevations));
+        const std::vector<std::string> fields = fields_of(record);
+        ASSERT_EQ(fields.size(), static_cast<std::size_t>(c.elevations) + c.blank_groups);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+        {
+            const std::string value = std::to_string(i + 1);
+            const std::string expected = i < static_cast<std::size_t>(c.elevations)
+                                             ? std::string(6 - value.size(), ' ') + value
+                                             : kBlankGroup;
+            ASSERT_EQ(fields[i], expected) << "field " << i + 1;
+        }
+    }
+}
+
+// Voids at the ends do not take a field: 148 values of which 2 lead are one full block.
+TEST(TypeBBlocks, VoidsLeftOutAtTheEndsDoNotCountTowardTheBlocks)
+{
+    std::vector<std::int16_t> elevations = {-32766, -32766};
+    for (std::int16_t i = 1; i <= 146; ++i)
+    {
+        elevations.push_back(i);
+    }
+    elevations.push_back(-32766);
+    const std::string record = write_profile(elevations);
+    ASSERT_EQ(record.size(), kBlock);
+    EXPECT_EQ(record.substr(12, 6), "   146");
+    EXPECT_EQ(record.substr(1014, 6), "   146");
+}
+
+// An interior void takes a field: 146 elevations around one void need a second block.
+TEST(TypeBBlocks, InteriorVoidTakesAField)
+{
+    std::vector<std::int16_t> elevations;
+    for (std::int16_t i = 1; i <= 146; ++i)
+    {
+        elevations.push_back(i);
+        if (i == 73)
+        {
+            elevations.push_back(-32767);
+        }
+    }
+    const std::string record = write_profile(elevations);
+    ASSERT_EQ(record.size(), 2 * kBlock);
+    EXPECT_EQ(record.substr(12, 6), "   147");
+    const std::vector<std::string> fields = fields_of(record);
+    EXPECT_EQ(fields[72], "    73");
+    EXPECT_EQ(fields[73], "-32767");
+    EXPECT_EQ(fields[74], "    74");
+    EXPECT_EQ(fields[146], "   146");
+    EXPECT_EQ(fields[147], kBlankGroup);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(TypeBHeader, ColumnIndexAndGroundX)
+{
+    const std::string record = write_profile({10, 20}, 3, 365000.0F, 4512345.5F, 7);
+    ASSERT_EQ(record.size(), kBlock);
+    EXPECT_EQ(record.substr(0, 6), "     1");
+    EXPECT_EQ(record.substr(6, 6), "     7");
+    EXPECT_EQ(record.substr(18, 6), "     1");
+    EXPECT_EQ(record.substr(24, 24), "   3.650000000000000e+05");
+    EXPECT_EQ(record.substr(48, 24), "   4.512345500000000e+06");
+    EXPECT_EQ(record.substr(72, 24), kZero);
+}
+
+struct StartYCase
+{
+    std::int32_t leading_voids;
+    std::int16_t spacing;
+    float basey;
+    const char* start_y;
+};
+
+// The start y is basey + voids x step in single precision, one multiply and one add: at 2^25
+// a float holds multiples of 4 only. 33554432 + 30 rounds to ...464 (double: ...462), and
+// 33554432 + 90 to ...520 (three single-precision additions of 30 would give ...528).
+const StartYCase kStartY[] = {
+    {1, 3, 33554432.0F, "   3.355446400000000e+07"},
+    {3, 3, 33554432.0F, "   3.355452000000000e+07"},
+    {3, 1, 33554432.0F, "   3.355446400000000e+07"},
+    {0, 3, 33554432.0F, "   3.355443200000000e+07"},
+    {5, 1, 3920010.0F, "   3.920060000000000e+06"},
+};
+
+TEST(TypeBHeader, StartYIsOneSinglePrecisionMultiplyAndAdd)
+{
+    for (const StartYCase& c : kStartY)
+    {
+        SCOPED_TRACE(std::to_string(c.leading_voids) + " voids, spacing " +
+                     std::to_string(c.spacing));
+        std::vector<std::int16_t> elevations(static_cast<std::size_t>(c.leading_voids), -32766);
+        elevations.push_back(50);
+        const std::string record = write_profile(elevations, c.spacing, 600000.0F, c.basey);
+        ASSERT_EQ(record.size(), kBlock);
+        EXPECT_EQ(record.substr(48, 24), c.start_y);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole runs: the x of each profile, the spacing error lines, grids of no rows or no columns.
+
+// A transfer whose corners all lie at (x, 4500000), so the first profile's x is x.
+fixture::TransferSpec line_transfer(const std::string& x, std::int32_t spacing, std::int32_t rows,
+                                    std::int32_t cols)
+{
+    fixture::TransferSpec spec;
+    spec.rows = rows;
+    spec.cols = cols;
+    spec.spacing = spacing;
+    for (std::size_t i = 0; i < 8; i += 2)
+    {
+        spec.corners[i] = x;
+        spec.corners[i + 1] = "4500000.00000000";
+    }
+    for (std::int32_t i = 0; i < rows * cols; ++i)
+    {
+        spec.bi16.push_back(static_cast<std::int16_t>(100 + i));
+    }
+    return spec;
+}
+
+struct AdvanceCase
+{
+    const char* name;
+    const char* first_x;
+    std::int32_t spacing;
+    std::vector<std::string> x; // profile 1, 2, ...
+    std::size_t spacing_errors;
+};
+
+// At 2^27 a float holds multiples of 16 only. Adding 10.0 to the previous single-precision x
+// gives 738 -> 744, 754 -> 760, 770 -> 776; one multiply from the first x would give 744 for
+// both the second and the third profile (20 -> 16), and double precision 738, 748, 758.
+const AdvanceCase kAdvance[] = {
+    {"30m",
+     "600000.00000000",
+     30,
+     {"   6.000000000000000e+05", "   6.000300000000000e+05", "   6.000600000000000e+05",
+      "   6.000900000000000e+05"},
+     0},
+    {"10m",
+     "600000.00000000",
+     10,
+     {"   6.000000000000000e+05", "   6.000100000000000e+05", "   6.000200000000000e+05",
+      "   6.000300000000000e+05"},
+     0},
+    {"30m_single_precision",
+     "134217728.00000000",
+     30,
+     {"   1.342177280000000e+08", "   1.342177600000000e+08", "   1.342177920000000e+08",
+      "   1.342178240000000e+08"},
+     0},
+    {"10m_single_precision",
+     "134217728.00000000",
+     10,
+     {"   1.342177280000000e+08", "   1.342177440000000e+08", "   1.342177600000000e+08",
+      "   1.342177760000000e+08"},
+     0},
+    {"unknown_spacing",
+     "600000.00000000",
+     5,
+     {"   6.000000000000000e+05", "   6.000000000000000e+05", "   6.000000000000000e+05",
+      "   6.000000000000000e+05"},
+     4},
+};
+
+TEST(TypeBRun, ProfileXAdvancesBySpacingInSinglePrecision)
+{
+    for (const AdvanceCase& c : kAdvance)
+    {
+        SCOPED_TRACE(c.name);
+        const auto cols = static_cast<std::int32_t>(c.x.size());
+        const golden::RunResult run = golden::run_direct(
+            fixture::build_transfer(line_transfer(c.first_x, c.spacing, 2, cols)));
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(run.dem.size(), kBlock + kBlock * c.x.size() + 60);
+        for (std::size_t p = 0; p < c.x.size(); ++p)
+        {
+            const std::size_t at = kBlock * (p + 1);
+            EXPECT_EQ(std::string(run.dem.begin() + static_cast<std::ptrdiff_t>(at + 24),
+                                  run.dem.begin() + static_cast<std::ptrdiff_t>(at + 48)),
+                      c.x[p])
+                << "profile " << p + 1;
+        }
+        EXPECT_EQ(golden::occurrences(run.console, "grid spacing error\n"), c.spacing_errors);
+    }
+}
+
+// A spacing code other than 1 or 3: one error line behind each profile, the first after the
+// first profile's record.
+TEST(TypeBRun, SpacingErrorLinesFollowTheirProfiles)
+{
+    const golden::RunResult run =
+        golden::run_direct(fixture::build_transfer(line_transfer("600000.00000000", 5, 2, 3)));
+    EXPECT_EQ(golden::occurrences(run.console, "error reading grid spacing\n"), 1U);
+    const std::size_t echo_end = run.console.find("ncols is:  3\n\n");
+    ASSERT_NE(echo_end, std::string::npos);
+    EXPECT_EQ(run.console.substr(echo_end + 14),
+              "grid spacing error\ngrid spacing error\ngrid spacing error\n");
+}
+
+struct EmptyGridCase
+{
+    const char* name;
+    std::int32_t rows;
+    std::int32_t cols;
+    std::int32_t spacing;
+    std::size_t profiles;
+    std::size_t spacing_errors;
+};
+
+// No rows: every profile is written, with 0 elevations. No columns: no profile at all, and no
+// spacing error line even for an unknown spacing.
+const EmptyGridCase kEmptyGrids[] = {
+    {"no_rows", 0, 3, 30, 3, 0},
+    {"no_rows_10m", 0, 2, 10, 2, 0},
+    {"no_columns", 3, 0, 30, 0, 0},
+    {"no_columns_unknown_spacing", 3, 0, 5, 0, 0},
+    {"no_rows_unknown_spacing", 0, 2, 5, 2, 2},
+};
+
+TEST(TypeBRun, GridsWithoutRowsOrColumns)
+{
+    for (const EmptyGridCase& c : kEmptyGrids)
+    {
+        SCOPED_TRACE(c.name);
+        const golden::RunResult run = golden::run_direct(
+            fixture::build_transfer(line_transfer("600000.00000000", c.spacing, c.rows, c.cols)));
+        EXPECT_EQ(run.status, 0);
+        ASSERT_TRUE(run.dem_written);
+        ASSERT_EQ(run.dem.size(), kBlock + kBlock * c.profiles + 60);
+        const std::string dem(run.dem.begin(), run.dem.end());
+        EXPECT_EQ(dem.substr(858, 6), "     " + std::to_string(c.cols));
+        for (std::size_t p = 0; p < c.profiles; ++p)
+        {
+            const std::string record = dem.substr(kBlock * (p + 1), kBlock);
+            EXPECT_EQ(record.substr(12, 6), "     0") << "profile " << p + 1;
+            EXPECT_EQ(record.substr(48, 24), kBaseY);
+            EXPECT_EQ(record.substr(96, 48), "   3.276700000000000e+04" + std::string(kZero));
+            EXPECT_EQ(record.substr(144), std::string(146 * 6, ' ') + kBlockEnd);
+        }
+        EXPECT_EQ(dem.substr(dem.size() - 60),
+                  "     0     0     0     0     0     0     0     0     0     0");
+        EXPECT_EQ(golden::occurrences(run.console, "grid spacing error\n"), c.spacing_errors);
+    }
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// Type C record: ten I6 zeros, 60 characters, no line end; the last thing in the DEM file.
+#include "control/KELVANE7.h"
+#include "platform/files.h"
+#include "tests/golden/whole_run.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace
+{
+
+const std::string kTypeC = "     0     0     0     0     0     0     0     0     0     0";
+
+std::string write_type_c(const std::function<void(kelvane4&)>& prepare)
+{
+    kelvane4 k{kelvane4::NoRun{}};
+    prepare(k);
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard guard(files);
+    k.outfile1.open("c.dem");
+    k.WriteTypeCRecord();
+    k.outfile1.close();
+    const auto* bytes = files.find("c.dem");
+    return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+}
+
+// The record says "no accuracy statistics" whatever the run holds.
+TEST(TypeCRecord, TenZerosWithoutLineEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(kelvane4&)> prepare;
+    };
+    const Case cases[] = {
+        {"starting_values", [](kelvane4&) {}},
+        {"a_10m_run",
+         [](kelvane4& k) {
+             k.grid_spacing = 1;
+             k.utm_zone = 17;
+             k.nrows = 471;
+             k.ncols = 354;
+             k.min_elevation = -42;
+             k.max_elevation = 1388;
+         }},
+        {"an_unknown_spacing", [](kelvane4& k) { k.grid_spacing = 5; }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string record = write_type_c(c.prepare);
+        EXPECT_BYTES_EQ(record, kTypeC);
+        EXPECT_EQ(record.size(), 60U);
+    }
+}
+
+// A whole run ends with the Type C record: 1026 bytes of Type A, 1026 per Type B block, 60.
+TEST(TypeCRecord, EndsTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t rows;
+        std::int32_t cols;
+        std::size_t blocks;
+    };
+    const Case cases[] = {
+        {"2_by_3", 2, 3, 3},
+        {"one_cell", 1, 1, 1},
+        {"two_blocks_per_profile", 147, 2, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fixture::TransferSpec spec;
+        spec.rows = c.rows;
+        spec.cols = c.cols;
+        for (std::int32_t i = 0; i < c.rows * c.cols; ++i)
+        {
+            spec.bi16.push_back(static_cast<std::int16_t>(200 + i % 50));
+        }
+        const golden::RunResult run = golden::run_direct(fixture::build_transfer(spec));
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(run.dem.size(), 1026U + 1026U * c.blocks + 60U);
+        const std::string dem(run.dem.begin(), run.dem.end());
+        EXPECT_EQ(dem.substr(dem.size() - 60), kTypeC);
+        EXPECT_EQ(dem.substr(dem.size() - 62, 2), "\r\n");
+        EXPECT_EQ(dem.back(), '0');
+    }
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// Writes the golden transfers for the dialogue scripts: write_transfers <directory>.
+// Each case's six modules go to <directory>/t/<prefix><module>.ddf; one line per case,
+// "<name> <prefix>", goes to standard output.
+#include "tests/golden/golden_cases.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: write_transfers <directory>\n";
+        return 2;
+    }
+    const std::filesystem::path directory =
+        std::filesystem::path(argv[1]) / golden::kTransferDirectory;
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error)
+    {
+        std::cerr << "cannot create " << directory << ": " << error.message() << "\n";
+        return 1;
+    }
+    for (const golden::GoldenCase& c : golden::golden_cases())
+    {
+        if (!fixture::write_transfer(directory, c.prefix, fixture::build_transfer(c.spec),
+                                     fixture::FileNames::kLowerCase))
+        {
+            std::cerr << "cannot write the transfer of " << c.name << "\n";
+            return 1;
+        }
+        std::cout << c.name << ' ' << c.prefix << '\n';
+    }
+    return 0;
+}

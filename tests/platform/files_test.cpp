@@ -1,0 +1,485 @@
+// Binary files: byte reads with end of file across 64 KiB blocks, failed opens and reopens,
+// buffered writes with the sticky failure flag, and the in-memory file set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/temp_dir.h"
+
+namespace
+{
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kBlock = platform::InFile::kBlockSize;
+
+Bytes random_bytes(std::size_t size, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> any_byte(0, 255);
+    Bytes bytes(size);
+    for (auto& b : bytes)
+    {
+        b = static_cast<std::uint8_t>(any_byte(random));
+    }
+    return bytes;
+}
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out) << path;
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out) << path;
+}
+
+Bytes read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Reads the stream to its end, optionally asking at_end() before every byte; returns the
+// bytes read. Checks that eof() stays false until a read goes past the end.
+Bytes read_all(platform::InFile& file, bool ask_at_end)
+{
+    Bytes bytes;
+    for (;;)
+    {
+        if (ask_at_end && file.at_end())
+        {
+            break;
+        }
+        const int c = file.get();
+        if (c < 0)
+        {
+            EXPECT_FALSE(ask_at_end) << "at_end() was false but get() gave -1";
+            EXPECT_TRUE(file.eof());
+            return bytes;
+        }
+        EXPECT_LE(c, 255);
+        EXPECT_FALSE(file.eof()) << "eof() set before the end, after byte " << bytes.size();
+        bytes.push_back(static_cast<std::uint8_t>(c));
+    }
+    EXPECT_FALSE(file.eof()) << "at_end() must not set eof()";
+    EXPECT_EQ(file.get(), -1);
+    EXPECT_TRUE(file.eof());
+    return bytes;
+}
+
+const std::size_t kSizes[] = {0,      1,          255,        kBlock - 1,
+                              kBlock, kBlock + 1, 2 * kBlock, 2 * kBlock + 17};
+
+TEST(InFile, ReadsEveryByteThenMinusOneWithEndOfFile)
+{
+    fixture::TempDir dir;
+    for (const std::size_t size : kSizes)
+    {
+        for (const bool ask_at_end : {false, true})
+        {
+            SCOPED_TRACE("size " + std::to_string(size) + (ask_at_end ? ", at_end()" : ""));
+            const Bytes bytes = random_bytes(size, static_cast<std::uint32_t>(size));
+            const auto path = dir.file("in.ddf");
+            write_file(path, bytes);
+            platform::InFile file;
+            ASSERT_TRUE(file.open(path.string().c_str()));
+            EXPECT_TRUE(file.is_open());
+            EXPECT_FALSE(file.eof());
+            EXPECT_EQ(file.at_end(), size == 0);
+            EXPECT_EQ(read_all(file, ask_at_end), bytes);
+            // The end stays the end.
+            EXPECT_EQ(file.get(), -1);
+            EXPECT_TRUE(file.eof());
+            EXPECT_TRUE(file.at_end());
+        }
+    }
+}
+
+TEST(InFile, BytesAreReadAsUnsignedValues)
+{
+    fixture::TempDir dir;
+    const Bytes bytes = {0xFF, 0x00, 0x80, 0x7F, 0x1E, 0x1F, 0x0D, 0x0A, 0x1A};
+    write_file(dir.file("b.ddf"), bytes);
+    platform::InFile file;
+    ASSERT_TRUE(file.open(dir.file("b.ddf").string().c_str()));
+    for (const std::uint8_t b : bytes)
+    {
+        EXPECT_EQ(file.get(), b);
+    }
+    EXPECT_EQ(file.get(), -1);
+}
+
+TEST(InFile, AtEndLooksAheadWithoutConsuming)
+{
+    fixture::TempDir dir;
+    const Bytes bytes = random_bytes(kBlock + 2, 7U);
+    write_file(dir.file("a.ddf"), bytes);
+    platform::InFile file;
+    ASSERT_TRUE(file.open(dir.file("a.ddf").string().c_str()));
+    for (std::size_t i = 0; i < kBlock; ++i)
+    {
+        ASSERT_EQ(file.get(), bytes[i]);
+    }
+    // At the block boundary the look-ahead reads the next block but keeps its bytes.
+    EXPECT_FALSE(file.at_end());
+    EXPECT_FALSE(file.at_end());
+    EXPECT_EQ(file.get(), bytes[kBlock]);
+    EXPECT_FALSE(file.at_end());
+    EXPECT_EQ(file.get(), bytes[kBlock + 1]);
+    EXPECT_TRUE(file.at_end());
+    EXPECT_FALSE(file.eof());
+    EXPECT_EQ(file.get(), -1);
+    EXPECT_TRUE(file.eof());
+}
+
+TEST(InFile, FailedOpenThenReopenOnTheSameStream)
+{
+    fixture::TempDir dir;
+    write_file(dir.file("there.ddf"), {1, 2, 3});
+    platform::InFile file;
+    EXPECT_FALSE(file.open(dir.file("missing.ddf").string().c_str()));
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.get(), -1);
+    EXPECT_TRUE(file.eof());
+    EXPECT_FALSE(file.open((dir.path() / "no_dir" / "x.ddf").string().c_str()));
+    EXPECT_FALSE(file.is_open());
+
+    ASSERT_TRUE(file.open(dir.file("there.ddf").string().c_str()));
+    EXPECT_TRUE(file.is_open());
+    EXPECT_FALSE(file.eof());
+    EXPECT_EQ(read_all(file, false), (Bytes{1, 2, 3}));
+
+    // A failed open after a good one leaves the stream closed.
+    EXPECT_FALSE(file.open(dir.file("missing.ddf").string().c_str()));
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.get(), -1);
+}
+
+TEST(InFile, OpenClosesTheEarlierFileAndStartsFromTheBeginning)
+{
+    fixture::TempDir dir;
+    const Bytes a = random_bytes(kBlock + 100, 1U);
+    const Bytes b = random_bytes(300, 2U);
+    write_file(dir.file("a.ddf"), a);
+    write_file(dir.file("b.ddf"), b);
+    platform::InFile file;
+    ASSERT_TRUE(file.open(dir.file("a.ddf").string().c_str()));
+    EXPECT_EQ(file.get(), a[0]);
+    EXPECT_EQ(file.get(), a[1]);
+    ASSERT_TRUE(file.open(dir.file("b.ddf").string().c_str()));
+    EXPECT_EQ(read_all(file, false), b);
+    // Reopening a file read to its end starts again, with the end-of-file flag cleared.
+    ASSERT_TRUE(file.open(dir.file("a.ddf").string().c_str()));
+    EXPECT_FALSE(file.eof());
+    EXPECT_EQ(read_all(file, true), a);
+}
+
+TEST(InFile, ClosedStreamReadsMinusOne)
+{
+    fixture::TempDir dir;
+    write_file(dir.file("c.ddf"), {9, 8, 7});
+    {
+        platform::InFile never_opened;
+        EXPECT_FALSE(never_opened.is_open());
+        EXPECT_TRUE(never_opened.at_end());
+        EXPECT_EQ(never_opened.get(), -1);
+        EXPECT_TRUE(never_opened.eof());
+        never_opened.close();
+        never_opened.close();
+        EXPECT_EQ(never_opened.get(), -1);
+    }
+    platform::InFile file;
+    ASSERT_TRUE(file.open(dir.file("c.ddf").string().c_str()));
+    EXPECT_EQ(file.get(), 9);
+    file.close();
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.get(), -1);
+    EXPECT_TRUE(file.eof());
+    file.close();
+    EXPECT_FALSE(file.is_open());
+    ASSERT_TRUE(file.open(dir.file("c.ddf").string().c_str()));
+    EXPECT_EQ(read_all(file, false), (Bytes{9, 8, 7}));
+}
+
+// Writes `bytes` alternating single puts and writes of varied lengths, so both paths cross
+// the block boundaries.
+void write_mixed(platform::OutFile& out, const Bytes& bytes)
+{
+    std::size_t i = 0;
+    std::size_t step = 0;
+    while (i < bytes.size())
+    {
+        if (step % 2 == 0)
+        {
+            out.put(static_cast<char>(bytes[i]));
+            ++i;
+        }
+        else
+        {
+            const std::size_t n = std::min(bytes.size() - i, 1 + (step * 977) % 9000);
+            std::string chunk(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(i + n));
+            out.write(chunk.data(), chunk.size());
+            i += n;
+        }
+        ++step;
+    }
+}
+
+const std::size_t kOutSizes[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 3 * kBlock + 5};
+
+TEST(OutFile, WritesEveryByteAcrossBlocks)
+{
+    fixture::TempDir dir;
+    for (const std::size_t size : kOutSizes)
+    {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const Bytes bytes = random_bytes(size, static_cast<std::uint32_t>(size) + 11U);
+        const auto path = dir.file("out.dem");
+        platform::OutFile out;
+        ASSERT_TRUE(out.open(path.string().c_str()));
+        EXPECT_TRUE(out.is_open());
+        write_mixed(out, bytes);
+        out.close();
+        EXPECT_FALSE(out.is_open());
+        EXPECT_FALSE(out.failed());
+        EXPECT_EQ(read_file(path), bytes);
+    }
+}
+
+TEST(OutFile, OpenEmptiesAnExistingFile)
+{
+    fixture::TempDir dir;
+    const auto path = dir.file("old.dem");
+    write_file(path, random_bytes(5000, 3U));
+    platform::OutFile out;
+    ASSERT_TRUE(out.open(path.string().c_str()));
+    out.write("ab", 2);
+    out.put('\r');
+    out.put('\n');
+    out.close();
+    EXPECT_EQ(read_file(path), (Bytes{'a', 'b', 0x0D, 0x0A}));
+}
+
+TEST(OutFile, CloseTwiceDoesNothing)
+{
+    fixture::TempDir dir;
+    const auto path = dir.file("twice.dem");
+    platform::OutFile out;
+    out.close();
+    EXPECT_FALSE(out.is_open());
+    EXPECT_FALSE(out.failed());
+    ASSERT_TRUE(out.open(path.string().c_str()));
+    out.write("abc", 3);
+    out.close();
+    out.close();
+    EXPECT_FALSE(out.is_open());
+    EXPECT_FALSE(out.failed());
+    EXPECT_EQ(read_file(path), (Bytes{'a', 'b', 'c'}));
+}
+
+TEST(OutFile, WritesToAStreamThatIsNotOpenAreDropped)
+{
+    fixture::TempDir dir;
+    const auto path = dir.file("later.dem");
+    // Run apart, so that a crash fails this test alone.
+    EXPECT_EXIT(
+        {
+            platform::OutFile never_opened;
+            never_opened.put('x');
+            never_opened.write("abc", 3);
+            never_opened.close();
+            const bool opened = never_opened.open(path.string().c_str());
+            never_opened.write("ok", 2);
+            never_opened.close();
+            std::exit(opened && read_file(path) == Bytes{'o', 'k'} ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    platform::OutFile out;
+    ASSERT_TRUE(out.open(dir.file("first.dem").string().c_str()));
+    out.write("first", 5);
+    out.close();
+    out.write("dropped", 7);
+    out.put('!');
+    out.close();
+    EXPECT_EQ(read_file(dir.file("first.dem")), (Bytes{'f', 'i', 'r', 's', 't'}));
+    ASSERT_TRUE(out.open(path.string().c_str()));
+    out.put('b');
+    out.close();
+    EXPECT_EQ(read_file(path), (Bytes{'b'}));
+}
+
+TEST(OutFile, OpenFailsOnAnUnwritablePathAndTheStreamCanBeOpenedAgain)
+{
+    fixture::TempDir dir;
+    const std::filesystem::path bad[] = {dir.path() / "no_dir" / "x.dem", dir.path()};
+    platform::OutFile out;
+    for (const auto& path : bad)
+    {
+        SCOPED_TRACE(path.string());
+        EXPECT_FALSE(out.open(path.string().c_str()));
+        EXPECT_FALSE(out.is_open());
+    }
+    const auto good = dir.file("good.dem");
+    ASSERT_TRUE(out.open(good.string().c_str()));
+    out.write("ok", 2);
+    out.close();
+    EXPECT_FALSE(out.failed());
+    EXPECT_EQ(read_file(good), (Bytes{'o', 'k'}));
+}
+
+TEST(OutFile, FailedWriteToAFullDeviceIsStickyAndReadAfterClose)
+{
+    if (!std::filesystem::exists("/dev/full"))
+    {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    fixture::TempDir dir;
+    platform::OutFile out;
+    ASSERT_TRUE(out.open("/dev/full"));
+    out.write("header", 6);
+    out.put('\n');
+    out.close();
+    EXPECT_TRUE(out.failed());
+    out.close();
+    EXPECT_TRUE(out.failed());
+
+    // The next open clears the flag.
+    const auto good = dir.file("after.dem");
+    ASSERT_TRUE(out.open(good.string().c_str()));
+    EXPECT_FALSE(out.failed());
+    out.write("x", 1);
+    out.close();
+    EXPECT_FALSE(out.failed());
+    EXPECT_EQ(read_file(good), (Bytes{'x'}));
+}
+
+TEST(OutFile, WritesGoOutInWholeBlocks)
+{
+    if (!std::filesystem::exists("/dev/full"))
+    {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    // On a full device the failure shows when a block goes out: not for any byte of the
+    // first 64 KiB, but as soon as one byte more needs the block's room.
+    const Bytes block = random_bytes(kBlock, 5U);
+    platform::OutFile out;
+    ASSERT_TRUE(out.open("/dev/full"));
+    write_mixed(out, block);
+    EXPECT_FALSE(out.failed());
+    out.put('x');
+    EXPECT_TRUE(out.failed());
+    // Every later write is skipped and the flag stays.
+    write_mixed(out, block);
+    out.close();
+    EXPECT_TRUE(out.failed());
+}
+
+TEST(MemoryFiles, InFileReadsOnlyFilesOfTheInstalledSet)
+{
+    fixture::TempDir dir;
+    const auto disk = dir.file("disk.ddf");
+    write_file(disk, {4, 5, 6});
+    const Bytes big = random_bytes(kBlock + 9, 17U);
+    platform::MemoryFiles files;
+    files.put("mem.ddf", {0xFF, 0x00, 0x41});
+    files.put("big.ddf", big);
+    files.put("empty.ddf", {});
+    {
+        platform::MemoryFilesGuard guard(files);
+        EXPECT_EQ(platform::installed_memory_files(), &files);
+        platform::InFile file;
+        ASSERT_TRUE(file.open("mem.ddf"));
+        EXPECT_FALSE(file.at_end());
+        EXPECT_EQ(read_all(file, false), (Bytes{0xFF, 0x00, 0x41}));
+        EXPECT_EQ(file.get(), -1);
+        ASSERT_TRUE(file.open("big.ddf"));
+        EXPECT_FALSE(file.eof());
+        EXPECT_EQ(read_all(file, true), big);
+        ASSERT_TRUE(file.open("empty.ddf"));
+        EXPECT_TRUE(file.at_end());
+        EXPECT_EQ(file.get(), -1);
+        EXPECT_TRUE(file.eof());
+        // A file on disk is not part of the set.
+        EXPECT_FALSE(file.open(disk.string().c_str()));
+        EXPECT_FALSE(file.is_open());
+        EXPECT_EQ(file.get(), -1);
+        ASSERT_TRUE(file.open("mem.ddf"));
+        EXPECT_EQ(file.get(), 0xFF);
+        file.close();
+        EXPECT_EQ(file.get(), -1);
+        files.remove("mem.ddf");
+        EXPECT_FALSE(file.open("mem.ddf"));
+    }
+    EXPECT_EQ(platform::installed_memory_files(), nullptr);
+    platform::InFile file;
+    ASSERT_TRUE(file.open(disk.string().c_str()));
+    EXPECT_EQ(read_all(file, false), (Bytes{4, 5, 6}));
+}
+
+TEST(MemoryFiles, OutFileWritesIntoTheSet)
+{
+    const Bytes bytes = random_bytes(3 * kBlock + 123, 23U);
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard guard(files);
+    platform::OutFile out;
+    ASSERT_TRUE(out.open("out.dem"));
+    write_mixed(out, bytes);
+    out.close();
+    EXPECT_FALSE(out.failed());
+    const Bytes* written = files.find("out.dem");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(*written, bytes);
+
+    // Opening the name again empties it.
+    ASSERT_TRUE(out.open("out.dem"));
+    out.write("AB", 2);
+    out.close();
+    written = files.find("out.dem");
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(*written, (Bytes{'A', 'B'}));
+
+    // What was written reads back through InFile.
+    platform::InFile in;
+    ASSERT_TRUE(in.open("out.dem"));
+    EXPECT_EQ(read_all(in, false), (Bytes{'A', 'B'}));
+}
+
+TEST(MemoryFiles, UnwritableNameFailsLikeAFullDisk)
+{
+    platform::MemoryFiles files;
+    files.set_unwritable("full.dem");
+    EXPECT_TRUE(files.unwritable("full.dem"));
+    EXPECT_FALSE(files.unwritable("fine.dem"));
+    platform::MemoryFilesGuard guard(files);
+    platform::OutFile out;
+    ASSERT_TRUE(out.open("full.dem"));
+    out.write("record", 6);
+    out.close();
+    EXPECT_TRUE(out.failed());
+    const Bytes* written = files.find("full.dem");
+    EXPECT_TRUE(written == nullptr || written->empty());
+
+    ASSERT_TRUE(out.open("fine.dem"));
+    EXPECT_FALSE(out.failed());
+    out.write("record", 6);
+    out.close();
+    EXPECT_FALSE(out.failed());
+    ASSERT_NE(files.find("fine.dem"), nullptr);
+    EXPECT_EQ(*files.find("fine.dem"), (Bytes{'r', 'e', 'c', 'o', 'r', 'd'}));
+}
+
+} // namespace

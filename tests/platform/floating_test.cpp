@@ -1,0 +1,193 @@
+// Floating point: truncation to 32- and 64-bit integers at their range edges, narrowing to
+// single precision, and exact powers of two.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/floating.h"
+
+namespace
+{
+
+constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+
+struct Int32Case
+{
+    float value;
+    std::int32_t truncated;
+};
+
+const Int32Case kInt32[] = {
+    {0.0F, 0},
+    {-0.0F, 0},
+    {0.99F, 0},
+    {-0.75F, 0},
+    {1.5F, 1},
+    {-1.5F, -1},
+    {1234.5F, 1234},
+    {-32767.9F, -32767},
+    {65535.0F, 65535},
+    {0x1.fffffep30F, 2147483520}, // largest float under 2^31
+    {-0x1.fffffep30F, -2147483520},
+    {-0x1p31F, kInt32Min}, // -2^31 itself is in range
+    // No 32-bit integer: the indefinite value.
+    {0x1p31F, kInt32Min},
+    {-0x1.000002p31F, kInt32Min}, // next float below -2^31
+    {3.4e38F, kInt32Min},
+    {-3.4e38F, kInt32Min},
+    {std::numeric_limits<float>::infinity(), kInt32Min},
+    {-std::numeric_limits<float>::infinity(), kInt32Min},
+    {std::numeric_limits<float>::quiet_NaN(), kInt32Min},
+};
+
+TEST(Floating, TruncateToInt32)
+{
+    for (const auto& c : kInt32)
+    {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(platform::truncate_to_int32(c.value), c.truncated);
+    }
+}
+
+struct Int64Case
+{
+    long double value;
+    std::int64_t truncated;
+};
+
+constexpr std::int64_t kOut = 0x5EA5EA; // stands for "no such integer"
+
+const Int64Case kInt64[] = {
+    {0.0L, 0},
+    {-0.9L, 0},
+    {2.9L, 2},
+    {-2.9L, -2},
+    {1234.5L, 1234},
+    {-32767.0L, -32767},
+    {0x1p128L, kOut},
+    {-0x1p128L, kOut},
+    {0x1.fffffffffffffffep62L, kInt64Max}, // 2^63 - 0.5, the largest value under 2^63
+    {-0x1.fffffffffffffffep62L, -kInt64Max},
+    {0x1.fffffffffffffffcp62L, kInt64Max},     // 2^63 - 1
+    {0x1.fffffffffffffff8p62L, kInt64Max - 1}, // 2^63 - 2
+    {0x1p63L, kOut},
+    // Magnitude 2^63 or more is out of range, on both sides.
+    {-0x1p63L, kOut},
+    {0x1.0000000000000002p63L, kOut},
+    {std::numeric_limits<long double>::infinity(), kOut},
+    {-std::numeric_limits<long double>::infinity(), kOut},
+    {std::numeric_limits<long double>::quiet_NaN(), kOut},
+};
+
+TEST(Floating, TruncateToInt64)
+{
+    for (const auto& c : kInt64)
+    {
+        SCOPED_TRACE(static_cast<double>(c.value));
+        EXPECT_EQ(platform::truncate_to_int64(c.value, kOut), c.truncated);
+    }
+    EXPECT_EQ(platform::truncate_to_int64(0x1p63L, kInt64Min), kInt64Min);
+}
+
+struct NarrowCase
+{
+    double value;
+    float narrowed;
+};
+
+constexpr float kFltMax = std::numeric_limits<float>::max();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+const NarrowCase kNarrow[] = {
+    {0.0, 0.0F},
+    {1.5, 1.5F},
+    {-1234.5, -1234.5F},
+    {4512345.5, 4512345.5F},
+    {16777217.0, 16777216.0F}, // halfway: to even
+    {16777219.0, 16777220.0F},
+    {0x1.fffffe8p0, 0x1.fffffep0F}, // below halfway: down
+    {0x1.fffffe0000001p0, 0x1.fffffep0F},
+    {0x1p-149, 0x1p-149F}, // smallest subnormal
+    {0x1p-150, 0.0F},      // halfway to zero: to even
+    {0x1.8p-150, 0x1p-149F},
+    // At and past the largest float.
+    {static_cast<double>(kFltMax), kFltMax},
+    {static_cast<double>(-kFltMax), -kFltMax},
+    {0x1.fffffe0000001p127, kFltMax}, // just above, rounds down to it
+    {0x1.fffffefffffffp127, kFltMax}, // just under halfway to 2^128
+    {-0x1.fffffefffffffp127, -kFltMax},
+    {0x1.ffffffp127, kInf}, // halfway: to even, which is 2^128
+    {-0x1.ffffffp127, -kInf},
+    {0x1p128, kInf},
+    {1e39, kInf},
+    {-1e39, -kInf},
+    {std::numeric_limits<double>::max(), kInf},
+    {-std::numeric_limits<double>::max(), -kInf},
+    {std::numeric_limits<double>::infinity(), kInf},
+    {-std::numeric_limits<double>::infinity(), -kInf},
+};
+
+TEST(Floating, NarrowToFloat)
+{
+    for (const auto& c : kNarrow)
+    {
+        SCOPED_TRACE(c.value);
+        const float narrowed = platform::narrow_to_float(c.value);
+        EXPECT_EQ(narrowed, c.narrowed);
+        EXPECT_EQ(std::signbit(narrowed), std::signbit(c.narrowed));
+    }
+    EXPECT_TRUE(std::signbit(platform::narrow_to_float(-0.0)));
+    EXPECT_TRUE(std::isnan(platform::narrow_to_float(std::numeric_limits<double>::quiet_NaN())));
+}
+
+// Powers of two against repeated doubling and halving, which are exact down to the
+// smallest subnormal.
+TEST(Floating, PowerOfTwoIsExact)
+{
+    double up = 1.0;
+    for (int e = 0; e <= 1023; ++e)
+    {
+        ASSERT_EQ(platform::power(2.0, e), up) << "2^" << e;
+        up *= 2.0;
+    }
+    EXPECT_EQ(platform::power(2.0, 1024), std::numeric_limits<double>::infinity());
+    double down = 1.0;
+    for (int e = 0; e >= -1074; --e)
+    {
+        ASSERT_EQ(platform::power(2.0, e), down) << "2^" << e;
+        down /= 2.0;
+    }
+    EXPECT_EQ(platform::power(-1.0, 0), 1.0);
+    EXPECT_EQ(platform::power(-1.0, 1), -1.0);
+    EXPECT_EQ(platform::power(-1.0, 2), 1.0);
+}
+
+TEST(Floating, ScaleByPowerOfTwoIsExact)
+{
+    const long double values[] = {1.0L, 1.5L, -0x1.fffffep0L, 0x1.23456789abcdef0p0L};
+    for (const long double value : values)
+    {
+        SCOPED_TRACE(static_cast<double>(value));
+        long double up = value;
+        for (int e = 0; e <= 16383; ++e)
+        {
+            ASSERT_EQ(platform::scale_by_power_of_two(value, e), up) << "2^" << e;
+            up *= 2.0L;
+        }
+        long double down = value;
+        for (int e = 0; e >= -16382; --e)
+        {
+            ASSERT_EQ(platform::scale_by_power_of_two(value, e), down) << "2^" << e;
+            down /= 2.0L;
+        }
+    }
+    EXPECT_EQ(platform::scale_by_power_of_two(1.0L, -16445),
+              std::numeric_limits<long double>::denorm_min());
+    EXPECT_TRUE(std::signbit(platform::scale_by_power_of_two(-0.0L, 5)));
+}
+
+} // namespace

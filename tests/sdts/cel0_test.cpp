@@ -1,0 +1,697 @@
+// Tests of the CEL0 reader: 'D' records, the 'R' record and the leaderless records after it,
+// BI16 and BFP32 values, the grid row they fill and the running elevation range.
+#include "control/KELVANE7.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "tests/support/iso8211_builder.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using fixture::Bytes;
+using fixture::Field;
+using fixture::Iso8211Builder;
+
+constexpr std::int16_t kVoid = -32767;
+
+enum class Layout
+{
+    kD, // every record with its own leader
+    kR  // an 'R' record, then leaderless records
+};
+
+Bytes with_ft(Bytes values)
+{
+    values.push_back(fixture::kFieldTerminator);
+    return values;
+}
+
+// BFP32 bit patterns, most significant byte first.
+Bytes be32_words(const std::vector<std::uint32_t>& words)
+{
+    Bytes out;
+    for (const std::uint32_t w : words)
+    {
+        out.push_back(static_cast<std::uint8_t>(w >> 24));
+        out.push_back(static_cast<std::uint8_t>((w >> 16) & 0xFFU));
+        out.push_back(static_cast<std::uint8_t>((w >> 8) & 0xFFU));
+        out.push_back(static_cast<std::uint8_t>(w & 0xFFU));
+    }
+    return out;
+}
+
+// Appends one CEL0 data record holding `cvls` (values and FT) for grid row `row` (from 0), as
+// USGS writes it: in the 'D' layout the record number and row unpadded with three-digit
+// directory numbers where they fit; in the 'R' layout everything seven digits wide, so the first
+// record's directory fits them all.
+void add_record(Iso8211Builder& b, Layout layout, std::int32_t row, Bytes cvls)
+{
+    if (layout == Layout::kD)
+    {
+        const std::string number = std::to_string(row + 1);
+        const std::int32_t length_width = cvls.size() < 1000 ? 3 : 0;
+        b.record({Field("0001", fixture::subfields({std::to_string(row)})),
+                  Field("CELL", fixture::subfields({"CEL0", number, number, "1"})),
+                  Field("CVLS", std::move(cvls))},
+                 fixture::Widths{length_width, 3});
+        return;
+    }
+    const std::string number = fixture::zero_padded(row + 1, 7);
+    b.record({Field("0001", fixture::subfields({number})),
+              Field("CELL", fixture::subfields({"CEL0", number, number, "1"})),
+              Field("CVLS", std::move(cvls))},
+             fixture::Widths{0, 2});
+    if (row == 0)
+    {
+        b.reuse_leader();
+    }
+}
+
+// Values with negatives above -1000, zero and a spread of positives.
+std::vector<std::int16_t> sample_values(std::size_t count, int seed)
+{
+    std::vector<std::int16_t> values;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        values.push_back(static_cast<std::int16_t>(
+            static_cast<int>((i * 37 + 11U * static_cast<unsigned>(seed)) % 3000U) - 500));
+    }
+    return values;
+}
+
+// The same values with a fraction that truncation toward zero drops and rounding or flooring
+// would not: +0.75 on the positives, -0.5 on the negatives.
+std::vector<float> with_fractions(const std::vector<std::int16_t>& values)
+{
+    std::vector<float> out;
+    for (const std::int16_t v : values)
+    {
+        out.push_back(static_cast<float>(v) + (v < 0 ? -0.5F : 0.75F));
+    }
+    return out;
+}
+
+// A converter that runs nothing, CEL0 served from memory on infile1, the console captured.
+struct Cel0
+{
+    // Opens bytes on infile1 with a raw grid of rows x cols and the data type given.
+    void start(const Bytes& bytes, char datatype, std::int16_t rows, std::int16_t cols)
+    {
+        k.datatype = datatype;
+        k.nrows = rows;
+        k.ncols = cols;
+        ASSERT_TRUE(k.setup_array(rows, cols));
+        files.put("t/1107cel0.ddf", bytes);
+        size = bytes.size();
+        ASSERT_TRUE(k.infile1.open("t/1107cel0.ddf"));
+    }
+
+    std::vector<std::int16_t> row(std::int16_t r) const
+    {
+        return std::vector<std::int16_t>(k.raw_array[r], k.raw_array[r] + k.ncols);
+    }
+
+    // Reads what is left of infile1 and says how many bytes came before it.
+    std::size_t consumed()
+    {
+        std::size_t left = 0;
+        while (k.infile1.get() >= 0)
+        {
+            ++left;
+        }
+        return size - left;
+    }
+
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard files_guard{files};
+    platform::ScriptedConsole console;
+    platform::ConsoleGuard console_guard{console};
+    kelvane4 k{kelvane4::NoRun{}};
+    std::size_t size = 0;
+};
+
+std::string slice(const Bytes& bytes, std::size_t offset, std::size_t size)
+{
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
+}
+
+std::vector<std::int16_t> voids(std::size_t count)
+{
+    return std::vector<std::int16_t>(count, kVoid);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole records: the value count comes from the last directory entry.
+
+struct RecordCase
+{
+    const char* name;
+    Layout layout;
+    fixture::Encoding encoding;
+    std::size_t values;
+    const char* entry;   // the last directory entry as written
+    const char* console; // what the record prints
+};
+
+const RecordCase kRecords[] = {
+    {"D BI16 as in transfer 1183", Layout::kD, fixture::Encoding::kBi16, 379, "CVLS759013", ""},
+    {"D BI16 one value", Layout::kD, fixture::Encoding::kBi16, 1, "CVLS003013", ""},
+    {"D BFP32", Layout::kD, fixture::Encoding::kBfp32, 200, "CVLS801013", ""},
+    {"R BI16 2403 bytes", Layout::kR, fixture::Encoding::kBi16, 1201, "CVLS240331",
+     "data_elements is:  600\n\ncomputing.....\n"},
+    {"R BFP32 4805 bytes", Layout::kR, fixture::Encoding::kBfp32, 1201, "CVLS480531",
+     "data_elements is:  1201\n\ncomputing.....\n"},
+    {"R BI16 350 values", Layout::kR, fixture::Encoding::kBi16, 350, "CVLS70131",
+     "data_elements is:  175\n\ncomputing.....\n"},
+};
+
+TEST(Cel0Record, StoresEveryValueOfTheLastFieldAndEndsAtTheNextRecord)
+{
+    for (const RecordCase& c : kRecords)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::int16_t> ints = sample_values(c.values, 1);
+        const std::vector<float> floats = with_fractions(ints);
+        const bool bi16 = c.encoding == fixture::Encoding::kBi16;
+        Iso8211Builder b;
+        for (std::int32_t row = 0; row < 2; ++row)
+        {
+            add_record(b, c.layout, row,
+                       with_ft(bi16 ? fixture::be16(ints) : fixture::be32f(floats)));
+        }
+        const Bytes bytes = b.bytes();
+        const std::string entry = c.entry;
+        ASSERT_EQ(slice(bytes, b.base_address(0) - 1 - entry.size(), entry.size()), entry);
+
+        Cel0 s;
+        s.start(bytes, bi16 ? 'I' : 'F', 2, static_cast<std::int16_t>(c.values));
+        s.k.get_data(0);
+        EXPECT_EQ(s.k.data_elements, static_cast<std::int16_t>(c.values));
+        // Truncation toward zero takes 12.75 to 12 and -12.5 to -12: the integers written.
+        EXPECT_EQ(s.row(0), ints);
+        EXPECT_EQ(s.console.output(), c.console);
+        EXPECT_EQ(s.consumed(), b.record_offset(1));
+    }
+}
+
+TEST(Cel0Record, DRecordWithLastEntry769At040Holds384Values)
+{
+    const std::vector<std::int16_t> values = sample_values(384, 2);
+    Bytes cell(37, 'x');
+    cell.push_back(fixture::kFieldTerminator);
+    Iso8211Builder b;
+    b.record({Field("0001", fixture::subfields({"0"})), Field("CELL", cell),
+              Field("CVLS", with_ft(fixture::be16(values)))},
+             fixture::Widths{3, 3});
+    const Bytes bytes = b.bytes();
+    const std::size_t base = b.base_address(0);
+    ASSERT_EQ(slice(bytes, base - 11, 11), "CVLS769040\x1e");
+    ASSERT_EQ(b.field_offset(0, 2), base + 40);
+
+    Cel0 s;
+    s.start(bytes, 'I', 1, 384);
+    s.k.get_data(0);
+    EXPECT_EQ(s.k.data_pointer, static_cast<std::int16_t>(base));
+    EXPECT_EQ(s.k.data_offset, 40);
+    EXPECT_EQ(s.k.data_elements, 384);
+    EXPECT_EQ(s.row(0), values);
+    EXPECT_EQ(s.consumed(), bytes.size());
+}
+
+TEST(Cel0Record, DRecordFieldLengthIsReadAsThreeDigits)
+{
+    // 384 BFP32 values make a field of 1537 bytes, so the entry has a four-digit length; the
+    // reader takes the three characters at data_pointer - 7 ("537") and the position after them.
+    const std::vector<std::int16_t> ints = sample_values(384, 3);
+    const std::vector<float> floats(ints.begin(), ints.end());
+    Bytes cell(37, 'x');
+    cell.push_back(fixture::kFieldTerminator);
+    Iso8211Builder b;
+    b.record({Field("0001", fixture::subfields({"0"})), Field("CELL", cell),
+              Field("CVLS", with_ft(fixture::be32f(floats)))},
+             fixture::Widths{0, 3});
+    const Bytes bytes = b.bytes();
+    const std::size_t base = b.base_address(0);
+    ASSERT_EQ(slice(bytes, base - 12, 12), "CVLS1537040\x1e");
+
+    Cel0 s;
+    s.start(bytes, 'F', 1, 384);
+    s.k.get_data(0);
+    // (537 - 1) / 2 = 268 bytes pairs, halved again for four-byte values.
+    EXPECT_EQ(s.k.data_elements, 134);
+    EXPECT_EQ(s.k.data_offset, 40);
+    std::vector<std::int16_t> expected(ints.begin(), ints.begin() + 134);
+    const std::vector<std::int16_t> rest = voids(384 - 134);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(s.row(0), expected);
+    // 134 values and the one byte after them.
+    EXPECT_EQ(s.consumed(), base + 40 + 134 * 4 + 1);
+}
+
+TEST(Cel0Record, EvenFieldLengthDropsTheOddByte)
+{
+    // A 768-byte field: 383 values, one stray byte, FT.
+    const std::vector<std::int16_t> values = sample_values(383, 4);
+    Bytes cvls = fixture::be16(values);
+    cvls.push_back(0xAB);
+    Iso8211Builder b;
+    add_record(b, Layout::kD, 0, with_ft(cvls));
+    const Bytes bytes = b.bytes();
+    ASSERT_EQ(slice(bytes, b.base_address(0) - 11, 11), "CVLS768013\x1e");
+
+    Cel0 s;
+    s.start(bytes, 'I', 1, 384);
+    s.k.get_data(0);
+    EXPECT_EQ(s.k.data_elements, 383);
+    std::vector<std::int16_t> expected = values;
+    expected.push_back(kVoid);
+    EXPECT_EQ(s.row(0), expected);
+    // The byte read as the terminator is the stray one: the field's FT is left unread.
+    EXPECT_EQ(s.consumed(), bytes.size() - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values and the range they enter, in both layouts.
+
+// A record pair whose second record carries cvls: a 'D' record, or a leaderless one after an
+// 'R' record (so the value goes through the leaderless reader). The first record holds `first`.
+Bytes second_record_with(Layout layout, const Bytes& first, const Bytes& cvls)
+{
+    Iso8211Builder b;
+    add_record(b, layout, 0, with_ft(first));
+    add_record(b, layout, 1, with_ft(cvls));
+    return b.bytes();
+}
+
+struct Bi16Case
+{
+    std::uint8_t high;
+    std::uint8_t low;
+    std::int16_t stored;
+    std::int16_t min;
+    std::int16_t max;
+};
+
+const Bi16Case kBi16[] = {
+    {0x80, 0x01, -32767, 9000, 0}, // void: no part in the range
+    {0x80, 0x02, -32766, 9000, 0}, // fill
+    {0xFC, 0x18, -1000, 9000, 0},  // -1000 takes no part either
+    {0xFC, 0x19, -999, -999, 0},
+    {0xFF, 0xFF, -1, -1, 0},
+    {0x00, 0x00, 0, 0, 0},
+    {0x05, 0x3D, 1341, 1341, 1341},
+    {0x23, 0x28, 9000, 9000, 9000},
+    {0x7F, 0xFF, 32767, 9000, 32767},
+    {0x80, 0x00, -32768, 9000, 0},
+    {0x1E, 0x1F, 7711, 7711, 7711}, // terminator bytes as value bytes
+};
+
+TEST(Cel0Values, Bi16IsMostSignificantByteFirstInEveryLayout)
+{
+    for (const Layout layout : {Layout::kD, Layout::kR})
+    {
+        for (const Bi16Case& c : kBi16)
+        {
+            SCOPED_TRACE(testing::Message() << (layout == Layout::kD ? "D " : "leaderless ")
+                                            << int{c.high} << " " << int{c.low});
+            // The first record's value is a void, so only the second one's enters the range.
+            Cel0 s;
+            s.start(second_record_with(layout, fixture::be16({kVoid}), {c.high, c.low}), 'I', 2, 1);
+            s.k.get_data(0);
+            s.k.get_data(1);
+            EXPECT_EQ(s.row(1), std::vector<std::int16_t>{c.stored});
+            EXPECT_EQ(s.k.min_elevation, c.min);
+            EXPECT_EQ(s.k.max_elevation, c.max);
+            EXPECT_EQ(s.consumed(), s.size);
+        }
+    }
+}
+
+struct Bfp32Case
+{
+    std::uint32_t word;
+    std::int16_t stored;
+};
+
+const Bfp32Case kBfp32[] = {
+    {0x449A5000, 1234},   // 1234.5
+    {0xC6FFFE00, -32767}, // -32767.0, the void
+    {0x3F800000, 1},      // 1.0
+    {0xBF400000, 0},      // -0.75
+    {0xC1CB3333, -25},    // -25.4
+    {0x461C3C00, 9999},   // 9999.0
+    {0x46FFFE00, 32767},  // 32767.0
+    {0x47000000, -32768}, // 32768.0 keeps its low 16 bits
+    {0x471C4000, -25536}, // 40000.0 keeps its low 16 bits
+    {0x00000001, 0},      // smallest subnormal pattern
+    {0x80000000, 0},      // -0
+    {0x5EFFFFFF, 0},      // 2^63 - 2^39: low 16 bits are 0
+    {0x5F000000, -32767}, // 2^63: no 64-bit integer
+    {0xDF000000, -32767}, // -2^63: magnitude 2^63
+    {0x7F800000, -32767}, // exponent field 255, fraction 0
+    {0xFFFFFFFF, -32767}, // exponent field 255, fraction not 0
+};
+
+TEST(Cel0Values, Bfp32IsTruncatedTowardZeroInEveryLayout)
+{
+    for (const Layout layout : {Layout::kD, Layout::kR})
+    {
+        for (const Bfp32Case& c : kBfp32)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << (layout == Layout::kD ? "D " : "leaderless ") << std::hex << c.word);
+            Cel0 s;
+            s.start(second_record_with(layout, be32_words({0xC6FFFE00}), be32_words({c.word})), 'F',
+                    2, 1);
+            s.k.get_data(0);
+            s.k.get_data(1);
+            EXPECT_EQ(s.row(1), std::vector<std::int16_t>{c.stored});
+            const bool in_range = c.stored > -1000;
+            EXPECT_EQ(s.k.min_elevation, in_range && c.stored < 9000 ? c.stored : 9000);
+            EXPECT_EQ(s.k.max_elevation, in_range && c.stored > 0 ? c.stored : 0);
+        }
+    }
+}
+
+struct RangeCase
+{
+    const char* name;
+    std::vector<std::vector<std::int16_t>> rows;
+    std::int16_t min;
+    std::int16_t max;
+};
+
+TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
+{
+    const RangeCase cases[] = {
+        {"all negative keeps max 0", {{-5, -20}, {-999, -1000}, {-32767, -32766}}, -999, 0},
+        {"all above 9000 keeps min 9000", {{9001, 12000}, {30000, 9500}}, 9000, 30000},
+        {"9000 itself", {{9000}}, 9000, 9000},
+        {"range over several rows", {{100, 200}, {50, 300}, {150, 250}}, 50, 300},
+        {"voids and fill only", {{-32767, -32766}, {-32767, -32767}}, 9000, 0},
+        {"zero", {{0, 0}}, 0, 0},
+    };
+    for (const RangeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto cols = static_cast<std::int16_t>(c.rows[0].size());
+        Iso8211Builder b;
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+        {
+            add_record(b, Layout::kD, static_cast<std::int32_t>(r),
+                       with_ft(fixture::be16(c.rows[r])));
+        }
+        Cel0 s;
+        s.start(b.bytes(), 'I', static_cast<std::int16_t>(c.rows.size()), cols);
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+        {
+            s.k.get_data(static_cast<std::int16_t>(r));
+            EXPECT_EQ(s.row(static_cast<std::int16_t>(r)), c.rows[r]);
+        }
+        EXPECT_EQ(s.k.min_elevation, c.min);
+        EXPECT_EQ(s.k.max_elevation, c.max);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The 'R' record and the leaderless records after it, over a whole module.
+
+TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
+{
+    for (const fixture::Encoding encoding : {fixture::Encoding::kBi16, fixture::Encoding::kBfp32})
+    {
+        const bool bi16 = encoding == fixture::Encoding::kBi16;
+        SCOPED_TRACE(bi16 ? "BI16" : "BFP32");
+        fixture::TransferSpec spec;
+        spec.rows = 12; // two-digit record numbers from the tenth record on
+        spec.cols = 7;
+        spec.encoding = encoding;
+        spec.layout = fixture::Cel0Layout::kR;
+        spec.bi16 = sample_values(12 * 7, 5);
+        spec.bfp32 = with_fractions(spec.bi16);
+        const Iso8211Builder b = fixture::cel0_module(spec);
+        const Bytes bytes = b.bytes();
+
+        // After row r the stream stands at the next record, or, after a leaderless BFP32
+        // record, at that record's own FT.
+        for (std::int16_t last = 0; last < 12; ++last)
+        {
+            SCOPED_TRACE(testing::Message() << "through row " << last);
+            Cel0 s;
+            s.k.cel0_fileBuffer = "t/1107cel0.ddf";
+            s.start(bytes, bi16 ? 'I' : 'F', 12, 7);
+            s.k.strip_cel0_ddr();
+            for (std::int16_t r = 0; r <= last; ++r)
+            {
+                s.k.get_data(r);
+            }
+            const std::size_t next =
+                last + 2 < 13 ? b.record_offset(static_cast<std::size_t>(last) + 2) : bytes.size();
+            const bool early = !bi16 && last > 0;
+            EXPECT_EQ(s.consumed(), early ? next - 1 : next);
+            if (last < 11)
+            {
+                continue;
+            }
+            for (std::int16_t r = 0; r < 12; ++r)
+            {
+                const std::vector<std::int16_t> expected(spec.bi16.begin() + r * 7,
+                                                         spec.bi16.begin() + r * 7 + 7);
+                EXPECT_EQ(s.row(r), expected) << "row " << r;
+            }
+            const std::string line = bi16 ? "data_elements is:  3\n\ncomputing.....\n"
+                                          : "data_elements is:  7\n\ncomputing.....\n";
+            EXPECT_EQ(s.console.output(), line);
+        }
+    }
+}
+
+TEST(Cel0Leaderless, ALeaderlessRecordWhoseByte6IsDIsReadAsADRecord)
+{
+    Iso8211Builder b;
+    for (std::int32_t row = 0; row < 3; ++row)
+    {
+        add_record(b, Layout::kR, row, with_ft(fixture::be16({100, 200, 300})));
+    }
+    b.set_leader_byte(1, 6, 'D');
+    const Bytes bytes = b.bytes();
+    ASSERT_EQ(slice(bytes, b.record_offset(1), 8), "000000D\x1e");
+
+    Cel0 s;
+    s.start(bytes, 'I', 3, 3);
+    s.k.get_data(0);
+    s.k.get_data(1);
+    // Bytes 12-16 are UT "0000" (no number), 17-19 "002" the length, 20-22 UT "00".
+    EXPECT_EQ(s.k.leader_id, 'D');
+    EXPECT_EQ(s.k.data_pointer, 0);
+    EXPECT_EQ(s.k.data_elements, 0);
+    EXPECT_EQ(s.k.data_offset, 0);
+    EXPECT_EQ(s.row(0), (std::vector<std::int16_t>{100, 200, 300}));
+    EXPECT_EQ(s.row(1), voids(3));
+    // Leader, the 'D' steps and the one byte read as the field's terminator: 25 bytes.
+    EXPECT_EQ(s.consumed(), b.record_offset(1) + 25);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data types other than 'I' and 'F'.
+
+TEST(Cel0Record, OtherDataTypesReadNoValues)
+{
+    struct Case
+    {
+        const char* name;
+        Layout layout;
+        const char* console;
+    };
+    const Case cases[] = {
+        {"D record", Layout::kD, ""},
+        {"R record", Layout::kR, "data_elements is:  1\n\ncomputing.....\n"},
+    };
+    for (const Case& c : cases)
+    {
+        for (const char datatype : {'X', '\0', 'i'})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << " " << int{datatype});
+            Iso8211Builder b;
+            add_record(b, c.layout, 0, with_ft(fixture::be16({100, 200, 300})));
+            add_record(b, c.layout, 1, with_ft(fixture::be16({400, 500, 600})));
+            Cel0 s;
+            s.start(b.bytes(), datatype, 2, 3);
+            s.k.get_data(0);
+            EXPECT_EQ(s.row(0), voids(3));
+            EXPECT_EQ(s.console.output(), c.console);
+            // Through the directory to the last field, then the one byte read as its end.
+            EXPECT_EQ(s.consumed(), b.field_offset(0, 2) + 1);
+        }
+    }
+}
+
+TEST(Cel0Leaderless, OtherDataTypesAreASeriousError)
+{
+    for (const char datatype : {'X', '\0', 'i'})
+    {
+        SCOPED_TRACE(int{datatype});
+        Iso8211Builder b;
+        add_record(b, Layout::kR, 0, with_ft(fixture::be16({100, 200, 300})));
+        add_record(b, Layout::kR, 1, with_ft(fixture::be16({400, 500, 600})));
+        Cel0 s;
+        s.start(b.bytes(), 'I', 2, 3);
+        s.k.get_data(0);
+        ASSERT_EQ(s.row(0), (std::vector<std::int16_t>{100, 200, 300}));
+        const std::size_t before = s.console.output().size();
+        s.k.datatype = datatype;
+        s.k.get_data(1);
+        EXPECT_EQ(s.row(1), voids(3));
+        EXPECT_EQ(s.console.output().substr(before), "serious error\n");
+        // Only the seven bytes of the common start are read.
+        EXPECT_EQ(s.consumed(), b.record_offset(1) + 7);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records that hold more or fewer values than the grid has columns.
+
+TEST(Cel0Record, SurplusValuesAreDroppedAndMissingOnesStayVoid)
+{
+    struct Case
+    {
+        const char* name;
+        Layout layout;
+        fixture::Encoding encoding;
+        std::int16_t cols;
+        std::vector<std::vector<std::int16_t>> records;
+        std::vector<std::vector<std::int16_t>> rows;
+        std::int16_t min;
+        std::int16_t max;
+    };
+    const Case cases[] = {
+        // The dropped values are not in the grid and take no part in the range.
+        {"surplus, D BI16",
+         Layout::kD,
+         fixture::Encoding::kBi16,
+         3,
+         {{10, 20, 30, 5000, -500}, {60, 70, 80, 4000, 1}},
+         {{10, 20, 30}, {60, 70, 80}},
+         10,
+         80},
+        {"surplus, leaderless BI16",
+         Layout::kR,
+         fixture::Encoding::kBi16,
+         3,
+         {{10, 20, 30, 5000, -500}, {60, 70, 80, 4000, 1}, {90, 91, 92, 3, 8000}},
+         {{10, 20, 30}, {60, 70, 80}, {90, 91, 92}},
+         10,
+         92},
+        {"surplus, leaderless BFP32",
+         Layout::kR,
+         fixture::Encoding::kBfp32,
+         2,
+         {{10, 20, 30}, {60, 70, 8000}, {90, 91, -999}},
+         {{10, 20}, {60, 70}, {90, 91}},
+         10,
+         91},
+        {"fewer, D BI16",
+         Layout::kD,
+         fixture::Encoding::kBi16,
+         5,
+         {{10, 20, 30}, {40, 50, 60}},
+         {{10, 20, 30, kVoid, kVoid}, {40, 50, 60, kVoid, kVoid}},
+         10,
+         60},
+        {"fewer, leaderless BFP32",
+         Layout::kR,
+         fixture::Encoding::kBfp32,
+         4,
+         {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}},
+         {{10, 20, 30, kVoid}, {40, 50, 60, kVoid}, {70, 80, 90, kVoid}},
+         10,
+         90},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool bi16 = c.encoding == fixture::Encoding::kBi16;
+        Iso8211Builder b;
+        for (std::size_t r = 0; r < c.records.size(); ++r)
+        {
+            const std::vector<float> floats(c.records[r].begin(), c.records[r].end());
+            add_record(b, c.layout, static_cast<std::int32_t>(r),
+                       with_ft(bi16 ? fixture::be16(c.records[r]) : fixture::be32f(floats)));
+        }
+        const Bytes bytes = b.bytes();
+        Cel0 s;
+        s.start(bytes, bi16 ? 'I' : 'F', static_cast<std::int16_t>(c.rows.size()), c.cols);
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+        {
+            s.k.get_data(static_cast<std::int16_t>(r));
+            EXPECT_EQ(s.row(static_cast<std::int16_t>(r)), c.rows[r]) << "row " << r;
+        }
+        EXPECT_EQ(s.k.min_elevation, c.min);
+        EXPECT_EQ(s.k.max_elevation, c.max);
+        // In step to the end: only a leaderless BFP32 record leaves its FT.
+        EXPECT_EQ(s.consumed(), bytes.size() - (!bi16 && c.layout == Layout::kR ? 1 : 0));
+    }
+}
+
+TEST(Cel0Record, AFileThatEndsInsideARecordLeavesTheRestOfTheRowVoid)
+{
+    const std::vector<std::int16_t> values = {10, 20, 30, 40, 50};
+    for (const fixture::Encoding encoding : {fixture::Encoding::kBi16, fixture::Encoding::kBfp32})
+    {
+        const bool bi16 = encoding == fixture::Encoding::kBi16;
+        const std::size_t width = bi16 ? 2 : 4;
+        Iso8211Builder b;
+        const std::vector<float> floats(values.begin(), values.end());
+        add_record(b, Layout::kD, 0,
+                   with_ft(bi16 ? fixture::be16(values) : fixture::be32f(floats)));
+        const std::size_t first_value = b.field_offset(0, 2);
+        // Cut after 0 to 5 whole values and after half of the next one, and inside the leader.
+        for (std::size_t whole = 0; whole <= 5; ++whole)
+        {
+            for (const std::size_t part : {std::size_t{0}, width / 2})
+            {
+                if (whole == 5 && part > 0)
+                {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << (bi16 ? "BI16 " : "BFP32 ") << whole
+                                                << " values and " << part << " bytes");
+                Bytes bytes = b.bytes();
+                bytes.resize(first_value + whole * width + part);
+                Cel0 s;
+                s.start(bytes, bi16 ? 'I' : 'F', 1, 5);
+                s.k.get_data(0);
+                std::vector<std::int16_t> expected = voids(5);
+                std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(whole),
+                          expected.begin());
+                EXPECT_EQ(s.row(0), expected);
+                EXPECT_TRUE(s.k.infile1.eof());
+            }
+        }
+        for (const std::size_t cut :
+             {std::size_t{0}, std::size_t{3}, std::size_t{7}, std::size_t{20}})
+        {
+            SCOPED_TRACE(testing::Message() << "cut at " << cut);
+            Bytes bytes = b.bytes();
+            bytes.resize(cut);
+            Cel0 s;
+            s.start(bytes, bi16 ? 'I' : 'F', 1, 5);
+            s.k.get_data(0);
+            EXPECT_EQ(s.row(0), voids(5));
+            EXPECT_TRUE(s.k.infile1.eof());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,876 @@
+// Hostile input: whole in-process runs on cut, corrupted and nonsensical transfers. Every run
+// must end, report in the way a run reports, and leave either no DEM or a well-formed one; the
+// sanitizer build tells any read or write outside a buffer.
+#include "control/KELVANE7.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "tests/support/byte_compare.h"
+#include "tests/support/iso8211_builder.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using fixture::Bytes;
+using fixture::Modules;
+using fixture::TransferSpec;
+
+// ---------------------------------------------------------------------------------------------
+// Hang guard.
+
+// Ends the test program, naming the run, when a run has not ended after `limit`: a hang is one
+// of the faults these runs look for, and a hung run would otherwise never report.
+class Watchdog
+{
+  public:
+    explicit Watchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { watch(); }) {}
+
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    void start(const std::string& run)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            run_ = run;
+            ++generation_;
+            running_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_ = false;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_)
+        {
+            if (!running_)
+            {
+                changed_.wait(lock);
+                continue;
+            }
+            const std::uint64_t generation = generation_;
+            const bool ended = changed_.wait_for(
+                lock, limit_, [&] { return stopping_ || generation_ != generation || !running_; });
+            if (!ended)
+            {
+                std::cerr << "hostile input run did not end within " << limit_.count()
+                          << " s: " << run_ << std::endl;
+                std::abort();
+            }
+        }
+    }
+
+    std::chrono::seconds limit_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string run_;
+    std::uint64_t generation_ = 0;
+    bool running_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Far more than the largest run here takes, sanitizers included.
+constexpr std::chrono::seconds kRunLimit{300};
+
+// ---------------------------------------------------------------------------------------------
+// The fixture transfers and one run.
+
+constexpr std::int32_t kRows = 8;
+constexpr std::int32_t kCols = 12;
+
+// 8 rows of 12 columns: fill at the row ends along a skewed edge, a void, a negative elevation.
+TransferSpec small_transfer(fixture::Encoding encoding, fixture::Cel0Layout layout)
+{
+    TransferSpec spec;
+    spec.rows = kRows;
+    spec.cols = kCols;
+    spec.encoding = encoding;
+    spec.layout = layout;
+    for (std::int32_t r = 0; r < kRows; ++r)
+    {
+        for (std::int32_t c = 0; c < kCols; ++c)
+        {
+            std::int16_t v = static_cast<std::int16_t>(182 + 7 * r + 3 * c);
+            if (c < r / 3 || c >= kCols - (kRows - 1 - r) / 3)
+            {
+                v = fixture::kFillValue;
+            }
+            else if (r == 3 && c == 5)
+            {
+                v = fixture::kVoidValue;
+            }
+            else if (r == 5 && c == 4)
+            {
+                v = -12;
+            }
+            spec.bi16.push_back(v);
+            spec.bfp32.push_back(v > -1000 ? static_cast<float>(v) + 0.25F : static_cast<float>(v));
+        }
+    }
+    return spec;
+}
+
+struct Transfer
+{
+    const char* name;
+    TransferSpec spec;
+};
+
+std::vector<Transfer> fixture_transfers()
+{
+    return {{"D BI16", small_transfer(fixture::Encoding::kBi16, fixture::Cel0Layout::kD)},
+            {"R BFP32", small_transfer(fixture::Encoding::kBfp32, fixture::Cel0Layout::kR)}};
+}
+
+std::string file_name(const std::string& module)
+{
+    std::string name = "t/1107";
+    for (const char c : module)
+    {
+        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return name + ".ddf";
+}
+
+const char kOutput[] = "t/out.dem";
+
+struct RunResult
+{
+    std::int32_t status = -1;
+    bool has_dem = false;
+    Bytes dem;
+    std::string console;
+    std::int16_t ncols = 0;
+    std::int16_t rows_read = 0;
+};
+
+// One whole conversion without dialogue, modules served from memory and the DEM written into it.
+RunResult run(const Modules& modules)
+{
+    platform::MemoryFiles files;
+    for (const auto& [module, bytes] : modules)
+    {
+        files.put(file_name(module), bytes);
+    }
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console;
+    platform::ConsoleGuard console_guard(console);
+    RunResult result;
+    {
+        kelvane4 k{kelvane4::NoRun{}};
+        k.cel0_fileBuffer = file_name("CEL0");
+        k.ldef_fileBuffer = file_name("LDEF");
+        k.spdm_fileBuffer = file_name("SPDM");
+        k.ddsh_fileBuffer = file_name("DDSH");
+        k.iref_fileBuffer = file_name("IREF");
+        k.xref_fileBuffer = file_name("XREF");
+        k.output_path = kOutput;
+        k.ContainerFunction();
+        result.status = k.run_status;
+        result.ncols = k.ncols;
+        result.rows_read = k.rows_read;
+    }
+    if (const Bytes* dem = files.find(kOutput))
+    {
+        result.has_dem = true;
+        result.dem = *dem;
+    }
+    result.console = console.output();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a finished run must look like.
+
+// The I6 field at text; false unless it is blanks, an optional minus and digits.
+bool read_i6(const Bytes& dem, std::size_t at, long& value)
+{
+    std::string text(dem.begin() + static_cast<std::ptrdiff_t>(at),
+                     dem.begin() + static_cast<std::ptrdiff_t>(at + 6));
+    std::size_t i = 0;
+    while (i < 6 && text[i] == ' ')
+    {
+        ++i;
+    }
+    std::size_t digits = i < 6 && text[i] == '-' ? i + 1 : i;
+    if (digits == 6)
+    {
+        return false;
+    }
+    for (std::size_t j = digits; j < 6; ++j)
+    {
+        if (text[j] < '0' || text[j] > '9')
+        {
+            return false;
+        }
+    }
+    value = std::strtol(text.c_str() + i, nullptr, 10);
+    return true;
+}
+
+// Empty when dem is a Type A record, one Type B record per profile in 1024-character blocks,
+// each with CR LF, and the 60-character Type C record; else what is wrong with it.
+std::string dem_shape_fault(const Bytes& dem, std::int16_t ncols)
+{
+    constexpr std::size_t kUnit = 1026;
+    if (dem.size() < kUnit + 60 || (dem.size() - 60) % kUnit != 0)
+    {
+        return "size " + std::to_string(dem.size()) + " is not 1026 x n + 60";
+    }
+    const std::size_t units = (dem.size() - 60) / kUnit;
+    for (std::size_t u = 0; u < units; ++u)
+    {
+        const std::size_t at = u * kUnit;
+        if (dem[at + 1024] != '\r' || dem[at + 1025] != '\n')
+        {
+            return "unit " + std::to_string(u + 1) + " does not end in CR LF";
+        }
+        for (std::size_t i = at; i < at + 1024; ++i)
+        {
+            if (dem[i] == '\r' || dem[i] == '\n' || dem[i] < 0x20 || dem[i] > 0x7E)
+            {
+                return "unit " + std::to_string(u + 1) + " holds a control or non-ASCII byte";
+            }
+        }
+    }
+    std::string type_c;
+    for (int i = 0; i < 10; ++i)
+    {
+        type_c += "     0";
+    }
+    if (std::string(dem.end() - 60, dem.end()) != type_c)
+    {
+        return "the Type C record is not ten zero fields";
+    }
+    // Each profile: its header names it, and its elevation count says how many blocks follow.
+    std::size_t u = 1;
+    const long profiles = ncols > 0 ? ncols : 0;
+    for (long p = 1; p <= profiles; ++p)
+    {
+        const std::size_t at = u * kUnit;
+        long row = 0;
+        long column = 0;
+        long count = 0;
+        if (u >= units || !read_i6(dem, at, row) || !read_i6(dem, at + 6, column) ||
+            !read_i6(dem, at + 12, count) || row != 1 || column != p || count < 0)
+        {
+            return "no Type B header for profile " + std::to_string(p);
+        }
+        if (std::string(dem.begin() + static_cast<std::ptrdiff_t>(at + 1020),
+                        dem.begin() + static_cast<std::ptrdiff_t>(at + 1024)) != "    ")
+        {
+            return "profile " + std::to_string(p) + " block does not end in four blanks";
+        }
+        u += count <= 146 ? 1 : 1 + static_cast<std::size_t>((count - 146 + 169) / 170);
+    }
+    if (u != units)
+    {
+        return std::to_string(units - 1) + " blocks after the Type A record, but the " +
+               std::to_string(profiles) + " profiles have " + std::to_string(u - 1);
+    }
+    return "";
+}
+
+// Empty when the run ended as a run may: converted with a well-formed DEM, or failed with a line
+// on the console and no DEM.
+std::string run_fault(const RunResult& r)
+{
+    if (r.status == 1)
+    {
+        if (r.has_dem)
+        {
+            return "a failed run left a DEM";
+        }
+        return r.console.empty() ? "a failed run said nothing" : "";
+    }
+    if (r.status != 0)
+    {
+        return "exit status " + std::to_string(r.status);
+    }
+    if (!r.has_dem)
+    {
+        return "a converted run left no DEM";
+    }
+    return dem_shape_fault(r.dem, r.ncols);
+}
+
+// Same outcome: status, DEM and console.
+std::string difference(const RunResult& r, const RunResult& clean)
+{
+    if (r.status != clean.status)
+    {
+        return "status " + std::to_string(r.status) + ", clean run " + std::to_string(clean.status);
+    }
+    if (r.dem != clean.dem)
+    {
+        return "the DEM differs from the clean run's";
+    }
+    if (r.console != clean.console)
+    {
+        return "the console differs from the clean run's";
+    }
+    return "";
+}
+
+// Runs every variant under the watchdog and counts the faults, reporting the first few in full.
+class Sweep
+{
+  public:
+    explicit Sweep(Watchdog& watchdog) : watchdog_(watchdog) {}
+
+    RunResult check(const std::string& what, const Modules& modules)
+    {
+        watchdog_.start(what);
+        RunResult r = run(modules);
+        watchdog_.stop();
+        const std::string fault = run_fault(r);
+        if (!fault.empty())
+        {
+            report(what, fault);
+        }
+        return r;
+    }
+
+    void report(const std::string& what, const std::string& fault)
+    {
+        if (++faults_ <= 20)
+        {
+            ADD_FAILURE() << what << ": " << fault;
+        }
+    }
+
+    ~Sweep()
+    {
+        EXPECT_EQ(faults_, 0U) << "runs with a fault (the first 20 are listed above)";
+    }
+
+    Sweep(const Sweep&) = delete;
+    Sweep& operator=(const Sweep&) = delete;
+
+  private:
+    Watchdog& watchdog_;
+    std::size_t faults_ = 0;
+};
+
+// Where module's data descriptive record ends, and what a reader skips unread.
+struct SkippedBytes
+{
+    std::size_t from;
+    std::size_t to; // exclusive
+};
+
+// Bytes whose value no reader looks at: LDEF before byte 267; in every other module the data
+// descriptive record except its length (0-4) and, for the metadata modules, its identifier (6).
+std::vector<SkippedBytes> skipped_bytes(const std::string& module, std::size_t ddr_size)
+{
+    if (module == "LDEF")
+    {
+        return {{0, 267}};
+    }
+    if (module == "CEL0")
+    {
+        return {{5, ddr_size}};
+    }
+    return {{5, 6}, {7, ddr_size}};
+}
+
+bool is_skipped(const std::vector<SkippedBytes>& ranges, std::size_t offset)
+{
+    for (const SkippedBytes& r : ranges)
+    {
+        if (offset >= r.from && offset < r.to)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clean transfers themselves.
+
+TEST(HostileInput, TheFixtureTransfersConvert)
+{
+    for (const Transfer& t : fixture_transfers())
+    {
+        SCOPED_TRACE(t.name);
+        const RunResult r = run(fixture::build_transfer(t.spec));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(run_fault(r), "");
+        EXPECT_EQ(r.rows_read, kRows);
+        EXPECT_EQ(r.ncols, kCols);
+        // Type A, one block per profile, Type C.
+        EXPECT_EQ(r.dem.size(), 1026U * (1 + kCols) + 60);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every truncation of every module.
+
+TEST(HostileInput, EveryTruncationOfEveryModule)
+{
+    Watchdog watchdog(kRunLimit);
+    Sweep sweep(watchdog);
+    for (const Transfer& t : fixture_transfers())
+    {
+        const Modules clean = fixture::build_transfer(t.spec);
+        const fixture::Iso8211Builder cel0 = fixture::cel0_module(t.spec);
+        const bool leaderless_bfp32 = t.spec.layout == fixture::Cel0Layout::kR &&
+                                      t.spec.encoding == fixture::Encoding::kBfp32;
+        for (const char* module : fixture::kModuleNames)
+        {
+            const Bytes& whole = clean.at(module);
+            for (std::size_t size = 0; size <= whole.size(); ++size)
+            {
+                const std::string what = std::string(t.name) + ", " + module + " cut to " +
+                                         std::to_string(size) + " of " +
+                                         std::to_string(whole.size()) + " bytes";
+                Modules modules = clean;
+                modules[module].resize(size);
+                const RunResult r = sweep.check(what, modules);
+                if (std::string(module) != "CEL0" || r.status != 0)
+                {
+                    continue;
+                }
+                // A row counts once its values are all read: with its FT, except a leaderless
+                // BFP32 record, which leaves its FT to the next record.
+                std::int16_t complete = 0;
+                for (std::int32_t row = 0; row < kRows; ++row)
+                {
+                    const std::size_t record = static_cast<std::size_t>(row) + 1;
+                    const std::size_t end = cel0.record_offset(record) + cel0.record_size(record);
+                    const bool needs_ft = !(leaderless_bfp32 && row > 0);
+                    if (size >= (needs_ft ? end : end - 1))
+                    {
+                        ++complete;
+                    }
+                }
+                if (r.rows_read != complete)
+                {
+                    sweep.report(what, std::to_string(r.rows_read) + " rows counted as read, " +
+                                           std::to_string(complete) + " complete in the file");
+                }
+                const std::string line = "CEL0 module holds " + std::to_string(complete) +
+                                         " complete rows of 8; the rest are void.\n";
+                if ((complete < kRows) != (r.console.find(line) != std::string::npos))
+                {
+                    sweep.report(what, "the console does not say how many rows were read");
+                }
+            }
+        }
+    }
+}
+
+// A CEL0 module cut at the end of a record gives the DEM of a grid whose later rows are void.
+TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
+{
+    for (const Transfer& t : fixture_transfers())
+    {
+        const fixture::Iso8211Builder cel0 = fixture::cel0_module(t.spec);
+        for (std::int32_t rows = 0; rows < kRows; ++rows)
+        {
+            SCOPED_TRACE(testing::Message() << t.name << ", " << rows << " rows kept");
+            Modules cut = fixture::build_transfer(t.spec);
+            const std::size_t record = static_cast<std::size_t>(rows);
+            cut["CEL0"].resize(cel0.record_offset(record) + cel0.record_size(record));
+
+            TransferSpec voided = t.spec;
+            for (std::size_t i = static_cast<std::size_t>(rows * kCols);
+                 i < static_cast<std::size_t>(kRows * kCols); ++i)
+            {
+                voided.bi16[i] = fixture::kVoidValue;
+                voided.bfp32[i] = static_cast<float>(fixture::kVoidValue);
+            }
+            const RunResult r = run(cut);
+            const RunResult reference = run(fixture::build_transfer(voided));
+            ASSERT_EQ(reference.status, 0);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.rows_read, rows);
+            EXPECT_BYTES_EQ(r.dem, reference.dem);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every single-byte corruption of the metadata modules and of the first CEL0 records.
+
+TEST(HostileInput, EverySingleByteCorruption)
+{
+    const std::uint8_t kValues[] = {0x00, 0xFF, '9', 0x1E, 0x1F};
+    Watchdog watchdog(kRunLimit);
+    Sweep sweep(watchdog);
+    for (const Transfer& t : fixture_transfers())
+    {
+        const Modules clean_modules = fixture::build_transfer(t.spec);
+        const RunResult clean = run(clean_modules);
+        ASSERT_EQ(run_fault(clean), "") << t.name;
+        for (const char* module : fixture::kModuleNames)
+        {
+            const fixture::Iso8211Builder builder = fixture::module_builder(t.spec, module);
+            const Bytes& whole = clean_modules.at(module);
+            // CEL0: its DDR and its first two data records.
+            const std::size_t end = std::string(module) == "CEL0"
+                                        ? builder.record_offset(2) + builder.record_size(2)
+                                        : whole.size();
+            const std::vector<SkippedBytes> skipped = skipped_bytes(module, builder.record_size(0));
+            for (std::size_t offset = 0; offset < end; ++offset)
+            {
+                for (const std::uint8_t value : kValues)
+                {
+                    if (whole[offset] == value)
+                    {
+                        continue;
+                    }
+                    const std::string what = std::string(t.name) + ", " + module + " byte " +
+                                             std::to_string(offset) + " set to " +
+                                             std::to_string(value);
+                    Modules modules = clean_modules;
+                    modules[module][offset] = value;
+                    const RunResult r = sweep.check(what, modules);
+                    if (is_skipped(skipped, offset))
+                    {
+                        const std::string differs = difference(r, clean);
+                        if (!differs.empty())
+                        {
+                            sweep.report(what,
+                                         "a byte no reader looks at changed the run: " + differs);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Huge, negative and malformed counts and widths.
+
+// Text written over the bytes of a record, counted from the record's first byte.
+struct Overwrite
+{
+    const char* module;
+    std::size_t record; // 0 the DDR, 1 the first data record; kEveryDataRecord for all
+    std::size_t index;
+    const char* text;
+};
+
+constexpr std::size_t kEveryDataRecord = static_cast<std::size_t>(-1);
+
+enum class Outcome
+{
+    kSameAsClean,     // the bytes changed are never used: the same DEM and console
+    kConverts,        // status 0 and a well-formed DEM
+    kConvertsOrFails, // either way, as long as the run ends as a run may
+    kOutOfMemory,     // status 1, the memory line, no DEM
+};
+
+struct CountCase
+{
+    const char* name;
+    const char* transfers; // "D", "R" or "DR": which fixture transfers
+    const char* ldef_rows; // empty: as in the transfer
+    const char* ldef_cols;
+    std::vector<Overwrite> overwrites;
+    Outcome outcome;
+};
+
+const CountCase kCountCases[] = {
+    // LDEF counts.
+    {"rows 32767", "DR", "32767", "", {}, Outcome::kConverts},
+    {"columns 32767", "DR", "", "32767", {}, Outcome::kConverts},
+    {"rows -5", "DR", "-5", "", {}, Outcome::kConverts},
+    {"columns -5", "DR", "", "-5", {}, Outcome::kConverts},
+    {"rows and columns -5", "DR", "-5", "-5", {}, Outcome::kConverts},
+    {"rows 0", "DR", "0", "", {}, Outcome::kConverts},
+    {"columns 0", "DR", "", "0", {}, Outcome::kConverts},
+    {"rows and columns 0", "DR", "0", "0", {}, Outcome::kConverts},
+    {"rows -32768", "DR", "-32768", "", {}, Outcome::kConverts},
+    {"rows 99999 (low 16 bits negative)", "DR", "99999", "", {}, Outcome::kConverts},
+    {"columns 1 of 12", "DR", "", "1", {}, Outcome::kConverts},
+    {"rows 9, one more than CEL0 holds", "DR", "9", "", {}, Outcome::kConverts},
+    // The CEL0 data descriptive record.
+    {"CEL0 DDR length 99999", "DR", "", "", {{"CEL0", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
+    {"CEL0 DDR length 00000", "DR", "", "", {{"CEL0", 0, 0, "00000"}}, Outcome::kConvertsOrFails},
+    {"CEL0 DDR length 00001", "DR", "", "", {{"CEL0", 0, 0, "00001"}}, Outcome::kConvertsOrFails},
+    // CEL0 record lengths are read and never used.
+    {"CEL0 record lengths 99999",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 0, "99999"}},
+     Outcome::kSameAsClean},
+    {"CEL0 'R' record length 99999", "R", "", "", {{"CEL0", 1, 0, "99999"}}, Outcome::kSameAsClean},
+    {"CEL0 record lengths 00000",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 0, "00000"}},
+     Outcome::kSameAsClean},
+    // A 'D' record's size digits are not read.
+    {"CEL0 'D' size digits 00",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 20, "00"}},
+     Outcome::kSameAsClean},
+    {"CEL0 'D' size digits AA",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 20, "AA"}},
+     Outcome::kSameAsClean},
+    {"CEL0 'D' size digits 99",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 20, "99"}},
+     Outcome::kSameAsClean},
+    // Base addresses.
+    {"CEL0 base addresses 99999",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 12, "99999"}},
+     Outcome::kConvertsOrFails},
+    {"CEL0 base addresses 00000",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 12, "00000"}},
+     Outcome::kConvertsOrFails},
+    {"CEL0 base addresses 00024",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 12, "00024"}},
+     Outcome::kConvertsOrFails},
+    {"CEL0 'R' base address 99999",
+     "R",
+     "",
+     "",
+     {{"CEL0", 1, 12, "99999"}},
+     Outcome::kConvertsOrFails},
+    {"CEL0 'R' base address 00000",
+     "R",
+     "",
+     "",
+     {{"CEL0", 1, 12, "00000"}},
+     Outcome::kConvertsOrFails},
+    // 'R' size of field length and size of field position.
+    {"CEL0 'R' length size 0", "R", "", "", {{"CEL0", 1, 20, "0"}}, Outcome::kConvertsOrFails},
+    {"CEL0 'R' length size A", "R", "", "", {{"CEL0", 1, 20, "A"}}, Outcome::kConvertsOrFails},
+    {"CEL0 'R' length size 9", "R", "", "", {{"CEL0", 1, 20, "9"}}, Outcome::kConvertsOrFails},
+    {"CEL0 'R' position size 0", "R", "", "", {{"CEL0", 1, 21, "0"}}, Outcome::kConvertsOrFails},
+    {"CEL0 'R' position size A", "R", "", "", {{"CEL0", 1, 21, "A"}}, Outcome::kConvertsOrFails},
+    {"CEL0 'R' position size 9", "R", "", "", {{"CEL0", 1, 21, "9"}}, Outcome::kConvertsOrFails},
+    {"CEL0 'R' sizes 99", "R", "", "", {{"CEL0", 1, 20, "99"}}, Outcome::kConvertsOrFails},
+    {"CEL0 'R' sizes 00", "R", "", "", {{"CEL0", 1, 20, "00"}}, Outcome::kConvertsOrFails},
+    // The last directory entry of 'D' records: length and position digits (B - 7 to B - 2).
+    {"CEL0 'D' field lengths 999",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 48, "999"}},
+     Outcome::kConvertsOrFails},
+    {"CEL0 'D' field lengths 000",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 48, "000"}},
+     Outcome::kConvertsOrFails},
+    {"CEL0 'D' field positions 999",
+     "D",
+     "",
+     "",
+     {{"CEL0", kEveryDataRecord, 51, "999"}},
+     Outcome::kConvertsOrFails},
+    {"CEL0 first 'D' field length 999",
+     "D",
+     "",
+     "",
+     {{"CEL0", 1, 48, "999"}},
+     Outcome::kConvertsOrFails},
+    // Metadata leaders: DDR lengths are used to skip the DDR, data record lengths are not used.
+    {"DDSH DDR length 99999", "DR", "", "", {{"DDSH", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
+    {"IREF DDR length 99999", "DR", "", "", {{"IREF", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
+    {"SPDM DDR length 99999", "DR", "", "", {{"SPDM", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
+    {"XREF DDR length 99999", "DR", "", "", {{"XREF", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
+    {"DDSH DDR length 00000", "DR", "", "", {{"DDSH", 0, 0, "00000"}}, Outcome::kConvertsOrFails},
+    {"XREF DDR length 00000", "DR", "", "", {{"XREF", 0, 0, "00000"}}, Outcome::kConvertsOrFails},
+    {"metadata record lengths 99999",
+     "DR",
+     "",
+     "",
+     {{"DDSH", 1, 0, "99999"},
+      {"IREF", 1, 0, "99999"},
+      {"SPDM", 1, 0, "99999"},
+      {"XREF", 1, 0, "99999"}},
+     Outcome::kSameAsClean},
+    {"metadata base addresses 99999",
+     "DR",
+     "",
+     "",
+     {{"DDSH", 1, 12, "99999"}, {"IREF", 1, 12, "99999"}, {"SPDM", 1, 12, "99999"}},
+     Outcome::kConvertsOrFails},
+    {"metadata base addresses 00000",
+     "DR",
+     "",
+     "",
+     {{"DDSH", 1, 12, "00000"}, {"IREF", 1, 12, "00000"}, {"SPDM", 1, 12, "00000"}},
+     Outcome::kConvertsOrFails},
+    // SPDM: the coordinate field's position, two digits before the directory's FT (49-50).
+    {"SPDM field position 99", "DR", "", "", {{"SPDM", 1, 49, "99"}}, Outcome::kConvertsOrFails},
+    {"SPDM field position 00", "DR", "", "", {{"SPDM", 1, 49, "00"}}, Outcome::kConvertsOrFails},
+    {"SPDM field position -9", "DR", "", "", {{"SPDM", 1, 49, "-9"}}, Outcome::kConvertsOrFails},
+};
+
+// The fixture transfer with the case's LDEF counts and overwrites.
+Modules hostile_modules(const TransferSpec& base, const CountCase& c)
+{
+    TransferSpec spec = base;
+    if (*c.ldef_rows != '\0')
+    {
+        spec.ldef_rows = c.ldef_rows;
+    }
+    if (*c.ldef_cols != '\0')
+    {
+        spec.ldef_cols = c.ldef_cols;
+    }
+    Modules modules = fixture::build_transfer(spec);
+    for (const Overwrite& o : c.overwrites)
+    {
+        fixture::Iso8211Builder b = fixture::module_builder(spec, o.module);
+        std::vector<std::size_t> records;
+        if (o.record == kEveryDataRecord)
+        {
+            for (std::size_t r = 1; r < b.record_count(); ++r)
+            {
+                records.push_back(r);
+            }
+        }
+        else
+        {
+            records.push_back(o.record);
+        }
+        Bytes& bytes = modules[o.module];
+        for (const std::size_t r : records)
+        {
+            const std::size_t at = b.record_offset(r) + o.index;
+            for (std::size_t i = 0; o.text[i] != '\0'; ++i)
+            {
+                bytes.at(at + i) = static_cast<std::uint8_t>(o.text[i]);
+            }
+        }
+    }
+    return modules;
+}
+
+TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
+{
+    Watchdog watchdog(kRunLimit);
+    Sweep sweep(watchdog);
+    for (const Transfer& t : fixture_transfers())
+    {
+        const RunResult clean = run(fixture::build_transfer(t.spec));
+        const char layout = t.spec.layout == fixture::Cel0Layout::kD ? 'D' : 'R';
+        for (const CountCase& c : kCountCases)
+        {
+            if (std::string(c.transfers).find(layout) == std::string::npos)
+            {
+                continue;
+            }
+            const std::string what = std::string(t.name) + ", " + c.name;
+            const RunResult r = sweep.check(what, hostile_modules(t.spec, c));
+            switch (c.outcome)
+            {
+            case Outcome::kSameAsClean:
+                if (const std::string differs = difference(r, clean); !differs.empty())
+                {
+                    sweep.report(what, differs);
+                }
+                break;
+            case Outcome::kConverts:
+                if (r.status != 0)
+                {
+                    sweep.report(what, "did not convert: " + r.console);
+                }
+                break;
+            case Outcome::kConvertsOrFails:
+            case Outcome::kOutOfMemory:
+                break;
+            }
+        }
+    }
+}
+
+TEST(HostileInput, AGridTooLargeForMemoryFailsCleanly)
+{
+    // LDEF 32767 x 32767 asks for 2 GiB of raw rows and, while the profiles are built, 8 GiB
+    // more; a test cannot count on having that. Allocations are made to fail instead, once
+    // early (the row table) and once part way through the rows, which is how a real shortage
+    // shows: one line naming the grid, status 1, no DEM, and every row given back.
+    Watchdog watchdog(kRunLimit);
+    Sweep sweep(watchdog);
+    for (const Transfer& t : fixture_transfers())
+    {
+        for (const long allowed : {0L, 1L, 1000L})
+        {
+            const std::string what = std::string(t.name) + ", 32767 x 32767, " +
+                                     std::to_string(allowed) + " allocations allowed";
+            TransferSpec spec = t.spec;
+            spec.ldef_rows = "32767";
+            spec.ldef_cols = "32767";
+            RunResult r;
+            {
+                platform::AllocationLimitGuard limit(allowed);
+                r = sweep.check(what, fixture::build_transfer(spec));
+            }
+            if (r.status != 1 || r.has_dem ||
+                r.console.find("Not enough memory for a grid of 32767 rows and 32767 columns") ==
+                    std::string::npos)
+            {
+                sweep.report(what,
+                             "status " + std::to_string(r.status) + ", console: " + r.console);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,613 @@
+// Tests of the metadata readers on modules laid out as USGS writes them: encoding (DDSH), rows
+// and columns (LDEF), spacing (IREF), corners and origin (SPDM), zone and datums (XREF).
+#include "control/KELVANE7.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "tests/support/iso8211_builder.h"
+#include "tests/support/usgs_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using fixture::Bytes;
+using fixture::TransferSpec;
+
+const char kDdshMessage[] = "Not a legitimate 7.5' ddsh file or serious problems\n";
+const char kIrefMessage[] = "Not a legitimate 7.5' iref file or serious problems\n";
+const char kSpdmMessage[] = "Not a legitimate 7.5' spdm file or serious problems\n";
+const char kXrefMessage[] = "Not a legitimate 7.5' xref file or serious problems\n";
+const char kDetected30m[] = "\nDetected 30m file type.  \n";
+const char kDetected10m[] = "\nDetected 10m file type.  \n";
+
+// Names each parameterised case after its table entry.
+struct CaseName
+{
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const
+    {
+        std::string name = param_info.param.name;
+        for (char& c : name)
+        {
+            if (std::isalnum(static_cast<unsigned char>(c)) == 0)
+            {
+                c = '_';
+            }
+        }
+        return name;
+    }
+};
+
+// The name a run gives module ("LDEF") for the prefix t/1107.
+std::string file_name(const std::string& module)
+{
+    std::string name = "t/1107" + module + ".ddf";
+    for (char& c : name)
+    {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
+// A converter that runs nothing, its module names pointing at files served from memory, and
+// its console captured.
+struct Readers
+{
+    Readers()
+    {
+        k.cel0_fileBuffer = file_name("CEL0");
+        k.ldef_fileBuffer = file_name("LDEF");
+        k.spdm_fileBuffer = file_name("SPDM");
+        k.ddsh_fileBuffer = file_name("DDSH");
+        k.iref_fileBuffer = file_name("IREF");
+        k.xref_fileBuffer = file_name("XREF");
+    }
+
+    void load(const TransferSpec& spec)
+    {
+        for (const auto& [module, bytes] : fixture::build_transfer(spec))
+        {
+            put(module, bytes);
+        }
+    }
+
+    void put(const std::string& module, const Bytes& bytes)
+    {
+        files.put(file_name(module), bytes);
+    }
+
+    // Console output since the last call.
+    std::string console_since()
+    {
+        const std::string all = console.output();
+        const std::string recent = all.substr(mark);
+        mark = all.size();
+        return recent;
+    }
+
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard files_guard{files};
+    platform::ScriptedConsole console;
+    platform::ConsoleGuard console_guard{console};
+    kelvane4 k{kelvane4::NoRun{}};
+    std::size_t mark = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The sample transfer, module by module.
+
+TEST(MetadataReaders, Sample1107GivesTheValuesOfTheRealTransfer)
+{
+    Readers r;
+    r.load(fixture::sample_1107());
+
+    EXPECT_EQ(r.k.get_datatype(), 'I');
+    EXPECT_STREQ(r.k.elevation_unit, "METERS");
+    EXPECT_EQ(r.k.leader_id, 'D');
+    EXPECT_FALSE(r.k.infile1.is_open());
+    EXPECT_EQ(r.console_since(), "");
+
+    r.k.get_rows_cols2();
+    EXPECT_EQ(r.k.nrows, 25);
+    EXPECT_EQ(r.k.ncols, 339);
+    EXPECT_FALSE(r.k.infile1.is_open());
+
+    EXPECT_EQ(r.k.get_xy_spacing(), 3);
+    EXPECT_EQ(r.console_since(), kDetected30m);
+    EXPECT_FALSE(r.k.infile1.is_open());
+
+    r.k.get_UTM_coordinates();
+    const std::array<float, 8> a11 = {r.k.a11swx, r.k.a11swy, r.k.a11nwx, r.k.a11nwy,
+                                      r.k.a11nex, r.k.a11ney, r.k.a11sex, r.k.a11sey};
+    const std::array<float, 8> corners = {r.k.sw_cornerx, r.k.sw_cornery, r.k.nw_cornerx,
+                                          r.k.nw_cornery, r.k.ne_cornerx, r.k.ne_cornery,
+                                          r.k.se_cornerx, r.k.se_cornery};
+    const std::array<float, 8> expected = {666390.91953000F,  5026588.57789500F, 666023.79529400F,
+                                           5040475.32910700F, 675789.82155900F,  5040741.40018700F,
+                                           676178.56258100F,  5026854.66559100F};
+    EXPECT_EQ(a11, expected);
+    EXPECT_EQ(corners, expected);
+    // The south edge rises toward the east: north-west easting, south-west northing.
+    EXPECT_EQ(r.k.basex_float, 666023.79529400F);
+    EXPECT_EQ(r.k.basey_float, 5026588.57789500F);
+    EXPECT_EQ(r.console_since(), "");
+    EXPECT_FALSE(r.k.infile1.is_open());
+
+    r.k.get_UTM_zone();
+    EXPECT_EQ(r.k.utm_zone, 16);
+    EXPECT_EQ(r.k.record_bytes, 282);
+    EXPECT_EQ(r.k.horizontal_datum_letter, 'S');
+    EXPECT_STREQ(r.k.vertical_datum, "NGVD");
+    EXPECT_EQ(r.console_since(), "");
+    EXPECT_FALSE(r.k.infile1.is_open());
+}
+
+// ---------------------------------------------------------------------------------------------
+// DDSH: the format code and the unit after it.
+
+struct DdshCase
+{
+    const char* name;
+    fixture::Encoding encoding;
+    const char* unit;
+    char datatype;
+    const char* elevation_unit;
+};
+
+void PrintTo(const DdshCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const DdshCase kDdsh[] = {
+    {"BI16", fixture::Encoding::kBi16, "METERS", 'I', "METERS"},
+    {"BFP32", fixture::Encoding::kBfp32, "METERS", 'F', "METERS"},
+    {"feet", fixture::Encoding::kBi16, "FEET", 'I', "FEET"},
+    {"BFP32 in feet", fixture::Encoding::kBfp32, "FEET", 'F', "FEET"},
+    {"long unit cut to 15", fixture::Encoding::kBfp32, "DECIMETERS-OF-WATER", 'F',
+     "DECIMETERS-OF-W"},
+    {"empty unit", fixture::Encoding::kBi16, "", 'I', ""},
+};
+
+class DdshReader : public ::testing::TestWithParam<DdshCase>
+{
+};
+
+TEST_P(DdshReader, FormatCodeAndUnit)
+{
+    const DdshCase& c = GetParam();
+    TransferSpec spec;
+    spec.encoding = c.encoding;
+    spec.unit = c.unit;
+    Readers r;
+    r.put("DDSH", fixture::ddsh_module(spec).bytes());
+    EXPECT_EQ(r.k.get_datatype(), c.datatype);
+    EXPECT_STREQ(r.k.elevation_unit, c.elevation_unit);
+    EXPECT_EQ(r.console_since(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, DdshReader, ::testing::ValuesIn(kDdsh), CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// LDEF: two unit-terminated numbers at byte 267.
+
+struct LdefCase
+{
+    const char* name;
+    const char* rows;
+    const char* cols;
+    std::int16_t nrows;
+    std::int16_t ncols;
+};
+
+void PrintTo(const LdefCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const LdefCase kLdef[] = {
+    {"whole transfer", "472", "339", 472, 339},
+    {"zero-padded sample", "025", "339", 25, 339},
+    {"other counts", "471", "354", 471, 354},
+    {"four digits", "9999", "1050", 9999, 1050},
+    {"seven characters read whole", "0000471", "0000354", 471, 354},
+    {"largest 16-bit counts", "32767", "32767", 32767, 32767},
+    {"beyond 16 bits keep the low bits", "99999", "1234567", -31073, -10617},
+    {"negative and zero", "-5", "0", -5, 0},
+};
+
+class LdefReader : public ::testing::TestWithParam<LdefCase>
+{
+};
+
+TEST_P(LdefReader, RowsAndColumns)
+{
+    const LdefCase& c = GetParam();
+    TransferSpec spec;
+    spec.ldef_rows = c.rows;
+    spec.ldef_cols = c.cols;
+    Readers r;
+    r.put("LDEF", fixture::ldef_module(spec).bytes());
+    r.k.get_rows_cols2();
+    EXPECT_EQ(r.k.nrows, c.nrows);
+    EXPECT_EQ(r.k.ncols, c.ncols);
+    EXPECT_EQ(r.console_since(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, LdefReader, ::testing::ValuesIn(kLdef), CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// IREF: the first character of the x spacing.
+
+struct IrefCase
+{
+    const char* name;
+    std::int32_t metres; // written as e.g. "30.00000000"
+    std::int16_t spacing;
+    const char* console;
+};
+
+void PrintTo(const IrefCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const IrefCase kIref[] = {
+    {"30 m", 30, 3, kDetected30m},
+    {"10 m", 10, 1, kDetected10m},
+    {"5 m is no spacing", 5, 0, "error reading grid spacing\n"},
+    {"90 m is no spacing", 90, 0, "error reading grid spacing\n"},
+    // Only the first character is looked at.
+    {"100 m reads as 10 m", 100, 1, kDetected10m},
+    {"3 m reads as 30 m", 3, 3, kDetected30m},
+};
+
+class IrefReader : public ::testing::TestWithParam<IrefCase>
+{
+};
+
+TEST_P(IrefReader, SpacingAndDetectionLine)
+{
+    const IrefCase& c = GetParam();
+    TransferSpec spec;
+    spec.spacing = c.metres;
+    Readers r;
+    r.put("IREF", fixture::iref_module(spec).bytes());
+    EXPECT_EQ(r.k.get_xy_spacing(), c.spacing);
+    EXPECT_EQ(r.console_since(), c.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, IrefReader, ::testing::ValuesIn(kIref), CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// SPDM: eight corner texts as single-precision values and the origin chosen from them.
+
+struct SpdmCase
+{
+    const char* name;
+    std::array<std::string, 8> texts; // x, y of SW, NW, NE, SE
+    std::array<float, 8> values;
+    float basex;
+    float basey;
+};
+
+void PrintTo(const SpdmCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const SpdmCase kSpdm[] = {
+    // East of the central meridian: the south edge rises toward the east.
+    {"quad 1107",
+     {"666390.91953000", "5026588.57789500", "666023.79529400", "5040475.32910700",
+      "675789.82155900", "5040741.40018700", "676178.56258100", "5026854.66559100"},
+     {666390.91953000F, 5026588.57789500F, 666023.79529400F, 5040475.32910700F, 675789.82155900F,
+      5040741.40018700F, 676178.56258100F, 5026854.66559100F},
+     666023.79529400F,
+     5026588.57789500F},
+    // West of it: the south edge falls toward the east, SW is westernmost, SE southernmost.
+    {"quad west of its central meridian",
+     {"323821.43741900", "5026854.66559100", "324210.17844100", "5040741.40018700",
+      "333976.20470600", "5040475.32910700", "333609.08047000", "5026588.57789500"},
+     {323821.43741900F, 5026854.66559100F, 324210.17844100F, 5040741.40018700F, 333976.20470600F,
+      5040475.32910700F, 333609.08047000F, 5026588.57789500F},
+     323821.43741900F,
+     5026588.57789500F},
+    // Equal integer parts give SW easting and SE northing, whatever the fractions.
+    {"equal integer parts, south-west fraction smaller",
+     {"666390.91953000", "5026588.00000000", "666023.79529400", "5040475.32910700",
+      "675789.82155900", "5040741.40018700", "676178.56258100", "5026588.50000000"},
+     {666390.91953000F, 5026588.0F, 666023.79529400F, 5040475.32910700F, 675789.82155900F,
+      5040741.40018700F, 676178.56258100F, 5026588.5F},
+     666390.91953000F,
+     5026588.5F},
+    {"equal integer parts, south-west fraction larger",
+     {"666390.91953000", "5026588.50000000", "666023.79529400", "5040475.32910700",
+      "675789.82155900", "5040741.40018700", "676178.56258100", "5026588.00000000"},
+     {666390.91953000F, 5026588.5F, 666023.79529400F, 5040475.32910700F, 675789.82155900F,
+      5040741.40018700F, 676178.56258100F, 5026588.0F},
+     666390.91953000F,
+     5026588.0F},
+    // Texts longer than 18 characters are converted whole.
+    {"long texts",
+     {"0000000000000000000666390.5", "5026588.57789500", "666023.7952940000000000001",
+      "5040475.32910700", "675789.82155900", "5040741.40018700", "676178.56258100",
+      "5026854.665591000000000000"},
+     {666390.5F, 5026588.57789500F, 666023.79529400F, 5040475.32910700F, 675789.82155900F,
+      5040741.40018700F, 676178.56258100F, 5026854.66559100F},
+     666023.79529400F,
+     5026588.57789500F},
+};
+
+class SpdmReader : public ::testing::TestWithParam<SpdmCase>
+{
+};
+
+TEST_P(SpdmReader, CornersAndOrigin)
+{
+    const SpdmCase& c = GetParam();
+    TransferSpec spec;
+    spec.corners = c.texts;
+    Readers r;
+    r.put("SPDM", fixture::spdm_module(spec).bytes());
+    r.k.get_UTM_coordinates();
+    const std::array<float, 8> a11 = {r.k.a11swx, r.k.a11swy, r.k.a11nwx, r.k.a11nwy,
+                                      r.k.a11nex, r.k.a11ney, r.k.a11sex, r.k.a11sey};
+    const std::array<float, 8> corners = {r.k.sw_cornerx, r.k.sw_cornery, r.k.nw_cornerx,
+                                          r.k.nw_cornery, r.k.ne_cornerx, r.k.ne_cornery,
+                                          r.k.se_cornerx, r.k.se_cornery};
+    EXPECT_EQ(a11, c.values);
+    EXPECT_EQ(corners, c.values);
+    EXPECT_EQ(r.k.basex_float, c.basex);
+    EXPECT_EQ(r.k.basey_float, c.basey);
+    EXPECT_EQ(r.console_since(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, SpdmReader, ::testing::ValuesIn(kSpdm), CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// XREF: the zone after the first "NA", the datum letter and the vertical datum.
+
+struct XrefCase
+{
+    const char* name;
+    const char* zone;
+    const char* hdat;
+    const char* vdat;
+    std::int16_t utm_zone;
+    char letter;
+    const char* vertical_datum;
+    const char* console;
+};
+
+void PrintTo(const XrefCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const XrefCase kXref[] = {
+    {"zone 16 NAD27 NGVD", "16", "NAS", "NGVD", 16, 'S', "NGVD", ""},
+    {"zone 17 NAD83 NAVD", "17", "NAX", "NAVD", 17, 'X', "NAVD", ""},
+    // The zone's FT is the second of the two bytes read; the vertical datum follows it.
+    {"one-digit zone 9", "9", "NAS", "NGVD", 9, 'S', "NGVD", ""},
+    {"one-digit zone 9 NAVD", "9", "NAX", "NAVD", 9, 'X', "NAVD", ""},
+    {"zone 60", "60", "NAX", "NGVD", 60, 'X', "NGVD", ""},
+    {"no datum code", "16", "WGS", "NGVD", -1, 0, "", "error reading UTM zone\n"},
+};
+
+class XrefReader : public ::testing::TestWithParam<XrefCase>
+{
+};
+
+TEST_P(XrefReader, ZoneAndDatums)
+{
+    const XrefCase& c = GetParam();
+    TransferSpec spec;
+    spec.zone = c.zone;
+    spec.hdat = c.hdat;
+    spec.vdat = c.vdat;
+    Readers r;
+    r.put("XREF", fixture::xref_module(spec).bytes());
+    r.k.get_UTM_zone();
+    EXPECT_EQ(r.k.utm_zone, c.utm_zone);
+    EXPECT_EQ(r.k.horizontal_datum_letter, c.letter);
+    EXPECT_STREQ(r.k.vertical_datum, c.vertical_datum);
+    EXPECT_EQ(r.console_since(), c.console);
+    EXPECT_FALSE(r.k.infile1.is_open());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, XrefReader, ::testing::ValuesIn(kXref), CaseName());
+
+// Offset within the first XREF data record of the first 'N' 'A', for a comment of n 'x'.
+std::size_t na_position(std::size_t n, Bytes& bytes)
+{
+    TransferSpec spec;
+    spec.xref_comment = std::string(n, 'x');
+    const fixture::Iso8211Builder b = fixture::xref_module(spec);
+    bytes = b.bytes();
+    const std::size_t start = b.record_offset(1);
+    for (std::size_t i = start; i + 1 < bytes.size(); ++i)
+    {
+        if (bytes[i] == 'N' && bytes[i + 1] == 'A')
+        {
+            return i - start;
+        }
+    }
+    return 0;
+}
+
+TEST(XrefReader, TheScanComparesAtMost500Pairs)
+{
+    // The scan's first pair is bytes 7 and 8 of the record, its 500th bytes 506 and 507.
+    struct Case
+    {
+        std::size_t n_at;
+        std::int16_t utm_zone;
+        const char* console;
+    };
+    const Case cases[] = {{505, 16, ""},
+                          {506, 16, ""},
+                          {507, -1, "error reading UTM zone\n"},
+                          {508, -1, "error reading UTM zone\n"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "NA at record byte " << c.n_at);
+        Bytes bytes;
+        std::size_t n = 300;
+        while (n < 600 && na_position(n, bytes) != c.n_at)
+        {
+            ++n;
+        }
+        ASSERT_EQ(na_position(n, bytes), c.n_at);
+        Readers r;
+        r.put("XREF", bytes);
+        r.k.get_UTM_zone();
+        EXPECT_EQ(r.k.utm_zone, c.utm_zone);
+        EXPECT_EQ(r.console_since(), c.console);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leader checks: a wrong identifier is reported and the values are read all the same.
+
+struct ReaderCase
+{
+    const char* module;
+    const char* message; // empty: the reader makes no check
+    // Runs the reader and describes what it read.
+    std::function<std::string(kelvane4&)> read;
+};
+
+const ReaderCase kReaders[] = {
+    {"DDSH", kDdshMessage,
+     [](kelvane4& k) { return std::string(1, k.get_datatype()) + " " + k.elevation_unit; }},
+    {"LDEF", "",
+     [](kelvane4& k)
+     {
+         k.get_rows_cols2();
+         return std::to_string(k.nrows) + " " + std::to_string(k.ncols);
+     }},
+    {"IREF", kIrefMessage, [](kelvane4& k) { return std::to_string(k.get_xy_spacing()); }},
+    {"SPDM", kSpdmMessage,
+     [](kelvane4& k)
+     {
+         k.get_UTM_coordinates();
+         std::ostringstream out;
+         out.precision(9);
+         out << k.a11swx << " " << k.a11swy << " " << k.a11nwx << " " << k.a11nwy << " " << k.a11nex
+             << " " << k.a11ney << " " << k.a11sex << " " << k.a11sey << " " << k.basex_float << " "
+             << k.basey_float;
+         return out.str();
+     }},
+    {"XREF", kXrefMessage,
+     [](kelvane4& k)
+     {
+         k.get_UTM_zone();
+         return std::to_string(k.utm_zone) + " " + std::string(1, k.horizontal_datum_letter) + " " +
+                k.vertical_datum;
+     }},
+};
+
+TEST(LeaderCheck, AWrongIdentifierIsReportedAndReadingGoesOn)
+{
+    const TransferSpec spec = fixture::sample_1107();
+    struct Corruption
+    {
+        const char* name;
+        bool ddr;
+        bool data;
+    };
+    const Corruption corruptions[] = {
+        {"DDR not 'L'", true, false}, {"data record not 'D'", false, true}, {"both", true, true}};
+    for (const ReaderCase& reader : kReaders)
+    {
+        Readers clean;
+        clean.load(spec);
+        const std::string clean_values = reader.read(clean.k);
+        const std::string clean_console = clean.console_since();
+        ASSERT_EQ(clean_console.find("Not a legitimate"), std::string::npos) << reader.module;
+
+        for (const Corruption& c : corruptions)
+        {
+            SCOPED_TRACE(testing::Message() << reader.module << ", " << c.name);
+            fixture::Iso8211Builder b = fixture::module_builder(spec, reader.module);
+            if (c.ddr)
+            {
+                b.set_leader_byte(0, 6, 'X');
+            }
+            if (c.data)
+            {
+                b.set_leader_byte(1, 6, 'R');
+            }
+            Readers r;
+            r.load(spec);
+            r.put(reader.module, b.bytes());
+            EXPECT_EQ(reader.read(r.k), clean_values);
+            std::string expected;
+            for (int i = 0; i < int{c.ddr} + int{c.data}; ++i)
+            {
+                expected += reader.message;
+            }
+            EXPECT_EQ(r.console_since(), expected + clean_console);
+        }
+    }
+}
+
+TEST(MetadataReaders, AMissingModuleReadsAsAnEmptyOne)
+{
+    struct Case
+    {
+        const char* module;
+        std::string values;
+        std::string console;
+    };
+    const std::string two_ddsh = std::string(kDdshMessage) + kDdshMessage;
+    const std::string two_iref = std::string(kIrefMessage) + kIrefMessage;
+    const std::string two_spdm = std::string(kSpdmMessage) + kSpdmMessage;
+    const std::string two_xref = std::string(kXrefMessage) + kXrefMessage;
+    // Every byte of an empty file reads as 255: no identifier matches, no terminator is found.
+    const Case cases[] = {
+        {"DDSH", "\xff ", two_ddsh},
+        {"LDEF", "0 0", ""},
+        {"IREF", "0", two_iref + "error reading grid spacing\n"},
+        {"SPDM", "0 0 0 0 0 0 0 0 0 0", two_spdm},
+        {"XREF", std::string("-1 \0 ", 5), two_xref + "error reading UTM zone\n"},
+    };
+    for (const Case& c : cases)
+    {
+        const ReaderCase* reader = nullptr;
+        for (const ReaderCase& candidate : kReaders)
+        {
+            if (std::string(candidate.module) == c.module)
+            {
+                reader = &candidate;
+            }
+        }
+        ASSERT_NE(reader, nullptr);
+        for (const bool present : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.module << (present ? " empty" : " missing"));
+            Readers r;
+            if (present)
+            {
+                r.put(c.module, {});
+            }
+            EXPECT_EQ(reader->read(r.k), c.values);
+            EXPECT_EQ(r.console_since(), c.console);
+            EXPECT_FALSE(r.k.infile1.is_open());
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// Per-test temporary directory under ::testing::TempDir(), named after the running test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace fixture
+{
+
+// Created empty on construction (any leftover of an earlier run is removed first) and removed
+// with everything in it on destruction.
+class TempDir
+{
+  public:
+    TempDir() : path_(std::filesystem::path(::testing::TempDir()) / ("kelvane_" + test_name()))
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::create_directories(path_);
+    }
+
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const
+    {
+        return path_;
+    }
+
+    // path() / name.
+    std::filesystem::path file(const std::string& name) const
+    {
+        return path_ / name;
+    }
+
+  private:
+    // Suite and test name, with the '/' of parameterised names and anything else unsafe in a
+    // file name replaced by '_'.
+    static std::string test_name()
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = info == nullptr
+                               ? std::string("no_test")
+                               : std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name)
+        {
+            const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                              (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+            if (!safe)
+            {
+                c = '_';
+            }
+        }
+        return name;
+    }
+
+    std::filesystem::path path_;
+};
+
+} // namespace fixture
