@@ -4,29 +4,13 @@
 #include <cstring>
 
 #include "control/KELVANE7.h"
+#include "control/module_names.h"
 #include "platform/console.h"
 
 namespace
 {
 
 constexpr std::size_t kDiscardLimit = 100;
-
-struct ModuleName
-{
-    std::string kelvane4::*buffer;
-    const char* lower_suffix;
-    const char* upper_suffix;
-};
-
-// The order in which the six modules are built and tried.
-const ModuleName kModules[] = {
-    {&kelvane4::cel0_fileBuffer, "cel0.ddf", "CEL0.DDF"},
-    {&kelvane4::ldef_fileBuffer, "ldef.ddf", "LDEF.DDF"},
-    {&kelvane4::spdm_fileBuffer, "spdm.ddf", "SPDM.DDF"},
-    {&kelvane4::ddsh_fileBuffer, "ddsh.ddf", "DDSH.DDF"},
-    {&kelvane4::iref_fileBuffer, "iref.ddf", "IREF.DDF"},
-    {&kelvane4::xref_fileBuffer, "xref.ddf", "XREF.DDF"},
-};
 
 const char* const kBanner[] = {
     "\t*************************************************",
@@ -136,7 +120,7 @@ void kelvane4::OpenForInput(platform::InFile& someFile)
         }
         platform::discard_line(kDiscardLimit);
         bool all_open = true;
-        for (const auto& module : kModules)
+        for (const auto& module : control::kModules)
         {
             std::string& name = this->*module.buffer;
             name = file_prefix;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/KELVANE7.h"
+#include "control/module_names.h"
 #include "platform/archive.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -55,23 +56,6 @@ const char* const kUsage[] = {
     "",
     "Exit status: 0 when every conversion succeeded, 1 when one failed, 2 for a usage",
     "error.",
-};
-
-struct ModuleName
-{
-    std::string kelvane4::*buffer;
-    const char* lower_suffix;
-    const char* upper_suffix;
-};
-
-// The modules the converter reads, tried in this order.
-const ModuleName kModules[] = {
-    {&kelvane4::cel0_fileBuffer, "cel0.ddf", "CEL0.DDF"},
-    {&kelvane4::ldef_fileBuffer, "ldef.ddf", "LDEF.DDF"},
-    {&kelvane4::spdm_fileBuffer, "spdm.ddf", "SPDM.DDF"},
-    {&kelvane4::ddsh_fileBuffer, "ddsh.ddf", "DDSH.DDF"},
-    {&kelvane4::iref_fileBuffer, "iref.ddf", "IREF.DDF"},
-    {&kelvane4::xref_fileBuffer, "xref.ddf", "XREF.DDF"},
 };
 
 struct Options
@@ -406,7 +390,7 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
                                                            platform::MemoryFilesMode::kInputOnly));
     }
     kelvane4 k{kelvane4::NoRun{}};
-    for (const auto& module : kModules)
+    for (const auto& module : control::kModules)
     {
         const std::string lower = transfer.prefix + module.lower_suffix;
         const std::string upper = transfer.prefix + module.upper_suffix;

@@ -1,5 +1,6 @@
 // Type A record: the DEM header of 1024 characters and CR LF, with its console echo.
 // Defines: WriteTypeAHeader WriteTypeABody
+#include <algorithm>
 #include <cstring>
 
 #include "control/KELVANE7.h"
@@ -17,6 +18,14 @@ void put(platform::OutFile& out, const dem::Field& field)
 void put_text(platform::OutFile& out, const char* text)
 {
     out.write(text, std::strlen(text));
+}
+
+// Copies `text` with its terminating zero into `to`, cut to fit.
+template <std::size_t N> void copy_text(char (&to)[N], const char* text)
+{
+    const std::size_t n = std::min(std::strlen(text), N - 1);
+    std::memcpy(to, text, n);
+    to[n] = '\0';
 }
 
 // Pads `text` with blanks to `length` characters and terminates it.
@@ -54,19 +63,19 @@ void echo_corner(const char* label, float value, int width, int line_ends)
 void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
 {
     DEM_Header Header;
-    std::strcpy(Header.description, "0");
-    std::strcpy(Header.blanks1, "0");
-    std::strcpy(Header.L0000A0, "0");
-    std::strcpy(Header.L000210, "0");
+    copy_text(Header.description, "0");
+    copy_text(Header.blanks1, "0");
+    copy_text(Header.L0000A0, "0");
+    copy_text(Header.L000210, "0");
     fill_text(Header.description, "SDTS to USGS DEM by kelvane4", 80);
     // DEM level code 1 at 150, elevation pattern 1 (regular grid) at 156.
     fill_text(Header.blanks1, "", 80);
     Header.blanks1[69] = '1';
     Header.blanks1[75] = '1';
     // Reference system 1 (UTM) at 162; the zone follows at 167-168.
-    std::strcpy(Header.L0000A0, " 1    ");
+    copy_text(Header.L0000A0, " 1    ");
     // Ground units 2 (metres) at 534; elevation units at 540, 1 for feet, 2 for metres.
-    std::strcpy(Header.L000210, "     2     2    ");
+    copy_text(Header.L000210, "     2     2    ");
     if (std::strcmp(elevation_unit, "FEET") == 0)
     {
         Header.L000210[11] = '1';
@@ -129,7 +138,7 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     put_text(outfile1, temp17);
     // Vertical datum at 890 (2 NGVD 29, 3 NAVD 88), horizontal at 892 (1 NAD 27, 4 NAD 83).
     char datum_text[17];
-    std::strcpy(datum_text, datum[4] == 'C' ? "         4 1    " : "         2 1    ");
+    copy_text(datum_text, datum[4] == 'C' ? "         4 1    " : "         2 1    ");
     if (std::strcmp(vertical_datum, "NGVD") == 0)
     {
         datum_text[9] = '2';

@@ -14,9 +14,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -134,14 +136,22 @@ struct BinaryRun
     bool hung = false;
 };
 
-std::string file_bytes(const std::filesystem::path& path)
+// The first `limit` bytes of a file at most: a program that loops may have written gigabytes.
+std::string file_bytes(const std::filesystem::path& path, std::size_t limit = 1 << 20)
 {
     std::ifstream in(path, std::ios::binary);
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    std::string bytes(error ? 0 : static_cast<std::size_t>(size), '\0');
+    std::string bytes(error ? 0 : std::min(static_cast<std::size_t>(size), limit), '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return bytes;
+}
+
+// The last lines of a console transcript, for a failure message.
+std::string tail_of(const std::string& text)
+{
+    constexpr std::size_t kShown = 400;
+    return text.size() <= kShown ? text : "..." + text.substr(text.size() - kShown);
 }
 
 bool write_file(const std::filesystem::path& path, const std::string& bytes)
@@ -264,6 +274,11 @@ struct BinaryCase
     std::string console;
     int exit_status;
     bool dem_written; // out.dem in the working directory
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const BinaryCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 // Names each parameterised case after its table entry.
@@ -295,7 +310,7 @@ TEST_P(BinaryDialogue, PrintsTheTranscriptAndExitsWithItsStatus)
     const BinaryRun run = run_binary(work, dir.path(), c.input, c.input_kind);
 
     ASSERT_FALSE(run.hung) << "no end within " << kWatchdogSeconds << " s; output so far:\n"
-                           << run.out;
+                           << tail_of(run.out);
     EXPECT_BYTES_EQ(run.out, c.console);
     EXPECT_EQ(run.exit_status, c.exit_status) << "standard error:\n" << run.err;
     EXPECT_EQ(std::filesystem::exists(work / "out.dem"), c.dem_written);
@@ -320,16 +335,14 @@ const BinaryCase kBinaryCases[] = {
     {"SampleFromAPipe", Input::kPipe, "k1107\nout.dem\nk", kSampleWhole, 0, true},
     {"LineEndsAsKeys", Input::kPipe, "\n1107\nout.dem\n\n", kSampleWhole, 0, true},
     {"EndOfInputAsTheClosingKey", Input::kFile, "k1107\nout.dem\n", kSampleWhole, 0, true},
-    {"StdinFromDevNull", Input::kDevNull, "", kBanner + kModulePrompt + kInputEnded + kClosing,
-     1, false},
+    {"StdinFromDevNull", Input::kDevNull, "", kBanner + kModulePrompt + kInputEnded + kClosing, 1,
+     false},
     {"EmptyPipe", Input::kPipe, "", kBanner + kModulePrompt + kInputEnded + kClosing, 1, false},
     {"InputEndsAfterAFailedModuleAnswer", Input::kFile, "k1108\n",
-     kBanner + kModulePrompt + cannot_open("1108cel0.ddf") + kModulePrompt + kInputEnded +
-         kClosing,
+     kBanner + kModulePrompt + cannot_open("1108cel0.ddf") + kModulePrompt + kInputEnded + kClosing,
      1, false},
     {"InputEndsAtTheOutputPrompt", Input::kFile, "k1107\n",
-     kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kInputEnded + kClosing, 1,
-     false},
+     kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kInputEnded + kClosing, 1, false},
     {"BothPromptsRepeat", Input::kPipe, "k1108\n1107\nmissing/out.dem\nout.dem\nk",
      kBanner + kModulePrompt + cannot_open("1108cel0.ddf") + kModulePrompt + kSampleRunLines +
          kOutputPrompt + cannot_open("missing/out.dem") + kOutputPrompt + kSampleEcho + kClosing,
@@ -341,5 +354,27 @@ const BinaryCase kBinaryCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, BinaryDialogue, ::testing::ValuesIn(kBinaryCases), CaseName());
+
+// The sample shipped in sample/, answered as the README says: from the repository root, the
+// prefix sample/1107. The DEM goes to a short absolute path so the answer fits 39 characters
+// wherever the repository lies, and nothing is written into the tree.
+TEST(BinaryDialogueShippedSample, ConvertsWithTheReadmeAnswers)
+{
+    char out_dir[] = "/tmp/kelvane-XXXXXX";
+    ASSERT_NE(::mkdtemp(out_dir), nullptr);
+    const std::filesystem::path dem = std::filesystem::path(out_dir) / "1107.dem";
+    fixture::TempDir dir;
+
+    const std::string answers = "ksample/1107\n" + dem.string() + "\nk";
+    const BinaryRun run = run_binary(KELVANE_SOURCE_DIR, dir.path(), answers, Input::kPipe);
+    std::error_code error;
+    const auto dem_size = std::filesystem::file_size(dem, error);
+    std::filesystem::remove_all(out_dir, error);
+
+    ASSERT_FALSE(run.hung) << "no end within " << kWatchdogSeconds << " s";
+    EXPECT_BYTES_EQ(run.out, kSampleWhole);
+    EXPECT_EQ(run.exit_status, 0) << "standard error:\n" << run.err;
+    EXPECT_EQ(dem_size, kSampleDemSize);
+}
 
 } // namespace

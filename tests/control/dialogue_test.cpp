@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -135,20 +136,20 @@ const Module kModules[] = {
     {&kelvane4::xref_fileBuffer, "XREF", "xref.ddf", "XREF.DDF"},
 };
 
+bool contains(const std::vector<std::string>& keys, const char* key)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 // Six empty module files under prefix, lower-case suffixes, leaving out those in `missing`.
 void put_modules(platform::MemoryFiles& files, const std::string& prefix,
-                 const std::vector<std::string>& missing = {}, bool upper_case = false)
+                 const std::vector<std::string>& missing = {})
 {
     for (const Module& m : kModules)
     {
-        bool leave_out = false;
-        for (const std::string& name : missing)
+        if (!contains(missing, m.key))
         {
-            leave_out = leave_out || name == m.key;
-        }
-        if (!leave_out)
-        {
-            files.put(prefix + (upper_case ? m.upper : m.lower), {});
+            files.put(prefix + m.lower, {});
         }
     }
 }
@@ -219,32 +220,26 @@ std::vector<std::string> directory_names(const std::filesystem::path& directory)
 // ---------------------------------------------------------------------------------------------
 // Banner
 
+// The whole banner, then one key: exactly one byte of input, a line end included; at the end of
+// input the wait returns at once.
 TEST(Banner, PrintsEveryLineThenTakesExactlyOneKey)
 {
-    platform::ScriptedConsole console("kX");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
-    k.Write_Banner();
-    EXPECT_BYTES_EQ(console.output(), kBanner);
-    EXPECT_EQ(console.input_left(), 1U) << "the key wait must take one byte, no more";
-}
-
-TEST(Banner, KeyWaitReturnsAtEndOfInput)
-{
-    platform::ScriptedConsole console("");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
-    k.Write_Banner();
-    EXPECT_BYTES_EQ(console.output(), kBanner);
-}
-
-TEST(Banner, LineEndCountsAsTheKey)
-{
-    platform::ScriptedConsole console("\n1107\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
-    k.Write_Banner();
-    EXPECT_EQ(console.input_left(), 5U);
+    struct KeyCase
+    {
+        const char* script;
+        std::size_t left;
+    };
+    const KeyCase cases[] = {{"kX", 1}, {"\n1107\n", 5}, {"", 0}};
+    for (const KeyCase& c : cases)
+    {
+        SCOPED_TRACE(c.script);
+        platform::ScriptedConsole console(c.script);
+        platform::ConsoleGuard guard(console);
+        kelvane4 k{kelvane4::NoRun{}};
+        k.Write_Banner();
+        EXPECT_BYTES_EQ(console.output(), kBanner);
+        EXPECT_EQ(console.input_left(), c.left);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,6 +273,11 @@ struct MissingCase
     const char* name;
     std::vector<std::string> missing; // modules absent under the first answer
     const char* named;                // the file the failure message names
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const MissingCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class ModulePromptMissing : public ::testing::TestWithParam<MissingCase>
@@ -315,7 +315,8 @@ const MissingCase kMissingCases[] = {
     {"Ddsh", {"DDSH"}, "bad/1107ddsh.ddf"},
     {"Iref", {"IREF"}, "bad/1107iref.ddf"},
     {"XrefAfterTheOtherFive", {"XREF"}, "bad/1107xref.ddf"},
-    {"AllMissingNamesCel0Only", {"CEL0", "LDEF", "SPDM", "DDSH", "IREF", "XREF"},
+    {"AllMissingNamesCel0Only",
+     {"CEL0", "LDEF", "SPDM", "DDSH", "IREF", "XREF"},
      "bad/1107cel0.ddf"},
     {"LdefBeforeXref", {"XREF", "LDEF"}, "bad/1107ldef.ddf"},
     {"SpdmBeforeDdsh", {"DDSH", "SPDM"}, "bad/1107spdm.ddf"},
@@ -349,6 +350,11 @@ struct CaseFallbackCase
     std::vector<std::string> upper; // modules present with upper-case suffixes only
     std::vector<std::string> absent;
     const char* named; // the failure message, or "" when all open
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const CaseFallbackCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class ModulePromptUpperCase : public ::testing::TestWithParam<CaseFallbackCase>
@@ -363,19 +369,9 @@ TEST_P(ModulePromptUpperCase, OpensUpperCaseFilesAndNamesLowerCaseOnes)
     platform::MemoryFiles files;
     for (const Module& m : kModules)
     {
-        bool upper = false;
-        bool absent = false;
-        for (const std::string& key : c.upper)
+        if (!contains(c.absent, m.key))
         {
-            upper = upper || key == m.key;
-        }
-        for (const std::string& key : c.absent)
-        {
-            absent = absent || key == m.key;
-        }
-        if (!absent)
-        {
-            files.put(std::string("t/1107") + (upper ? m.upper : m.lower), {});
+            files.put(std::string("t/1107") + (contains(c.upper, m.key) ? m.upper : m.lower), {});
         }
     }
     put_modules(files, "good/1107");
@@ -391,12 +387,8 @@ TEST_P(ModulePromptUpperCase, OpensUpperCaseFilesAndNamesLowerCaseOnes)
         EXPECT_BYTES_EQ(console.output(), kModulePrompt);
         for (const Module& m : kModules)
         {
-            bool upper = false;
-            for (const std::string& key : c.upper)
-            {
-                upper = upper || key == m.key;
-            }
-            EXPECT_EQ(k.*m.buffer, std::string("t/1107") + (upper ? m.upper : m.lower))
+            EXPECT_EQ(k.*m.buffer,
+                      std::string("t/1107") + (contains(c.upper, m.key) ? m.upper : m.lower))
                 << m.key << ": the buffer holds the name that opened";
         }
         EXPECT_EQ(console.input_left(), 10U) << "the second answer must stay unread";
@@ -410,11 +402,17 @@ TEST_P(ModulePromptUpperCase, OpensUpperCaseFilesAndNamesLowerCaseOnes)
 const CaseFallbackCase kCaseFallbackCases[] = {
     {"AllUpperCase", {"CEL0", "LDEF", "SPDM", "DDSH", "IREF", "XREF"}, {}, ""},
     {"MixedCase", {"CEL0", "SPDM", "XREF"}, {}, ""},
-    {"UpperCaseWithXrefMissing", {"CEL0", "LDEF", "SPDM", "DDSH", "IREF"}, {"XREF"},
+    {"UpperCaseWithXrefMissing",
+     {"CEL0", "LDEF", "SPDM", "DDSH", "IREF"},
+     {"XREF"},
      "t/1107xref.ddf"},
-    {"UpperCaseWithCel0Missing", {"LDEF", "SPDM", "DDSH", "IREF", "XREF"}, {"CEL0"},
+    {"UpperCaseWithCel0Missing",
+     {"LDEF", "SPDM", "DDSH", "IREF", "XREF"},
+     {"CEL0"},
      "t/1107cel0.ddf"},
-    {"UpperCaseWithDdshMissing", {"CEL0", "LDEF", "SPDM", "IREF", "XREF"}, {"DDSH"},
+    {"UpperCaseWithDdshMissing",
+     {"CEL0", "LDEF", "SPDM", "IREF", "XREF"},
+     {"DDSH"},
      "t/1107ddsh.ddf"},
 };
 
@@ -449,6 +447,11 @@ struct PrefixLengthCase
     std::string directory; // created under the working directory, holds the six modules
     std::string typed;     // the answer's line, without its line end
     std::string prefix;    // what the prompt keeps
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const PrefixLengthCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class ModulePromptPrefixLength : public ::testing::TestWithParam<PrefixLengthCase>
@@ -495,14 +498,18 @@ const PrefixLengthCase kPrefixLengthCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Prefixes, ModulePromptPrefixLength,
-                         ::testing::ValuesIn(kPrefixLengthCases),
-                         CaseName());
+                         ::testing::ValuesIn(kPrefixLengthCases), CaseName());
 
 struct RemainderCase
 {
     const char* name;
-    std::string beyond;                 // what the answer holds after its first 39 characters
+    std::string beyond;                // what the answer holds after its first 39 characters
     std::vector<std::string> rejected; // answers the prompt then reads, in order, before "good"
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const RemainderCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class ModulePromptRemainder : public ::testing::TestWithParam<RemainderCase>
@@ -554,6 +561,11 @@ struct EndedCase
     const char* name;
     std::string script;
     std::string console; // after the first prompt
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const EndedCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class ModulePromptInputEnds : public ::testing::TestWithParam<EndedCase>
@@ -579,8 +591,8 @@ TEST_P(ModulePromptInputEnds, SaysSoOnceAndFailsTheRun)
 
 const EndedCase kModuleEndedCases[] = {
     {"AtTheFirstPrompt", "", kInputEnded},
-    {"AfterAFailedAnswer", "bad/1107\n", cannot_open("bad/1107cel0.ddf") + kModulePrompt +
-                                             kInputEnded},
+    {"AfterAFailedAnswer", "bad/1107\n",
+     cannot_open("bad/1107cel0.ddf") + kModulePrompt + kInputEnded},
     {"AfterAnAnswerWithoutLineEnd", "bad/1107",
      cannot_open("bad/1107cel0.ddf") + kModulePrompt + kInputEnded},
     {"AfterAnEmptyLine", "\n", cannot_open("cel0.ddf") + kModulePrompt + kInputEnded},
@@ -829,6 +841,11 @@ struct RunEndedCase
     std::string whole; // the whole console transcript
     std::int32_t run_status;
     bool dem_written;
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const RunEndedCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class DialogueRunInputEnds : public ::testing::TestWithParam<RunEndedCase>
@@ -868,12 +885,10 @@ const RunEndedCase kRunEndedCases[] = {
     {"AtTheBannerKey", "", kBanner + kModulePrompt + kInputEnded + kClosing, 1, false},
     {"AtTheModulePrompt", "k", kBanner + kModulePrompt + kInputEnded + kClosing, 1, false},
     {"AfterAFailedModuleAnswer", "k1108\n",
-     kBanner + kModulePrompt + cannot_open("1108cel0.ddf") + kModulePrompt + kInputEnded +
-         kClosing,
+     kBanner + kModulePrompt + cannot_open("1108cel0.ddf") + kModulePrompt + kInputEnded + kClosing,
      1, false},
     {"AtTheOutputPrompt", "k1107\n",
-     kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kInputEnded + kClosing, 1,
-     false},
+     kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kInputEnded + kClosing, 1, false},
     {"AfterAFailedOutputAnswer", "k1107\nmissing/out.dem\n",
      kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + cannot_open("missing/out.dem") +
          kOutputPrompt + kInputEnded + kClosing,

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ const std::string kOriginY1107 = "   5.026588500000000e+06";
 
 // Corners where a 30 m or 10 m step no longer fits the single-precision spacing of x.
 const std::array<std::string, 8> kCornersFar = {"33554400", "5000000", "33554400", "5000060",
-                                               "33554610", "5000060", "33554610", "5000000"};
+                                                "33554610", "5000060", "33554610", "5000000"};
 
 // Names each parameterised case after its table entry.
 struct CaseName
@@ -89,7 +90,7 @@ struct RunResult
 // A whole dialogue run on modules served from memory under the prefix 1107, the DEM captured in
 // memory as out.dem.
 RunResult run_modules(const fixture::Modules& modules, bool dem_unwritable = false,
-                const std::string& script = "k1107\nout.dem\nk")
+                      const std::string& script = "k1107\nout.dem\nk")
 {
     platform::MemoryFiles files;
     const char* const suffixes[] = {"cel0.ddf", "ldef.ddf", "spdm.ddf",
@@ -250,6 +251,11 @@ struct LinesCase
     std::function<fixture::Modules()> modules;
     std::string lines;
     std::size_t profiles;
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const LinesCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 fixture::Modules modules_of(const fixture::TransferSpec& spec)
@@ -287,8 +293,7 @@ TEST_P(RunLines, PrintsItsLinesInOrderAndConverts)
 }
 
 const LinesCase kLinesCases[] = {
-    {"Bi16Spacing30", [] { return modules_of(small_transfer(3, 4)); },
-     kDetected30 + kComputing, 4},
+    {"Bi16Spacing30", [] { return modules_of(small_transfer(3, 4)); }, kDetected30 + kComputing, 4},
     {"Bfp32Spacing30",
      [] { return modules_of(small_transfer(3, 4, 30, fixture::Encoding::kBfp32)); },
      kDetected30 + kComputing, 4},
@@ -301,13 +306,12 @@ const LinesCase kLinesCases[] = {
     {"Bfp32Spacing10RLayout",
      []
      {
-         return modules_of(small_transfer(3, 4, 10, fixture::Encoding::kBfp32,
-                                          fixture::Cel0Layout::kR));
+         return modules_of(
+             small_transfer(3, 4, 10, fixture::Encoding::kBfp32, fixture::Cel0Layout::kR));
      },
      kDetected10 + kComputing + kNotice + "data_elements is:  4\n" + kComputing, 4},
     {"Bi16Spacing30RLayout",
-     []
-     {
+     [] {
          return modules_of(
              small_transfer(3, 4, 30, fixture::Encoding::kBi16, fixture::Cel0Layout::kR));
      },
@@ -351,6 +355,11 @@ struct OriginCase
     std::vector<std::string> x;
     std::string y;
     std::size_t spacing_errors;
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const OriginCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class ProfileOrigins : public ::testing::TestWithParam<OriginCase>
@@ -360,7 +369,8 @@ class ProfileOrigins : public ::testing::TestWithParam<OriginCase>
 TEST_P(ProfileOrigins, AdvanceXBySingleStepsAndKeepY)
 {
     const OriginCase& c = GetParam();
-    fixture::TransferSpec spec = small_transfer(2, static_cast<std::int32_t>(c.x.size()), c.spacing);
+    fixture::TransferSpec spec =
+        small_transfer(2, static_cast<std::int32_t>(c.x.size()), c.spacing);
     spec.corners = c.corners;
     const RunResult run = run_transfer(spec);
 
@@ -425,8 +435,7 @@ const OriginCase kOriginCases[] = {
     {"SpacingCode2OneProfile", fixture::corners_1107(), 20, {kOriginX1107}, kOriginY1107, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Spacings, ProfileOrigins, ::testing::ValuesIn(kOriginCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Spacings, ProfileOrigins, ::testing::ValuesIn(kOriginCases), CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Empty grids: no rows, or no columns.
@@ -436,6 +445,11 @@ struct EmptyCase
     const char* name;
     fixture::TransferSpec spec;
     std::size_t profiles;
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const EmptyCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class EmptyGrids : public ::testing::TestWithParam<EmptyCase>
@@ -503,6 +517,11 @@ struct ShortCase
     std::vector<std::string> counts; // per profile
     std::vector<std::string> y;      // per profile
     std::vector<std::vector<std::string>> elevations;
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const ShortCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class ShortCel0 : public ::testing::TestWithParam<ShortCase>
@@ -547,7 +566,8 @@ const std::vector<std::vector<std::string>> kThreeRowsRead = {
 };
 
 const ShortCase kShortCases[] = {
-    {"EndsAtARecordBoundary", [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(4)); },
+    {"EndsAtARecordBoundary",
+     [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(4)); },
      "CEL0 module holds 3 complete rows of 5; the rest are void.\n",
      {"     3", "     3", "     3", "     3"},
      {kY60, kY60, kY60, kY60},
@@ -568,17 +588,21 @@ const ShortCase kShortCases[] = {
       {"   202", "   102", "     2"},
       {"   203", "   103", "     3"},
       {"   204", "   104", "     4"}}},
-    {"EndsAfterTwoRows", [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(3)); },
+    {"EndsAfterTwoRows",
+     [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(3)); },
      "CEL0 module holds 2 complete rows of 5; the rest are void.\n",
      {"     2", "     2", "     2", "     2"},
      {kY90, kY90, kY90, kY90},
      {{"   101", "     1"}, {"   102", "     2"}, {"   103", "     3"}, {"   104", "     4"}}},
-    {"HoldsNoRow", [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(1)); },
+    {"HoldsNoRow",
+     [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(1)); },
      "CEL0 module holds 0 complete rows of 5; the rest are void.\n",
      {"     0", "     0", "     0", "     0"},
      {kOriginY1107, kOriginY1107, kOriginY1107, kOriginY1107},
      {{}, {}, {}, {}}},
-    {"Complete", [](fixture::Iso8211Builder&) {}, "",
+    {"Complete",
+     [](fixture::Iso8211Builder&) {},
+     "",
      {"     5", "     5", "     5", "     5"},
      {kOriginY1107, kOriginY1107, kOriginY1107, kOriginY1107},
      {{"   401", "   301", "   201", "   101", "     1"},
@@ -595,8 +619,13 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ShortCel0, ::testing::ValuesIn(kShortCases), Case
 struct MemoryCase
 {
     const char* name;
-    long allowed; // allocations that succeed before the rest fail
+    long allowed;             // allocations that succeed before the rest fail
     std::string lines_before; // the run's lines before the memory line
+    // gtest shows a failing case by its name.
+    friend void PrintTo(const MemoryCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 };
 
 class MemoryFailure : public ::testing::TestWithParam<MemoryCase>
@@ -636,8 +665,7 @@ const MemoryCase kMemoryCases[] = {
     {"ProfileRow", 24, kDetected30 + kComputing},
 };
 
-INSTANTIATE_TEST_SUITE_P(Allocations, MemoryFailure, ::testing::ValuesIn(kMemoryCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Allocations, MemoryFailure, ::testing::ValuesIn(kMemoryCases), CaseName());
 
 TEST(RunEnd, FailedDemWriteNamesTheFileBeforeTheClosingPrompt)
 {

@@ -85,7 +85,7 @@ struct Profile
 {
     std::int32_t row_id = 0;
     std::int32_t column_id = 0;
-    std::int32_t count = 0; // m
+    std::int32_t count = 0;   // m
     std::int32_t columns = 0; // n
     double x = 0.0;
     double y = 0.0;
@@ -184,9 +184,8 @@ class DemReader
         {
             ++i;
         }
-        const auto digit = [&field](std::size_t at) {
-            return at < field.size() && field[at] >= '0' && field[at] <= '9';
-        };
+        const auto digit = [&field](std::size_t at)
+        { return at < field.size() && field[at] >= '0' && field[at] <= '9'; };
         good = good && digit(i) && i + 1 < field.size() && field[i + 1] == '.';
         if (good)
         {
@@ -259,8 +258,8 @@ class DemReader
             fail(std::to_string(units_ - u) + " units left after the last profile");
         }
         dem_.type_b_blocks = units_ - 1;
-        dem_.type_c = std::string(bytes_.end() - static_cast<std::ptrdiff_t>(kTypeCLength),
-                                  bytes_.end());
+        dem_.type_c =
+            std::string(bytes_.end() - static_cast<std::ptrdiff_t>(kTypeCLength), bytes_.end());
         if (dem_.type_c.find_first_of("\r\n") != std::string::npos)
         {
             fail("the Type C record holds a line end");
@@ -297,7 +296,8 @@ class DemReader
         a.accuracy = integer(text(0, 811, 816), "accuracy code").value_or(-1);
         for (std::size_t i = 0; i < 3; ++i)
         {
-            a.resolution[i] = real(text(0, 817 + 12 * i, 828 + 12 * i), 6, "resolution").value_or(0);
+            a.resolution[i] =
+                real(text(0, 817 + 12 * i, 828 + 12 * i), 6, "resolution").value_or(0);
         }
         a.profile_rows = integer(text(0, 853, 858), "rows of profiles").value_or(0);
         a.profile_columns = integer(text(0, 859, 864), "columns of profiles").value_or(0);
@@ -331,10 +331,11 @@ class DemReader
             return u;
         }
         const std::int32_t m = std::max(p.count, 0);
-        p.blocks = m <= kFirstBlockFields
-                       ? 1
-                       : 1 + static_cast<std::size_t>((m - kFirstBlockFields + kLaterBlockFields - 1) /
-                                                      kLaterBlockFields);
+        p.blocks =
+            m <= kFirstBlockFields
+                ? 1
+                : 1 + static_cast<std::size_t>((m - kFirstBlockFields + kLaterBlockFields - 1) /
+                                               kLaterBlockFields);
         if (u + p.blocks > units_)
         {
             fail("profile " + std::to_string(p.column_id) + " runs past the last unit");
@@ -356,8 +357,10 @@ class DemReader
                 }
                 else if (!blank(field))
                 {
-                    fail("profile " + std::to_string(p.column_id) + ": field after the last "
-                         "elevation is not blank: '" + field + "'");
+                    fail("profile " + std::to_string(p.column_id) +
+                         ": field after the last "
+                         "elevation is not blank: '" +
+                         field + "'");
                 }
             }
             if (!blank(text(u + b, 1021, 1024)))
@@ -431,8 +434,8 @@ struct Shows
 };
 
 const Shows kShows[] = {
-    {"bi16_d_30m", false, 1},     {"bi16_r_30m_tall", true, 3}, {"bfp32_r_10m", true, 1},
-    {"bi16_r_10m", true, 1},      {"bfp32_r_30m", true, 2},
+    {"bi16_d_30m", false, 1}, {"bi16_r_30m_tall", true, 3}, {"bfp32_r_10m", true, 1},
+    {"bi16_r_10m", true, 1},  {"bfp32_r_30m", true, 2},
 };
 
 const Shows& shows(const std::string& name)
@@ -614,8 +617,8 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
             }
             else
             {
-                EXPECT_TRUE(written) << "row " << r << " column " << col << " (" << e
-                                     << ") is not in the DEM";
+                EXPECT_TRUE(written)
+                    << "row " << r << " column " << col << " (" << e << ") is not in the DEM";
             }
         }
     }

@@ -88,8 +88,8 @@ TEST(TypeARecord, EveryPositionOfTheUsualRecord)
 {
     const std::string zero = "   0.000000000000000e+00";
     std::string expected = "SDTS to USGS DEM by kelvane4" + blanks(52); // 1-80
-    expected += blanks(64) + "     1" + "     1";                        // 81-156
-    expected += "     1" + std::string("    17");                        // 157-168
+    expected += blanks(64) + "     1" + "     1";                       // 81-156
+    expected += "     1" + std::string("    17");                       // 157-168
     for (int i = 0; i < 15; ++i)
     {
         expected += zero; // 169-528
@@ -100,10 +100,10 @@ TEST(TypeARecord, EveryPositionOfTheUsualRecord)
                 "   3.750000000000000e+05   4.526500000000000e+06"
                 "   3.760000000000000e+05   4.512900000000000e+06"; // 547-738
     expected += "   1.820000000000000e+02   3.450000000000000e+02"; // 739-786
-    expected += zero + "     0";                                       // 787-816
-    expected += "3.000000e+013.000000e+011.000000e+00";               // 817-852
-    expected += "     1   354";                                        // 853-864
-    expected += blanks(16) + "         2 1    " + blanks(128);        // 865-1024
+    expected += zero + "     0";                                    // 787-816
+    expected += "3.000000e+013.000000e+011.000000e+00";             // 817-852
+    expected += "     1   354";                                     // 853-864
+    expected += blanks(16) + "         2 1    " + blanks(128);      // 865-1024
     expected += "\r\n";
 
     const Written w = write_type_a(HeaderValues{});

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,43 +80,134 @@ const char* const kBaseY = "   4.500000000000000e+06";
 const char* const kZero = "   0.000000000000000e+00";
 
 const ProfileCase kProfiles[] = {
-    {"all_void", {-32767, -32766, -32767}, 3, "     0", kBaseY, "   3.276700000000000e+04", kZero,
+    {"all_void",
+     {-32767, -32766, -32767},
+     3,
+     "     0",
+     kBaseY,
+     "   3.276700000000000e+04",
+     kZero,
      {}},
     {"no_elevations", {}, 3, "     0", kBaseY, "   3.276700000000000e+04", kZero, {}},
-    {"leading_voids_move_the_start_north_30m", {-32766, -32766, 120, 121}, 3, "     2",
-     "   4.500060000000000e+06", "   1.200000000000000e+02", "   1.210000000000000e+02",
+    {"leading_voids_move_the_start_north_30m",
+     {-32766, -32766, 120, 121},
+     3,
+     "     2",
+     "   4.500060000000000e+06",
+     "   1.200000000000000e+02",
+     "   1.210000000000000e+02",
      {"   120", "   121"}},
-    {"leading_voids_move_the_start_north_10m", {-32766, -32767, 120, 121}, 1, "     2",
-     "   4.500020000000000e+06", "   1.200000000000000e+02", "   1.210000000000000e+02",
+    {"leading_voids_move_the_start_north_10m",
+     {-32766, -32767, 120, 121},
+     1,
+     "     2",
+     "   4.500020000000000e+06",
+     "   1.200000000000000e+02",
+     "   1.210000000000000e+02",
      {"   120", "   121"}},
-    {"unknown_spacing_keeps_the_start", {-32766, -32766, 120}, 2, "     1", kBaseY,
-     "   1.200000000000000e+02", "   1.200000000000000e+02", {"   120"}},
-    {"trailing_voids_left_out", {5, 6, -32767, -32766}, 3, "     2", kBaseY,
-     "   5.000000000000000e+00", "   6.000000000000000e+00", {"     5", "     6"}},
-    {"interior_void_written_and_counted", {-32766, 100, -32767, 200, -32766}, 3, "     3",
-     "   4.500030000000000e+06", "   1.000000000000000e+02", "   2.000000000000000e+02",
+    {"unknown_spacing_keeps_the_start",
+     {-32766, -32766, 120},
+     2,
+     "     1",
+     kBaseY,
+     "   1.200000000000000e+02",
+     "   1.200000000000000e+02",
+     {"   120"}},
+    {"trailing_voids_left_out",
+     {5, 6, -32767, -32766},
+     3,
+     "     2",
+     kBaseY,
+     "   5.000000000000000e+00",
+     "   6.000000000000000e+00",
+     {"     5", "     6"}},
+    {"interior_void_written_and_counted",
+     {-32766, 100, -32767, 200, -32766},
+     3,
+     "     3",
+     "   4.500030000000000e+06",
+     "   1.000000000000000e+02",
+     "   2.000000000000000e+02",
      {"   100", "-32767", "   200"}},
-    {"interior_fill_written_as_void", {100, -32766, -32766, 200}, 3, "     4", kBaseY,
-     "   1.000000000000000e+02", "   2.000000000000000e+02",
+    {"interior_fill_written_as_void",
+     {100, -32766, -32766, 200},
+     3,
+     "     4",
+     kBaseY,
+     "   1.000000000000000e+02",
+     "   2.000000000000000e+02",
      {"   100", "-32767", "-32767", "   200"}},
-    {"negatives_keep_their_sign_and_range", {-1, -999, 5}, 3, "     3", kBaseY,
-     "  -9.990000000000000e+02", "   5.000000000000000e+00", {"    -1", "  -999", "     5"}},
-    {"minus_1000_is_void", {-1000, 7, -1000, 8, -1000}, 3, "     3", "   4.500030000000000e+06",
-     "   7.000000000000000e+00", "   8.000000000000000e+00", {"     7", "-32767", "     8"}},
-    {"below_minus_1000_is_void", {-1001, -5000, 7}, 3, "     1", "   4.500060000000000e+06",
-     "   7.000000000000000e+00", "   7.000000000000000e+00", {"     7"}},
-    {"all_negative_keeps_max_0", {-5, -3}, 3, "     2", kBaseY, "  -5.000000000000000e+00", kZero,
+    {"negatives_keep_their_sign_and_range",
+     {-1, -999, 5},
+     3,
+     "     3",
+     kBaseY,
+     "  -9.990000000000000e+02",
+     "   5.000000000000000e+00",
+     {"    -1", "  -999", "     5"}},
+    {"minus_1000_is_void",
+     {-1000, 7, -1000, 8, -1000},
+     3,
+     "     3",
+     "   4.500030000000000e+06",
+     "   7.000000000000000e+00",
+     "   8.000000000000000e+00",
+     {"     7", "-32767", "     8"}},
+    {"below_minus_1000_is_void",
+     {-1001, -5000, 7},
+     3,
+     "     1",
+     "   4.500060000000000e+06",
+     "   7.000000000000000e+00",
+     "   7.000000000000000e+00",
+     {"     7"}},
+    {"all_negative_keeps_max_0",
+     {-5, -3},
+     3,
+     "     2",
+     kBaseY,
+     "  -5.000000000000000e+00",
+     kZero,
      {"    -5", "    -3"}},
-    {"30000_written_30001_void", {30000, 30001, 30000, 30001}, 3, "     3", kBaseY,
-     "   3.000000000000000e+04", kZero, {" 30000", "-32767", " 30000"}},
-    {"32767_is_void", {32767, 1}, 3, "     1", "   4.500030000000000e+06",
-     "   1.000000000000000e+00", "   1.000000000000000e+00", {"     1"}},
-    {"9000_is_never_the_maximum", {9000, 8999, 9001}, 3, "     3", kBaseY,
-     "   8.999000000000000e+03", "   8.999000000000000e+03", {"  9000", "  8999", "  9001"}},
-    {"9000_alone_is_the_minimum", {9000}, 3, "     1", kBaseY, "   9.000000000000000e+03", kZero,
+    {"30000_written_30001_void",
+     {30000, 30001, 30000, 30001},
+     3,
+     "     3",
+     kBaseY,
+     "   3.000000000000000e+04",
+     kZero,
+     {" 30000", "-32767", " 30000"}},
+    {"32767_is_void",
+     {32767, 1},
+     3,
+     "     1",
+     "   4.500030000000000e+06",
+     "   1.000000000000000e+00",
+     "   1.000000000000000e+00",
+     {"     1"}},
+    {"9000_is_never_the_maximum",
+     {9000, 8999, 9001},
+     3,
+     "     3",
+     kBaseY,
+     "   8.999000000000000e+03",
+     "   8.999000000000000e+03",
+     {"  9000", "  8999", "  9001"}},
+    {"9000_alone_is_the_minimum",
+     {9000},
+     3,
+     "     1",
+     kBaseY,
+     "   9.000000000000000e+03",
+     kZero,
      {"  9000"}},
     {"zero", {0}, 3, "     1", kBaseY, kZero, kZero, {"     0"}},
 };
+
+void PrintTo(const ProfileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TypeBProfile : public ::testing::TestWithParam<ProfileCase>
 {
@@ -142,9 +234,8 @@ TEST_P(TypeBProfile, HeaderAndElevations)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, TypeBProfile, ::testing::ValuesIn(kProfiles),
-                         [](const ::testing::TestParamInfo<ProfileCase>& case_info) {
-                             return std::string(case_info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<ProfileCase>& case_info)
+                         { return std::string(case_info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 
@@ -158,9 +249,8 @@ struct BlockCase
 // 146 fields in the first block, 170 in each later one; a block is ended only when a further
 // value arrives, so a full last block has no blank groups.
 const BlockCase kBlocks[] = {
-    {1, 1, 145},   {145, 1, 1},   {146, 1, 0},   {147, 2, 169},
-    {315, 2, 1},   {316, 2, 0},   {317, 3, 169}, {486, 3, 0},
-    {487, 4, 169},
+    {1, 1, 145}, {145, 1, 1},   {146, 1, 0}, {147, 2, 169}, {315, 2, 1},
+    {316, 2, 0}, {317, 3, 169}, {486, 3, 0}, {487, 4, 169},
 };
 
 TEST(TypeBBlocks, FieldsFillBlocksOf1024CharactersAndCrLf)
@@ -314,8 +404,9 @@ struct AdvanceCase
 };
 
 // At 2^27 a float holds multiples of 16 only. Adding 10.0 to the previous single-precision x
-// gives 738 -> 744, 754 -> 760, 770 -> 776; one multiply from the first x would give 744 for
-// both the second and the third profile (20 -> 16), and double precision 738, 748, 758.
+// gives 738 -> 744, 754 -> 760, 770 -> 776, where one multiply from the first x, or a sum kept
+// in double precision, would give 744 for both the second and the third profile (20 -> 16).
+// Adding 30.0 each time gives +32 six times over; a double sum would round 150 to 144.
 const AdvanceCase kAdvance[] = {
     {"30m",
      "600000.00000000",
@@ -333,7 +424,7 @@ const AdvanceCase kAdvance[] = {
      "134217728.00000000",
      30,
      {"   1.342177280000000e+08", "   1.342177600000000e+08", "   1.342177920000000e+08",
-      "   1.342178240000000e+08"},
+      "   1.342178240000000e+08", "   1.342178560000000e+08", "   1.342178880000000e+08"},
      0},
     {"10m_single_precision",
      "134217728.00000000",

@@ -41,7 +41,8 @@ TEST(TypeCRecord, TenZerosWithoutLineEnd)
     const Case cases[] = {
         {"starting_values", [](kelvane4&) {}},
         {"a_10m_run",
-         [](kelvane4& k) {
+         [](kelvane4& k)
+         {
              k.grid_spacing = 1;
              k.utm_zone = 17;
              k.nrows = 471;

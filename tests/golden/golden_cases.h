@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,27 +87,84 @@ struct GoldenCase
     fixture::SyntheticGrid grid;
 };
 
+// Names a case in test reports.
+inline void PrintTo(const GoldenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 inline std::vector<CaseDefinition> case_definitions()
 {
     using fixture::Cel0Layout;
     using fixture::Encoding;
     return {
-        {"bi16_d_30m", "7001", Encoding::kBi16, Cel0Layout::kD,
-         Quad{600000, 4500000, 30, 30, 40, 3, 2, true}, 182, 345, 5, 1107, "16", "NAS", "NGVD",
+        {"bi16_d_30m",
+         "7001",
+         Encoding::kBi16,
+         Cel0Layout::kD,
+         Quad{600000, 4500000, 30, 30, 40, 3, 2, true},
+         182,
+         345,
+         5,
+         1107,
+         "16",
+         "NAS",
+         "NGVD",
          {}},
         // Profiles of more than 316 elevations: three blocks each.
-        {"bi16_r_30m_tall", "7002", Encoding::kBi16, Cel0Layout::kR,
-         Quad{354000, 4100010, 30, 340, 12, 1, 3, false}, -35, 410, 9, 7002, "17", "NAS", "NGVD",
+        {"bi16_r_30m_tall",
+         "7002",
+         Encoding::kBi16,
+         Cel0Layout::kR,
+         Quad{354000, 4100010, 30, 340, 12, 1, 3, false},
+         -35,
+         410,
+         9,
+         7002,
+         "17",
+         "NAS",
+         "NGVD",
          {}},
-        {"bfp32_r_10m", "7003", Encoding::kBfp32, Cel0Layout::kR,
-         Quad{512340, 3920010, 10, 30, 36, 2, 3, true}, -12, 96, 6, 7003, "9", "NAX", "NAVD", {}},
+        {"bfp32_r_10m",
+         "7003",
+         Encoding::kBfp32,
+         Cel0Layout::kR,
+         Quad{512340, 3920010, 10, 30, 36, 2, 3, true},
+         -12,
+         96,
+         6,
+         7003,
+         "9",
+         "NAX",
+         "NAVD",
+         {}},
         // The void and range thresholds inside a whole run.
-        {"bi16_r_10m", "7004", Encoding::kBi16, Cel0Layout::kR,
-         Quad{701230, 5211560, 10, 24, 40, 3, 2, false}, 1204, 1388, 4, 7004, "10", "NAX", "NAVD",
+        {"bi16_r_10m",
+         "7004",
+         Encoding::kBi16,
+         Cel0Layout::kR,
+         Quad{701230, 5211560, 10, 24, 40, 3, 2, false},
+         1204,
+         1388,
+         4,
+         7004,
+         "10",
+         "NAX",
+         "NAVD",
          {-999, -1000, 9500, 30000, 30001, -1}},
         // Profiles of 147 to 316 elevations: two blocks each.
-        {"bfp32_r_30m", "7005", Encoding::kBfp32, Cel0Layout::kR,
-         Quad{420030, 3300000, 30, 160, 16, 1, 4, true}, -86, 57, 7, 7005, "14", "NAS", "NGVD",
+        {"bfp32_r_30m",
+         "7005",
+         Encoding::kBfp32,
+         Cel0Layout::kR,
+         Quad{420030, 3300000, 30, 160, 16, 1, 4, true},
+         -86,
+         57,
+         7,
+         7005,
+         "14",
+         "NAS",
+         "NGVD",
          {}},
     };
 }

@@ -59,9 +59,9 @@ inline RunResult run_dialogue(const fixture::Modules& modules, const std::string
     RunResult result;
     platform::ScriptedConsole console(dialogue_input(prefix, options.output));
     {
-        platform::MemoryFilesGuard files_guard(files, options.output_to_disk
-                                                          ? platform::MemoryFilesMode::kInputOnly
-                                                          : platform::MemoryFilesMode::kInputAndOutput);
+        platform::MemoryFilesGuard files_guard(
+            files, options.output_to_disk ? platform::MemoryFilesMode::kInputOnly
+                                          : platform::MemoryFilesMode::kInputAndOutput);
         platform::ConsoleGuard console_guard(console);
         platform::AllocationLimitGuard limit(options.allocations);
         kelvane4 run;
@@ -89,15 +89,14 @@ inline RunResult run_direct(const fixture::Modules& modules, const RunOptions& o
     RunResult result;
     platform::ScriptedConsole console;
     {
-        platform::MemoryFilesGuard files_guard(files, options.output_to_disk
-                                                          ? platform::MemoryFilesMode::kInputOnly
-                                                          : platform::MemoryFilesMode::kInputAndOutput);
+        platform::MemoryFilesGuard files_guard(
+            files, options.output_to_disk ? platform::MemoryFilesMode::kInputOnly
+                                          : platform::MemoryFilesMode::kInputAndOutput);
         platform::ConsoleGuard console_guard(console);
         platform::AllocationLimitGuard limit(options.allocations);
         kelvane4 run{kelvane4::NoRun{}};
-        const auto name = [&prefix](const char* module) {
-            return fixture::module_file_name(prefix, module, fixture::FileNames::kLowerCase);
-        };
+        const auto name = [&prefix](const char* module)
+        { return fixture::module_file_name(prefix, module, fixture::FileNames::kLowerCase); };
         run.cel0_fileBuffer = name("CEL0");
         run.ldef_fileBuffer = name("LDEF");
         run.spdm_fileBuffer = name("SPDM");

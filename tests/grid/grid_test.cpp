@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace
 {
 
 // Creates raw_array for rows x cols, fills it row-major from values and turns it.
-bool turn(kelvane4& k, std::int16_t rows, std::int16_t cols, const std::vector<std::int16_t>& values)
+bool turn(kelvane4& k, std::int16_t rows, std::int16_t cols,
+          const std::vector<std::int16_t>& values)
 {
     k.nrows = rows;
     k.ncols = cols;
@@ -39,7 +41,7 @@ struct TurnCase
     const char* name;
     std::int16_t rows;
     std::int16_t cols;
-    std::vector<std::int16_t> raw;                  // row-major, first CEL0 record first
+    std::vector<std::int16_t> raw;                   // row-major, first CEL0 record first
     std::vector<std::vector<std::int32_t>> profiles; // west first, each south first
 };
 
@@ -51,9 +53,17 @@ const TurnCase kTurns[] = {
     {"1_by_4", 1, 4, {9, 8, 7, 6}, {{9}, {8}, {7}, {6}}},
     {"4_by_1", 4, 1, {9, 8, 7, 6}, {{6, 7, 8, 9}}},
     // The 16 bits widened without sign: negative elevations come out above 32767.
-    {"widening", 1, 6, {0, 32767, -1, -32767, -32768, -1000},
+    {"widening",
+     1,
+     6,
+     {0, 32767, -1, -32767, -32768, -1000},
      {{0}, {32767}, {65535}, {32769}, {32768}, {64536}}},
 };
+
+void PrintTo(const TurnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GridTurn : public ::testing::TestWithParam<TurnCase>
 {
@@ -71,8 +81,7 @@ TEST_P(GridTurn, ProfilesRunSouthToNorthFromWestToEast)
     ASSERT_EQ(c.profiles.size(), static_cast<std::size_t>(c.cols));
     for (std::size_t p = 0; p < c.profiles.size(); ++p)
     {
-        const std::vector<std::int32_t> profile(k.rotated_array[p],
-                                                k.rotated_array[p] + c.rows);
+        const std::vector<std::int32_t> profile(k.rotated_array[p], k.rotated_array[p] + c.rows);
         EXPECT_EQ(profile, c.profiles[p]) << "profile " << p;
     }
     // The spare row past the last profile exists too.
@@ -80,9 +89,8 @@ TEST_P(GridTurn, ProfilesRunSouthToNorthFromWestToEast)
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, GridTurn, ::testing::ValuesIn(kTurns),
-                         [](const ::testing::TestParamInfo<TurnCase>& case_info) {
-                             return std::string(case_info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<TurnCase>& case_info)
+                         { return std::string(case_info.param.name); });
 
 // Cells that no CEL0 value reaches hold the void value, the spare row included.
 TEST(GridSetup, CellsStartVoid)

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -30,6 +30,7 @@ enum class Layout
     kR  // an 'R' record, then leaderless records
 };
 
+// The values followed by the field terminator: a CVLS field.
 Bytes with_ft(Bytes values)
 {
     values.push_back(fixture::kFieldTerminator);
@@ -77,7 +78,7 @@ void add_record(Iso8211Builder& b, Layout layout, std::int32_t row, Bytes cvls)
     }
 }
 
-// Values with negatives above -1000, zero and a spread of positives.
+// Distinct-looking values from -500 to 2499: negatives above -1000 and a spread of positives.
 std::vector<std::int16_t> sample_values(std::size_t count, int seed)
 {
     std::vector<std::int16_t> values;
@@ -203,6 +204,42 @@ TEST(Cel0Record, StoresEveryValueOfTheLastFieldAndEndsAtTheNextRecord)
         EXPECT_EQ(s.console.output(), c.console);
         EXPECT_EQ(s.consumed(), b.record_offset(1));
     }
+}
+
+TEST(Cel0Record, RRecordWithPositionSize3IsReadWhereSize2WouldBe)
+{
+    // Entries "CVLS" "07" "031": the reader starts its two length digits at data_pointer - 5,
+    // one byte late, and reads "70"; its three position digits are "31" and the FT.
+    Iso8211Builder b;
+    for (std::int32_t row = 0; row < 4; ++row)
+    {
+        const std::string number = fixture::zero_padded(row + 1, 7);
+        b.record({Field("0001", fixture::subfields({number})),
+                  Field("CELL", fixture::subfields({"CEL0", number, number, "1"})),
+                  Field("CVLS", with_ft(fixture::be16({100, 200, 300})))},
+                 fixture::Widths{0, 3});
+        if (row == 0)
+        {
+            b.reuse_leader();
+        }
+    }
+    const Bytes bytes = b.bytes();
+    const std::size_t base = b.base_address(0);
+    ASSERT_EQ(slice(bytes, 20, 2), "23");
+    ASSERT_EQ(slice(bytes, base - 10, 10), "CVLS07031\x1e");
+
+    Cel0 s;
+    s.start(bytes, 'I', 1, 3);
+    s.k.get_data(0);
+    EXPECT_EQ(s.k.elements_field_width, 2);
+    EXPECT_EQ(s.k.data_offset_width, 3);
+    EXPECT_EQ(s.k.data_elements, 34); // (70 - 1) / 2
+    EXPECT_EQ(s.k.data_offset, 31);
+    EXPECT_EQ(s.console.output(), "data_elements is:  17\n\ncomputing.....\n");
+    // The byte skipped after the fields before the last is the first value byte, so the values
+    // are read one byte late: 0x64 0x00, 0xC8 0x01, 0x2C 0x1E.
+    EXPECT_EQ(s.row(0), (std::vector<std::int16_t>{25600, -14335, 11294}));
+    EXPECT_EQ(s.consumed(), base + 32 + 34 * 2 + 1);
 }
 
 TEST(Cel0Record, DRecordWithLastEntry769At040Holds384Values)
@@ -342,25 +379,27 @@ struct Bfp32Case
 {
     std::uint32_t word;
     std::int16_t stored;
+    std::int16_t min;
+    std::int16_t max;
 };
 
 const Bfp32Case kBfp32[] = {
-    {0x449A5000, 1234},   // 1234.5
-    {0xC6FFFE00, -32767}, // -32767.0, the void
-    {0x3F800000, 1},      // 1.0
-    {0xBF400000, 0},      // -0.75
-    {0xC1CB3333, -25},    // -25.4
-    {0x461C3C00, 9999},   // 9999.0
-    {0x46FFFE00, 32767},  // 32767.0
-    {0x47000000, -32768}, // 32768.0 keeps its low 16 bits
-    {0x471C4000, -25536}, // 40000.0 keeps its low 16 bits
-    {0x00000001, 0},      // smallest subnormal pattern
-    {0x80000000, 0},      // -0
-    {0x5EFFFFFF, 0},      // 2^63 - 2^39: low 16 bits are 0
-    {0x5F000000, -32767}, // 2^63: no 64-bit integer
-    {0xDF000000, -32767}, // -2^63: magnitude 2^63
-    {0x7F800000, -32767}, // exponent field 255, fraction 0
-    {0xFFFFFFFF, -32767}, // exponent field 255, fraction not 0
+    {0x449A5000, 1234, 1234, 1234},   // 1234.5
+    {0xC6FFFE00, -32767, 9000, 0},    // -32767.0, the void
+    {0x3F800000, 1, 1, 1},            // 1.0
+    {0xBF400000, 0, 0, 0},            // -0.75
+    {0xC1CB3333, -25, -25, 0},        // -25.4
+    {0x461C3C00, 9999, 9000, 9999},   // 9999.0
+    {0x46FFFE00, 32767, 9000, 32767}, // 32767.0
+    {0x47000000, -32768, 9000, 0},    // 32768.0 keeps its low 16 bits
+    {0x471C4000, -25536, 9000, 0},    // 40000.0 keeps its low 16 bits
+    {0x00000001, 0, 0, 0},            // smallest subnormal pattern
+    {0x80000000, 0, 0, 0},            // -0
+    {0x5EFFFFFF, 0, 0, 0},            // 2^63 - 2^39: low 16 bits are 0
+    {0x5F000000, -32767, 9000, 0},    // 2^63: no 64-bit integer
+    {0xDF000000, -32767, 9000, 0},    // -2^63: magnitude 2^63
+    {0x7F800000, -32767, 9000, 0},    // exponent field 255, fraction 0
+    {0xFFFFFFFF, -32767, 9000, 0},    // exponent field 255, fraction not 0
 };
 
 TEST(Cel0Values, Bfp32IsTruncatedTowardZeroInEveryLayout)
@@ -377,9 +416,8 @@ TEST(Cel0Values, Bfp32IsTruncatedTowardZeroInEveryLayout)
             s.k.get_data(0);
             s.k.get_data(1);
             EXPECT_EQ(s.row(1), std::vector<std::int16_t>{c.stored});
-            const bool in_range = c.stored > -1000;
-            EXPECT_EQ(s.k.min_elevation, in_range && c.stored < 9000 ? c.stored : 9000);
-            EXPECT_EQ(s.k.max_elevation, in_range && c.stored > 0 ? c.stored : 0);
+            EXPECT_EQ(s.k.min_elevation, c.min);
+            EXPECT_EQ(s.k.max_elevation, c.max);
         }
     }
 }
@@ -398,7 +436,8 @@ TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
         {"all negative keeps max 0", {{-5, -20}, {-999, -1000}, {-32767, -32766}}, -999, 0},
         {"all above 9000 keeps min 9000", {{9001, 12000}, {30000, 9500}}, 9000, 30000},
         {"9000 itself", {{9000}}, 9000, 9000},
-        {"range over several rows", {{100, 200}, {50, 300}, {150, 250}}, 50, 300},
+        // The extremes come first, so the later rows must not reset them.
+        {"range over several rows", {{50, 300}, {100, 200}, {150, 250}}, 50, 300},
         {"voids and fill only", {{-32767, -32766}, {-32767, -32767}}, 9000, 0},
         {"zero", {{0, 0}}, 0, 0},
     };
@@ -433,14 +472,14 @@ TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
     {
         const bool bi16 = encoding == fixture::Encoding::kBi16;
         SCOPED_TRACE(bi16 ? "BI16" : "BFP32");
-        fixture::TransferSpec spec;
-        spec.rows = 12; // two-digit record numbers from the tenth record on
-        spec.cols = 7;
-        spec.encoding = encoding;
-        spec.layout = fixture::Cel0Layout::kR;
-        spec.bi16 = sample_values(12 * 7, 5);
-        spec.bfp32 = with_fractions(spec.bi16);
-        const Iso8211Builder b = fixture::cel0_module(spec);
+        fixture::TransferSpec transfer;
+        transfer.rows = 12; // two-digit record numbers from the tenth record on
+        transfer.cols = 7;
+        transfer.encoding = encoding;
+        transfer.layout = fixture::Cel0Layout::kR;
+        transfer.bi16 = sample_values(12 * 7, 5);
+        transfer.bfp32 = with_fractions(transfer.bi16);
+        const Iso8211Builder b = fixture::cel0_module(transfer);
         const Bytes bytes = b.bytes();
 
         // After row r the stream stands at the next record, or, after a leaderless BFP32
@@ -466,8 +505,8 @@ TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
             }
             for (std::int16_t r = 0; r < 12; ++r)
             {
-                const std::vector<std::int16_t> expected(spec.bi16.begin() + r * 7,
-                                                         spec.bi16.begin() + r * 7 + 7);
+                const std::vector<std::int16_t> expected(transfer.bi16.begin() + r * 7,
+                                                         transfer.bi16.begin() + r * 7 + 7);
                 EXPECT_EQ(s.row(r), expected) << "row " << r;
             }
             const std::string line = bi16 ? "data_elements is:  3\n\ncomputing.....\n"

@@ -118,11 +118,11 @@ constexpr std::int32_t kCols = 12;
 // 8 rows of 12 columns: fill at the row ends along a skewed edge, a void, a negative elevation.
 TransferSpec small_transfer(fixture::Encoding encoding, fixture::Cel0Layout layout)
 {
-    TransferSpec spec;
-    spec.rows = kRows;
-    spec.cols = kCols;
-    spec.encoding = encoding;
-    spec.layout = layout;
+    TransferSpec transfer;
+    transfer.rows = kRows;
+    transfer.cols = kCols;
+    transfer.encoding = encoding;
+    transfer.layout = layout;
     for (std::int32_t r = 0; r < kRows; ++r)
     {
         for (std::int32_t c = 0; c < kCols; ++c)
@@ -140,17 +140,18 @@ TransferSpec small_transfer(fixture::Encoding encoding, fixture::Cel0Layout layo
             {
                 v = -12;
             }
-            spec.bi16.push_back(v);
-            spec.bfp32.push_back(v > -1000 ? static_cast<float>(v) + 0.25F : static_cast<float>(v));
+            transfer.bi16.push_back(v);
+            transfer.bfp32.push_back(v > -1000 ? static_cast<float>(v) + 0.25F
+                                               : static_cast<float>(v));
         }
     }
-    return spec;
+    return transfer;
 }
 
 struct Transfer
 {
     const char* name;
-    TransferSpec spec;
+    TransferSpec transfer;
 };
 
 std::vector<Transfer> fixture_transfers()
@@ -431,7 +432,7 @@ TEST(HostileInput, TheFixtureTransfersConvert)
     for (const Transfer& t : fixture_transfers())
     {
         SCOPED_TRACE(t.name);
-        const RunResult r = run(fixture::build_transfer(t.spec));
+        const RunResult r = run(fixture::build_transfer(t.transfer));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(run_fault(r), "");
         EXPECT_EQ(r.rows_read, kRows);
@@ -450,10 +451,10 @@ TEST(HostileInput, EveryTruncationOfEveryModule)
     Sweep sweep(watchdog);
     for (const Transfer& t : fixture_transfers())
     {
-        const Modules clean = fixture::build_transfer(t.spec);
-        const fixture::Iso8211Builder cel0 = fixture::cel0_module(t.spec);
-        const bool leaderless_bfp32 = t.spec.layout == fixture::Cel0Layout::kR &&
-                                      t.spec.encoding == fixture::Encoding::kBfp32;
+        const Modules clean = fixture::build_transfer(t.transfer);
+        const fixture::Iso8211Builder cel0 = fixture::cel0_module(t.transfer);
+        const bool leaderless_bfp32 = t.transfer.layout == fixture::Cel0Layout::kR &&
+                                      t.transfer.encoding == fixture::Encoding::kBfp32;
         for (const char* module : fixture::kModuleNames)
         {
             const Bytes& whole = clean.at(module);
@@ -503,15 +504,15 @@ TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
 {
     for (const Transfer& t : fixture_transfers())
     {
-        const fixture::Iso8211Builder cel0 = fixture::cel0_module(t.spec);
+        const fixture::Iso8211Builder cel0 = fixture::cel0_module(t.transfer);
         for (std::int32_t rows = 0; rows < kRows; ++rows)
         {
             SCOPED_TRACE(testing::Message() << t.name << ", " << rows << " rows kept");
-            Modules cut = fixture::build_transfer(t.spec);
+            Modules cut = fixture::build_transfer(t.transfer);
             const std::size_t record = static_cast<std::size_t>(rows);
             cut["CEL0"].resize(cel0.record_offset(record) + cel0.record_size(record));
 
-            TransferSpec voided = t.spec;
+            TransferSpec voided = t.transfer;
             for (std::size_t i = static_cast<std::size_t>(rows * kCols);
                  i < static_cast<std::size_t>(kRows * kCols); ++i)
             {
@@ -538,12 +539,12 @@ TEST(HostileInput, EverySingleByteCorruption)
     Sweep sweep(watchdog);
     for (const Transfer& t : fixture_transfers())
     {
-        const Modules clean_modules = fixture::build_transfer(t.spec);
+        const Modules clean_modules = fixture::build_transfer(t.transfer);
         const RunResult clean = run(clean_modules);
         ASSERT_EQ(run_fault(clean), "") << t.name;
         for (const char* module : fixture::kModuleNames)
         {
-            const fixture::Iso8211Builder builder = fixture::module_builder(t.spec, module);
+            const fixture::Iso8211Builder builder = fixture::module_builder(t.transfer, module);
             const Bytes& whole = clean_modules.at(module);
             // CEL0: its DDR and its first two data records.
             const std::size_t end = std::string(module) == "CEL0"
@@ -598,7 +599,6 @@ enum class Outcome
     kSameAsClean,     // the bytes changed are never used: the same DEM and console
     kConverts,        // status 0 and a well-formed DEM
     kConvertsOrFails, // either way, as long as the run ends as a run may
-    kOutOfMemory,     // status 1, the memory line, no DEM
 };
 
 struct CountCase
@@ -764,19 +764,19 @@ const CountCase kCountCases[] = {
 // The fixture transfer with the case's LDEF counts and overwrites.
 Modules hostile_modules(const TransferSpec& base, const CountCase& c)
 {
-    TransferSpec spec = base;
+    TransferSpec transfer = base;
     if (*c.ldef_rows != '\0')
     {
-        spec.ldef_rows = c.ldef_rows;
+        transfer.ldef_rows = c.ldef_rows;
     }
     if (*c.ldef_cols != '\0')
     {
-        spec.ldef_cols = c.ldef_cols;
+        transfer.ldef_cols = c.ldef_cols;
     }
-    Modules modules = fixture::build_transfer(spec);
+    Modules modules = fixture::build_transfer(transfer);
     for (const Overwrite& o : c.overwrites)
     {
-        fixture::Iso8211Builder b = fixture::module_builder(spec, o.module);
+        fixture::Iso8211Builder b = fixture::module_builder(transfer, o.module);
         std::vector<std::size_t> records;
         if (o.record == kEveryDataRecord)
         {
@@ -808,8 +808,8 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
     Sweep sweep(watchdog);
     for (const Transfer& t : fixture_transfers())
     {
-        const RunResult clean = run(fixture::build_transfer(t.spec));
-        const char layout = t.spec.layout == fixture::Cel0Layout::kD ? 'D' : 'R';
+        const RunResult clean = run(fixture::build_transfer(t.transfer));
+        const char layout = t.transfer.layout == fixture::Cel0Layout::kD ? 'D' : 'R';
         for (const CountCase& c : kCountCases)
         {
             if (std::string(c.transfers).find(layout) == std::string::npos)
@@ -817,7 +817,7 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                 continue;
             }
             const std::string what = std::string(t.name) + ", " + c.name;
-            const RunResult r = sweep.check(what, hostile_modules(t.spec, c));
+            const RunResult r = sweep.check(what, hostile_modules(t.transfer, c));
             switch (c.outcome)
             {
             case Outcome::kSameAsClean:
@@ -833,8 +833,47 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                 }
                 break;
             case Outcome::kConvertsOrFails:
-            case Outcome::kOutOfMemory:
                 break;
+            }
+        }
+    }
+}
+
+TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
+{
+    struct Case
+    {
+        const char* name;
+        std::string corner; // every one of the eight corner texts
+        const char* zone;
+    };
+    const Case cases[] = {
+        {"NaN corners", "nan", "16"},
+        {"infinite corners", "inf", "16"},
+        {"negative infinite corners", "-inf", "16"},
+        {"corners beyond single precision", "1e39", "16"},
+        {"corners rounding to the largest single", "3.4028235e38", "16"},
+        {"corners below single precision", "1e-50", "16"},
+        {"empty corner texts", "", "16"},
+        {"a 300-digit corner", "1" + std::string(299, '0'), "16"},
+        {"negative zone", "666390.5", "-9"},
+        {"empty zone", "666390.5", ""},
+        {"zone without digits", "666390.5", "ZZ"},
+    };
+    Watchdog watchdog(kRunLimit);
+    Sweep sweep(watchdog);
+    for (const Transfer& t : fixture_transfers())
+    {
+        for (const Case& c : cases)
+        {
+            const std::string what = std::string(t.name) + ", " + c.name;
+            TransferSpec transfer = t.transfer;
+            transfer.corners.fill(c.corner);
+            transfer.zone = c.zone;
+            const RunResult r = sweep.check(what, fixture::build_transfer(transfer));
+            if (r.status != 0)
+            {
+                sweep.report(what, "did not convert: " + r.console);
             }
         }
     }
@@ -854,13 +893,13 @@ TEST(HostileInput, AGridTooLargeForMemoryFailsCleanly)
         {
             const std::string what = std::string(t.name) + ", 32767 x 32767, " +
                                      std::to_string(allowed) + " allocations allowed";
-            TransferSpec spec = t.spec;
-            spec.ldef_rows = "32767";
-            spec.ldef_cols = "32767";
+            TransferSpec transfer = t.transfer;
+            transfer.ldef_rows = "32767";
+            transfer.ldef_cols = "32767";
             RunResult r;
             {
                 platform::AllocationLimitGuard limit(allowed);
-                r = sweep.check(what, fixture::build_transfer(spec));
+                r = sweep.check(what, fixture::build_transfer(transfer));
             }
             if (r.status != 1 || r.has_dem ||
                 r.console.find("Not enough memory for a grid of 32767 rows and 32767 columns") ==

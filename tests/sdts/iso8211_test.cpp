@@ -269,10 +269,10 @@ TEST(StripCel0Ddr, LeavesCel0AtTheFirstByteOfItsFirstDataRecord)
 {
     const fixture::Iso8211Builder thousand = cel0_with_ddr_of(1000);
     ASSERT_EQ(thousand.record_size(0), 1000u);
-    fixture::TransferSpec spec;
-    spec.rows = 3;
-    spec.cols = 4;
-    const fixture::Iso8211Builder usgs = fixture::cel0_module(spec);
+    fixture::TransferSpec transfer;
+    transfer.rows = 3;
+    transfer.cols = 4;
+    const fixture::Iso8211Builder usgs = fixture::cel0_module(transfer);
     ASSERT_EQ(usgs.record_size(0), 187u);
 
     struct Case

@@ -74,9 +74,9 @@ struct Readers
         k.xref_fileBuffer = file_name("XREF");
     }
 
-    void load(const TransferSpec& spec)
+    void load(const TransferSpec& transfer)
     {
-        for (const auto& [module, bytes] : fixture::build_transfer(spec))
+        for (const auto& [module, bytes] : fixture::build_transfer(transfer))
         {
             put(module, bytes);
         }
@@ -187,11 +187,11 @@ class DdshReader : public ::testing::TestWithParam<DdshCase>
 TEST_P(DdshReader, FormatCodeAndUnit)
 {
     const DdshCase& c = GetParam();
-    TransferSpec spec;
-    spec.encoding = c.encoding;
-    spec.unit = c.unit;
+    TransferSpec transfer;
+    transfer.encoding = c.encoding;
+    transfer.unit = c.unit;
     Readers r;
-    r.put("DDSH", fixture::ddsh_module(spec).bytes());
+    r.put("DDSH", fixture::ddsh_module(transfer).bytes());
     EXPECT_EQ(r.k.get_datatype(), c.datatype);
     EXPECT_STREQ(r.k.elevation_unit, c.elevation_unit);
     EXPECT_EQ(r.console_since(), "");
@@ -234,11 +234,11 @@ class LdefReader : public ::testing::TestWithParam<LdefCase>
 TEST_P(LdefReader, RowsAndColumns)
 {
     const LdefCase& c = GetParam();
-    TransferSpec spec;
-    spec.ldef_rows = c.rows;
-    spec.ldef_cols = c.cols;
+    TransferSpec transfer;
+    transfer.ldef_rows = c.rows;
+    transfer.ldef_cols = c.cols;
     Readers r;
-    r.put("LDEF", fixture::ldef_module(spec).bytes());
+    r.put("LDEF", fixture::ldef_module(transfer).bytes());
     r.k.get_rows_cols2();
     EXPECT_EQ(r.k.nrows, c.nrows);
     EXPECT_EQ(r.k.ncols, c.ncols);
@@ -280,10 +280,10 @@ class IrefReader : public ::testing::TestWithParam<IrefCase>
 TEST_P(IrefReader, SpacingAndDetectionLine)
 {
     const IrefCase& c = GetParam();
-    TransferSpec spec;
-    spec.spacing = c.metres;
+    TransferSpec transfer;
+    transfer.spacing = c.metres;
     Readers r;
-    r.put("IREF", fixture::iref_module(spec).bytes());
+    r.put("IREF", fixture::iref_module(transfer).bytes());
     EXPECT_EQ(r.k.get_xy_spacing(), c.spacing);
     EXPECT_EQ(r.console_since(), c.console);
 }
@@ -357,10 +357,10 @@ class SpdmReader : public ::testing::TestWithParam<SpdmCase>
 TEST_P(SpdmReader, CornersAndOrigin)
 {
     const SpdmCase& c = GetParam();
-    TransferSpec spec;
-    spec.corners = c.texts;
+    TransferSpec transfer;
+    transfer.corners = c.texts;
     Readers r;
-    r.put("SPDM", fixture::spdm_module(spec).bytes());
+    r.put("SPDM", fixture::spdm_module(transfer).bytes());
     r.k.get_UTM_coordinates();
     const std::array<float, 8> a11 = {r.k.a11swx, r.k.a11swy, r.k.a11nwx, r.k.a11nwy,
                                       r.k.a11nex, r.k.a11ney, r.k.a11sex, r.k.a11sey};
@@ -413,12 +413,12 @@ class XrefReader : public ::testing::TestWithParam<XrefCase>
 TEST_P(XrefReader, ZoneAndDatums)
 {
     const XrefCase& c = GetParam();
-    TransferSpec spec;
-    spec.zone = c.zone;
-    spec.hdat = c.hdat;
-    spec.vdat = c.vdat;
+    TransferSpec transfer;
+    transfer.zone = c.zone;
+    transfer.hdat = c.hdat;
+    transfer.vdat = c.vdat;
     Readers r;
-    r.put("XREF", fixture::xref_module(spec).bytes());
+    r.put("XREF", fixture::xref_module(transfer).bytes());
     r.k.get_UTM_zone();
     EXPECT_EQ(r.k.utm_zone, c.utm_zone);
     EXPECT_EQ(r.k.horizontal_datum_letter, c.letter);
@@ -432,9 +432,9 @@ INSTANTIATE_TEST_SUITE_P(Modules, XrefReader, ::testing::ValuesIn(kXref), CaseNa
 // Offset within the first XREF data record of the first 'N' 'A', for a comment of n 'x'.
 std::size_t na_position(std::size_t n, Bytes& bytes)
 {
-    TransferSpec spec;
-    spec.xref_comment = std::string(n, 'x');
-    const fixture::Iso8211Builder b = fixture::xref_module(spec);
+    TransferSpec transfer;
+    transfer.xref_comment = std::string(n, 'x');
+    const fixture::Iso8211Builder b = fixture::xref_module(transfer);
     bytes = b.bytes();
     const std::size_t start = b.record_offset(1);
     for (std::size_t i = start; i + 1 < bytes.size(); ++i)
@@ -521,7 +521,7 @@ const ReaderCase kReaders[] = {
 
 TEST(LeaderCheck, AWrongIdentifierIsReportedAndReadingGoesOn)
 {
-    const TransferSpec spec = fixture::sample_1107();
+    const TransferSpec transfer = fixture::sample_1107();
     struct Corruption
     {
         const char* name;
@@ -533,7 +533,7 @@ TEST(LeaderCheck, AWrongIdentifierIsReportedAndReadingGoesOn)
     for (const ReaderCase& reader : kReaders)
     {
         Readers clean;
-        clean.load(spec);
+        clean.load(transfer);
         const std::string clean_values = reader.read(clean.k);
         const std::string clean_console = clean.console_since();
         ASSERT_EQ(clean_console.find("Not a legitimate"), std::string::npos) << reader.module;
@@ -541,7 +541,7 @@ TEST(LeaderCheck, AWrongIdentifierIsReportedAndReadingGoesOn)
         for (const Corruption& c : corruptions)
         {
             SCOPED_TRACE(testing::Message() << reader.module << ", " << c.name);
-            fixture::Iso8211Builder b = fixture::module_builder(spec, reader.module);
+            fixture::Iso8211Builder b = fixture::module_builder(transfer, reader.module);
             if (c.ddr)
             {
                 b.set_leader_byte(0, 6, 'X');
@@ -551,7 +551,7 @@ TEST(LeaderCheck, AWrongIdentifierIsReportedAndReadingGoesOn)
                 b.set_leader_byte(1, 6, 'R');
             }
             Readers r;
-            r.load(spec);
+            r.load(transfer);
             r.put(reader.module, b.bytes());
             EXPECT_EQ(reader.read(r.k), clean_values);
             std::string expected;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -15,7 +16,10 @@ namespace fixture
 class TempDir
 {
   public:
-    TempDir() : path_(std::filesystem::path(::testing::TempDir()) / ("kelvane_" + test_name()))
+    // The process id keeps two builds running the same test apart.
+    TempDir()
+        : path_(std::filesystem::path(::testing::TempDir()) /
+                ("kelvane_" + test_name() + "_" + std::to_string(::getpid())))
     {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
