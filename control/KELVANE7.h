@@ -15,9 +15,9 @@ class kelvane4
     {
     };
 
-    kelvane4();                 // control/KELVANE7.cpp
-    explicit kelvane4(NoRun);   // control/KELVANE7.cpp
-    ~kelvane4();                // control/KELVANE7.cpp
+    kelvane4();               // control/KELVANE7.cpp
+    explicit kelvane4(NoRun); // control/KELVANE7.cpp
+    ~kelvane4();              // control/KELVANE7.cpp
     kelvane4(const kelvane4&) = delete;
     kelvane4& operator=(const kelvane4&) = delete;
 
@@ -99,41 +99,42 @@ class kelvane4
     platform::InFile infile1;
     platform::OutFile outfile1;
 
-    void OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer);  // control/KELVANE7_dialogue.cpp
-    void OpenForInput(platform::InFile& someFile);                          // control/KELVANE7_dialogue.cpp
-    std::uint8_t ReadOneByte(platform::InFile& someFile);                  // sdts/KELVANE7_iso8211.cpp
-    std::uint16_t BigEndian(std::uint8_t low, std::uint8_t high);          // sdts/KELVANE7_iso8211.cpp
-    std::uint16_t LittleEndian(std::uint8_t low, std::uint8_t high);       // sdts/KELVANE7_iso8211.cpp
-    void Write_Banner();                                                    // control/KELVANE7_dialogue.cpp
-    bool allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_t columns);     // grid/KELVANE7_grid.cpp
-    void de_allocate(std::int16_t** tempArray, std::int16_t rows);                        // grid/KELVANE7_grid.cpp
-    bool allocate2(std::uint16_t** tempArray, std::int16_t rows, std::int16_t columns);   // grid/KELVANE7_grid.cpp
-    void de_allocate2(std::uint16_t** tempArray, std::int16_t rows);                      // grid/KELVANE7_grid.cpp
-    bool allocate3(std::int32_t** tempArray, std::int16_t columns, std::int16_t rows);    // grid/KELVANE7_grid.cpp
-    void de_allocate3(std::int32_t** tempArray, std::int16_t columnss);                   // grid/KELVANE7_grid.cpp
-    void strip(platform::InFile& someFile, std::int16_t ddr_bytes);                       // sdts/KELVANE7_iso8211.cpp
-    std::int16_t get_length(platform::InFile& someFile, std::int16_t byte_number);        // sdts/KELVANE7_iso8211.cpp
-    void strip_cel0_ddr();                                                  // sdts/KELVANE7_iso8211.cpp
-    void get_data(std::int16_t row_index);                                  // sdts/KELVANE7_cel0.cpp
-    bool setup_array(std::int16_t number_rows, std::int16_t number_columns); // grid/KELVANE7_grid.cpp
-    void WriteTypeAHeader(platform::OutFile& outfile1);                     // dem/KELVANE7_typea.cpp
-    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols,             // dem/KELVANE7_typea.cpp
-                        std::int16_t min_elevation, std::int16_t max_elevation, const char* datum);
-    void WriteTypeBRecord(std::int16_t column_index,                        // dem/KELVANE7_typeb.cpp
-                          std::int16_t number_elevation_values, float basex_ut, float basey_ut);
-    void WriteTypeCRecord();                                                // dem/KELVANE7_typec.cpp
-    bool process_array();                                                   // grid/KELVANE7_grid.cpp
-    void get_UTM_coordinates();                                             // sdts/KELVANE7_modules.cpp
-    void get_rows_cols2();                                                  // sdts/KELVANE7_modules.cpp
-    std::int16_t get_target(platform::InFile& someFile);                   // sdts/KELVANE7_iso8211.cpp
-    char get_datatype();                                                    // sdts/KELVANE7_modules.cpp
-    std::int16_t GetSignBit(std::uint32_t someint);                        // sdts/KELVANE7_bfp32.cpp
-    std::int16_t GetExponent(std::uint32_t someint);                       // sdts/KELVANE7_bfp32.cpp
-    long double GetMantissa(std::uint32_t someint);                        // sdts/KELVANE7_bfp32.cpp
+    // One declaration a line, each followed by the file that defines it.
+    // clang-format off
+    void OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer);              // control/KELVANE7_dialogue.cpp
+    void OpenForInput(platform::InFile& someFile);                                      // control/KELVANE7_dialogue.cpp
+    std::uint8_t ReadOneByte(platform::InFile& someFile);                               // sdts/KELVANE7_iso8211.cpp
+    std::uint16_t BigEndian(std::uint8_t low, std::uint8_t high);                       // sdts/KELVANE7_iso8211.cpp
+    std::uint16_t LittleEndian(std::uint8_t low, std::uint8_t high);                    // sdts/KELVANE7_iso8211.cpp
+    void Write_Banner();                                                                // control/KELVANE7_dialogue.cpp
+    bool allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_t columns);   // grid/KELVANE7_grid.cpp
+    void de_allocate(std::int16_t** tempArray, std::int16_t rows);                      // grid/KELVANE7_grid.cpp
+    bool allocate2(std::uint16_t** tempArray, std::int16_t rows, std::int16_t columns); // grid/KELVANE7_grid.cpp
+    void de_allocate2(std::uint16_t** tempArray, std::int16_t rows);                    // grid/KELVANE7_grid.cpp
+    bool allocate3(std::int32_t** tempArray, std::int16_t columns, std::int16_t rows);  // grid/KELVANE7_grid.cpp
+    void de_allocate3(std::int32_t** tempArray, std::int16_t columnss);                 // grid/KELVANE7_grid.cpp
+    void strip(platform::InFile& someFile, std::int16_t ddr_bytes);                     // sdts/KELVANE7_iso8211.cpp
+    std::int16_t get_length(platform::InFile& someFile, std::int16_t byte_number);      // sdts/KELVANE7_iso8211.cpp
+    void strip_cel0_ddr();                                                              // sdts/KELVANE7_iso8211.cpp
+    void get_data(std::int16_t row_index);                                              // sdts/KELVANE7_cel0.cpp
+    bool setup_array(std::int16_t number_rows, std::int16_t number_columns);            // grid/KELVANE7_grid.cpp
+    void WriteTypeAHeader(platform::OutFile& outfile1);                                 // dem/KELVANE7_typea.cpp
+    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16_t min_elevation, std::int16_t max_elevation, const char* datum); // dem/KELVANE7_typea.cpp
+    void WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values, float basex_ut, float basey_ut); // dem/KELVANE7_typeb.cpp
+    void WriteTypeCRecord();                                                            // dem/KELVANE7_typec.cpp
+    bool process_array();                                                               // grid/KELVANE7_grid.cpp
+    void get_UTM_coordinates();                                                         // sdts/KELVANE7_modules.cpp
+    void get_rows_cols2();                                                              // sdts/KELVANE7_modules.cpp
+    std::int16_t get_target(platform::InFile& someFile);                                // sdts/KELVANE7_iso8211.cpp
+    char get_datatype();                                                                // sdts/KELVANE7_modules.cpp
+    std::int16_t GetSignBit(std::uint32_t someint);                                     // sdts/KELVANE7_bfp32.cpp
+    std::int16_t GetExponent(std::uint32_t someint);                                    // sdts/KELVANE7_bfp32.cpp
+    long double GetMantissa(std::uint32_t someint);                                     // sdts/KELVANE7_bfp32.cpp
     long double GetResult(long double mantissa, std::int16_t signbit, std::int16_t exponent); // sdts/KELVANE7_bfp32.cpp
-    std::int16_t get_xy_spacing();                                          // sdts/KELVANE7_modules.cpp
-    void get_UTM_zone();                                                    // sdts/KELVANE7_modules.cpp
-    void ContainerFunction();                                               // control/KELVANE7.cpp
+    std::int16_t get_xy_spacing();                                                      // sdts/KELVANE7_modules.cpp
+    void get_UTM_zone();                                                                // sdts/KELVANE7_modules.cpp
+    void ContainerFunction();                                                           // control/KELVANE7.cpp
+    // clang-format on
 
     // Beyond the converter's own values: how the run is driven and how it ended.
 
@@ -156,10 +157,10 @@ class kelvane4
     char elevation_unit[16];
 
     // Prints one line saying the run failed and sets run_status to 1.
-    void report_failure(const char* what, const char* name);               // control/KELVANE7.cpp
+    void report_failure(const char* what, const char* name); // control/KELVANE7.cpp
     // Opens the command-line output for step 15 of the run; false when it cannot.
-    bool open_output_path();                                                // control/KELVANE7.cpp
+    bool open_output_path(); // control/KELVANE7.cpp
 
   private:
-    void set_starting_values();                                             // control/KELVANE7.cpp
+    void set_starting_values(); // control/KELVANE7.cpp
 };

@@ -25,13 +25,15 @@ Field i6(std::int32_t value)
         field.size = 6;
         return field;
     }
-    return finish(field, platform::format_integer(field.bytes.data(), field.bytes.size(), value, 6));
+    return finish(field,
+                  platform::format_integer(field.bytes.data(), field.bytes.size(), value, 6));
 }
 
 Field width2(std::int16_t value)
 {
     Field field{};
-    return finish(field, platform::format_integer(field.bytes.data(), field.bytes.size(), value, 2));
+    return finish(field,
+                  platform::format_integer(field.bytes.data(), field.bytes.size(), value, 2));
 }
 
 Field d24_15(long double value)

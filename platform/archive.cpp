@@ -138,7 +138,8 @@ namespace platform
 bool read_archive(const std::string& path, const std::function<bool(const std::string&)>&,
                   std::vector<ArchiveMember>&, std::string& error)
 {
-    error = "cannot read " + path + ": this kelvane2 was built without libarchive "
+    error = "cannot read " + path +
+            ": this kelvane2 was built without libarchive "
             "(install libarchive-dev and build again)";
     return false;
 }

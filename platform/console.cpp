@@ -118,18 +118,14 @@ ConsoleGuard::~ConsoleGuard()
     g_pending = -2;
 }
 
-ScriptedConsole::ScriptedConsole(std::string input) : input_(std::move(input))
-{
-}
+ScriptedConsole::ScriptedConsole(std::string input) : input_(std::move(input)) {}
 
 void ScriptedConsole::write(const char* data, std::size_t size)
 {
     output_.append(data, size);
 }
 
-void ScriptedConsole::flush()
-{
-}
+void ScriptedConsole::flush() {}
 
 int ScriptedConsole::read_byte()
 {
@@ -145,9 +141,7 @@ bool ScriptedConsole::wait_key()
     return read_byte() >= 0;
 }
 
-MessageConsole::MessageConsole(bool quiet) : quiet_(quiet)
-{
-}
+MessageConsole::MessageConsole(bool quiet) : quiet_(quiet) {}
 
 void MessageConsole::write(const char* data, std::size_t size)
 {

@@ -207,9 +207,7 @@ bool InFile::at_end()
 
 // The block exists from the start, so a write to a stream that was never opened is
 // buffered and then dropped like any write to a closed stream.
-OutFile::OutFile() : block_(new std::uint8_t[kBlockSize])
-{
-}
+OutFile::OutFile() : block_(new std::uint8_t[kBlockSize]) {}
 
 OutFile::~OutFile()
 {

@@ -50,8 +50,8 @@ void read_bi16(kelvane4& k, std::int16_t row_index, bool leaderless)
             // The file ends inside the record: the cells not reached stay void.
             return;
         }
-        const std::uint16_t word = leaderless ? k.LittleEndian(k.highByte, k.lowByte)
-                                              : k.BigEndian(k.lowByte, k.highByte);
+        const std::uint16_t word =
+            leaderless ? k.LittleEndian(k.highByte, k.lowByte) : k.BigEndian(k.lowByte, k.highByte);
         k.elevation_value = static_cast<std::int16_t>(word);
         store(k, row, i, k.ncols);
     }
@@ -138,8 +138,7 @@ void kelvane4::get_data(std::int16_t row_index)
         elements_field_width = static_cast<std::int16_t>(ReadOneByte(infile1) - '0');
         data_offset_width = static_cast<std::int16_t>(ReadOneByte(infile1) - '0');
         strip(infile1, static_cast<std::int16_t>(data_pointer - (elements_field_width + 25)));
-        data_elements =
-            get_length(infile1, static_cast<std::int16_t>(elements_field_width - 1));
+        data_elements = get_length(infile1, static_cast<std::int16_t>(elements_field_width - 1));
         data_elements = static_cast<std::int16_t>((data_elements - 1) / 2);
         platform::print("data_elements is:  ");
         platform::print_int(data_elements / 2);

@@ -26,6 +26,14 @@ while IFS= read -r line; do
     fi
 done < <(grep -E '^\s+[^/].*\(.*// [a-z]+/[A-Za-z0-9_]+\.cpp$' control/KELVANE7.h)
 
+# Every member function declaration carries the file that defines it.
+unnamed=$(grep -n -E '^\s+[A-Za-z~].*\);' control/KELVANE7.h | grep -v -E '= delete;|// [a-z]+/[A-Za-z0-9_]+\.cpp$' || true)
+if [ -n "$unnamed" ]; then
+    echo "declarations without their file in control/KELVANE7.h:"
+    echo "$unnamed"
+    status=1
+fi
+
 io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h)>'
 outside=$(git grep -l -E "$io" -- 'control/*' 'sdts/*' 'grid/*' 'dem/*' || true)
 if [ -n "$outside" ]; then

@@ -17,7 +17,8 @@ TEST(ShippedSample, MatchesTheGenerator)
         SCOPED_TRACE(module);
         fixture::Bytes shipped;
         ASSERT_TRUE(fixture::read_bytes(
-            directory / fixture::module_file_name(spec.prefix, module, fixture::FileNames::kLowerCase),
+            directory /
+                fixture::module_file_name(spec.prefix, module, fixture::FileNames::kLowerCase),
             shipped));
         EXPECT_BYTES_EQ(shipped, expected);
     }
