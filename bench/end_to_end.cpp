@@ -1,7 +1,8 @@
-// End-to-end benchmark: converts quadrangle-sized transfers with the kelvane2 binary and in
-// process, times the plain block I/O floor of each in the same run, and checks the targets:
-// time at most 4 x the floor, peak resident memory at most 8 bytes per cell + 4 MiB, and file
-// I/O in blocks of at least 64 KiB.
+// End-to-end benchmark: converts quadrangle-sized transfers with the kelvane2 binary (through
+// its dialogue, as a user runs it) and in process, times the plain block I/O floor of each in
+// the same run, and checks the targets: the kelvane2 run at most 4 x the floor, its peak
+// resident memory (/usr/bin/time -v) at most 8 bytes per cell + 4 MiB, and file I/O in blocks
+// of at least 64 KiB.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,9 +13,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,10 +59,15 @@ struct IoCounts
 
 struct ChildRun
 {
-    bool ok = false;
+    bool ran = false; // exited normally
+    int exit_status = -1;
     double seconds = 0.0;
-    long max_rss_kib = 0;
     IoCounts io;
+
+    bool ok() const
+    {
+        return ran && exit_status == 0;
+    }
 };
 
 struct CaseResult
@@ -72,11 +78,11 @@ struct CaseResult
     std::uint64_t dem_bytes = 0;
     double floor_ms = 0.0;
     double binary_ms = 0.0;
+    double start_ms = 0.0; // kelvane2 started and ended at once: loading, banner, exit
     double in_process_ms = 0.0;
-    long rss_kib = 0;        // /usr/bin/time -v, or the largest wait4 figure without it
-    long wait4_rss_kib = 0;  // largest over the timed runs
-    IoCounts in_process_io;  // the conversion alone, console silent
-    IoCounts binary_io;      // the whole process: loader, console and files
+    long rss_kib = 0;       // /usr/bin/time -v; 0 when it could not be measured
+    IoCounts in_process_io; // the conversion alone, console silent
+    IoCounts binary_io;     // the whole process: loader, console and files
     bool outputs_agree = false;
 };
 
@@ -136,7 +142,9 @@ std::string file_bytes(const fs::path& path)
 }
 
 // Runs argv in `directory` with stdin from `input` and stdout, stderr to /dev/null; times it
-// from fork to reaping, and takes its /proc io counts while it is a zombie.
+// from spawn to its end, and takes its /proc io counts while it is a zombie. posix_spawn does
+// not copy this process's page tables as fork would, which would add milliseconds to every
+// run. (The child's rusage would not do for memory either: it counts this process's pages.)
 ChildRun run_child(const std::vector<std::string>& argv, const fs::path& directory,
                    const fs::path& input)
 {
@@ -148,41 +156,33 @@ ChildRun run_child(const std::vector<std::string>& argv, const fs::path& directo
     }
     args.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
     const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
     {
         return run;
     }
-    if (pid == 0)
-    {
-        const int in = ::open(input.c_str(), O_RDONLY);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (in < 0 || null < 0 || ::chdir(directory.c_str()) != 0 || dup2(in, 0) < 0 ||
-            dup2(null, 1) < 0 || dup2(null, 2) < 0)
-        {
-            _exit(127);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
     siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
-           errno == EINTR)
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR)
     {
     }
     const double seconds = seconds_since(start);
     read_io_counts("/proc/" + std::to_string(pid) + "/io", run.io);
     int status = 0;
-    struct rusage usage
-    {
-    };
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR)
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
     {
     }
     run.seconds = seconds;
-    run.max_rss_kib = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.ran = WIFEXITED(status);
+    run.exit_status = run.ran ? WEXITSTATUS(status) : -1;
     return run;
 }
 
@@ -254,7 +254,8 @@ double run_floor(const std::vector<fs::path>& modules, const fs::path& out, std:
     return seconds_since(start);
 }
 
-// "Maximum resident set size (kbytes): N" of one run under /usr/bin/time -v, or 0.
+// "Maximum resident set size (kbytes): N" of one run under /usr/bin/time -v, or 0. time is a
+// small process, so the figure is kelvane2's own.
 long time_v_rss_kib(const Options& options, const fs::path& work, const fs::path& answers)
 {
     if (::access("/usr/bin/time", X_OK) != 0)
@@ -262,9 +263,9 @@ long time_v_rss_kib(const Options& options, const fs::path& work, const fs::path
         return 0;
     }
     const fs::path report = work / "time-v.txt";
-    const ChildRun run = run_child(
-        {"/usr/bin/time", "-v", "-o", report.string(), options.kelvane2}, work, answers);
-    if (!run.ok)
+    const ChildRun run =
+        run_child({"/usr/bin/time", "-v", "-o", report.string(), options.kelvane2}, work, answers);
+    if (!run.ok())
     {
         return 0;
     }
@@ -321,8 +322,7 @@ bool parse_options(int argc, char** argv, Options& options)
         }
         else
         {
-            std::fprintf(stderr,
-                         "usage: %s [--kelvane2 PATH] [--runs N] [--dir DIR] [--keep]\n",
+            std::fprintf(stderr, "usage: %s [--kelvane2 PATH] [--runs N] [--dir DIR] [--keep]\n",
                          argv[0]);
             return false;
         }
@@ -347,8 +347,8 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
     std::vector<fs::path> module_paths;
     for (const auto& [module, bytes] : modules)
     {
-        module_paths.push_back(case_dir /
-                               fixture::module_file_name(kPrefix, module, fixture::FileNames::kLowerCase));
+        module_paths.push_back(
+            case_dir / fixture::module_file_name(kPrefix, module, fixture::FileNames::kLowerCase));
         result.input_bytes += bytes.size();
     }
 
@@ -360,6 +360,12 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
         std::ofstream out(answers, std::ios::binary);
         out << '\n' << transfer.name << '/' << kPrefix << '\n' << binary_dem_name << "\n\n";
     }
+    // Only the key after the banner: kelvane2 starts, finds its input ended and stops.
+    const fs::path start_only = case_dir / "start-only.txt";
+    {
+        std::ofstream out(start_only, std::ios::binary);
+        out << '\n';
+    }
     const fs::path binary_dem = work / binary_dem_name;
     const fs::path in_process_dem = work / (transfer.name + "-in-process.dem");
     const fs::path floor_file = work / (transfer.name + "-floor.out");
@@ -367,7 +373,7 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
     // Warm-up runs, which also check that both ways give one and the same DEM.
     const ChildRun first = run_child({options.kelvane2}, work, answers);
     IoCounts io;
-    if (!first.ok || run_in_process(case_dir, in_process_dem, io) < 0.0)
+    if (!first.ok() || run_in_process(case_dir, in_process_dem, io) < 0.0)
     {
         std::fprintf(stderr, "%s: the conversion failed\n", transfer.name.c_str());
         return false;
@@ -381,28 +387,30 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
     // Interleaved, so that each way meets the same cache and clock conditions.
     std::vector<double> floor_times;
     std::vector<double> binary_times;
+    std::vector<double> start_times;
     std::vector<double> in_process_times;
     for (int r = 0; r < options.runs; ++r)
     {
         const double floor_time = run_floor(module_paths, floor_file, result.dem_bytes, block);
         const ChildRun run = run_child({options.kelvane2}, work, answers);
+        const ChildRun start = run_child({options.kelvane2}, work, start_only);
         const double own = run_in_process(case_dir, in_process_dem, result.in_process_io);
-        if (floor_time < 0.0 || !run.ok || own < 0.0)
+        if (floor_time < 0.0 || !run.ok() || !start.ran || own < 0.0)
         {
             std::fprintf(stderr, "%s: a timed run failed\n", transfer.name.c_str());
             return false;
         }
         floor_times.push_back(floor_time);
         binary_times.push_back(run.seconds);
+        start_times.push_back(start.seconds);
         in_process_times.push_back(own);
-        result.wait4_rss_kib = std::max(result.wait4_rss_kib, run.max_rss_kib);
         result.binary_io = run.io;
     }
     result.floor_ms = 1000.0 * median(floor_times);
     result.binary_ms = 1000.0 * median(binary_times);
+    result.start_ms = 1000.0 * median(start_times);
     result.in_process_ms = 1000.0 * median(in_process_times);
-    const long time_v = time_v_rss_kib(options, work, answers);
-    result.rss_kib = time_v > 0 ? time_v : result.wait4_rss_kib;
+    result.rss_kib = time_v_rss_kib(options, work, answers);
     return true;
 }
 
@@ -431,6 +439,8 @@ int main(int argc, char** argv)
                         : fs::path(options.directory);
     fs::create_directories(work);
     work = fs::canonical(work);
+    // Children run in the work folder, so a relative path would no longer name the binary.
+    options.kelvane2 = fs::absolute(options.kelvane2).string();
 
     std::printf("machine: %s, %u logical CPUs (nproc %ld)\n", cpu_model().c_str(),
                 std::thread::hardware_concurrency(), sysconf(_SC_NPROCESSORS_ONLN));
@@ -450,38 +460,43 @@ int main(int argc, char** argv)
         results.push_back(result);
     }
 
-    std::printf("%-12s %9s %9s %9s %9s %10s %6s %10s %6s\n", "transfer", "cells", "in KiB",
-                "DEM KiB", "floor ms", "kelvane2", "ratio", "in-proc", "ratio");
+    std::printf("%-12s %8s %7s %8s %9s %9s %6s %9s %9s %6s\n", "transfer", "cells", "in KiB",
+                "DEM KiB", "floor ms", "kelvane2", "ratio", "start ms", "in-proc", "ratio");
     for (const CaseResult& r : results)
     {
-        std::printf("%-12s %9llu %9.0f %9.0f %9.3f %10.3f %6.2f %10.3f %6.2f\n", r.name.c_str(),
-                    static_cast<unsigned long long>(r.cells), kib(r.input_bytes), kib(r.dem_bytes), r.floor_ms, r.binary_ms, r.binary_ms / r.floor_ms,
-                    r.in_process_ms, r.in_process_ms / r.floor_ms);
+        std::printf("%-12s %8llu %7.0f %8.0f %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f\n", r.name.c_str(),
+                    static_cast<unsigned long long>(r.cells), kib(r.input_bytes), kib(r.dem_bytes),
+                    r.floor_ms, r.binary_ms, r.binary_ms / r.floor_ms, r.start_ms, r.in_process_ms,
+                    r.in_process_ms / r.floor_ms);
     }
-    std::printf("\n%-12s %12s %12s %12s %9s\n", "transfer", "peak RSS KiB", "limit KiB",
-                "bytes/cell", "wait4 KiB");
+    std::printf("(kelvane2: the binary through its dialogue, from spawn to exit; start: the same "
+                "binary\n stopping after its banner; in-proc: the conversion alone in this "
+                "process)\n");
+
+    std::printf("\n%-12s %13s %12s %14s\n", "transfer", "peak RSS KiB", "limit KiB",
+                "(RSS-4MiB)/cell");
     for (const CaseResult& r : results)
     {
         const double limit = static_cast<double>(kBytesPerCell * r.cells + kMemoryAllowance);
-        std::printf("%-12s %12ld %12.0f %12.2f %9ld\n", r.name.c_str(), r.rss_kib, limit / 1024.0,
-                    (static_cast<double>(r.rss_kib) * 1024.0 - kMemoryAllowance) /
-                        static_cast<double>(r.cells),
-                    r.wait4_rss_kib);
+        std::printf(
+            "%-12s %13ld %12.0f %14.2f\n", r.name.c_str(), r.rss_kib, limit / 1024.0,
+            (static_cast<double>(r.rss_kib) * 1024.0 - static_cast<double>(kMemoryAllowance)) /
+                static_cast<double>(r.cells));
     }
-    std::printf("\n%-12s %10s %10s %10s %10s   %s\n", "transfer", "reads", "KiB/read", "writes",
-                "KiB/write", "(conversion in process | whole kelvane2 process)");
+
+    std::printf("\n%-12s %8s %9s %8s %10s\n", "transfer", "reads", "KiB/read", "writes",
+                "KiB/write");
+    const auto per_call = [](std::uint64_t bytes, std::uint64_t calls)
+    { return calls == 0 ? 0.0 : kib(bytes) / static_cast<double>(calls); };
     for (const CaseResult& r : results)
     {
-        const auto per_call = [](std::uint64_t bytes, std::uint64_t calls) {
-            return calls == 0 ? 0.0 : static_cast<double>(bytes) / 1024.0 / static_cast<double>(calls);
-        };
-        std::printf("%-12s %10llu %10.1f %10llu %10.1f   in process\n", r.name.c_str(),
-                    static_cast<unsigned long long>(r.in_process_io.read_calls),
+        std::printf("%-12s %8llu %9.1f %8llu %10.1f   conversion in process, console silent\n",
+                    r.name.c_str(), static_cast<unsigned long long>(r.in_process_io.read_calls),
                     per_call(r.in_process_io.read_bytes, r.in_process_io.read_calls),
                     static_cast<unsigned long long>(r.in_process_io.write_calls),
                     per_call(r.in_process_io.write_bytes, r.in_process_io.write_calls));
-        std::printf("%-12s %10llu %10.1f %10llu %10.1f   kelvane2\n", "",
-                    static_cast<unsigned long long>(r.binary_io.read_calls),
+        std::printf("%-12s %8llu %9.1f %8llu %10.1f   kelvane2 process: loader, console, files\n",
+                    "", static_cast<unsigned long long>(r.binary_io.read_calls),
                     per_call(r.binary_io.read_bytes, r.binary_io.read_calls),
                     static_cast<unsigned long long>(r.binary_io.write_calls),
                     per_call(r.binary_io.write_bytes, r.binary_io.write_calls));
@@ -489,27 +504,41 @@ int main(int argc, char** argv)
 
     std::printf("\n");
     bool pass = all_ran;
-    const auto verdict = [&pass](bool ok, const std::string& what) {
-        std::printf("%s  %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    const auto verdict = [&pass](bool ok, const char* what)
+    {
+        std::printf("%s  %s\n", ok ? "PASS" : "FAIL", what);
         pass = pass && ok;
     };
     for (const CaseResult& r : results)
     {
-        char line[200];
-        verdict(r.outputs_agree, r.name + ": kelvane2 and the in-process run write the same DEM");
-        std::snprintf(line, sizeof line, "%s: time %.2f x the I/O floor (target <= %.0f)",
-                      r.name.c_str(), r.binary_ms / r.floor_ms, kTimeRatioTarget);
+        const char* name = r.name.c_str();
+        char line[240];
+        std::snprintf(line, sizeof line, "%s: kelvane2 and the in-process run write the same DEM",
+                      name);
+        verdict(r.outputs_agree, line);
+        std::snprintf(line, sizeof line,
+                      "%s: kelvane2 %.2f x the I/O floor (target <= %.0f; the conversion alone "
+                      "%.2f x, the start alone %.2f x)",
+                      name, r.binary_ms / r.floor_ms, kTimeRatioTarget,
+                      r.in_process_ms / r.floor_ms, r.start_ms / r.floor_ms);
         verdict(r.binary_ms <= kTimeRatioTarget * r.floor_ms, line);
         const std::uint64_t limit = kBytesPerCell * r.cells + kMemoryAllowance;
-        std::snprintf(line, sizeof line, "%s: peak RSS %ld KiB (target <= %llu KiB)",
-                      r.name.c_str(), r.rss_kib, static_cast<unsigned long long>(limit / 1024));
-        verdict(static_cast<std::uint64_t>(r.rss_kib) * 1024 <= limit, line);
+        if (r.rss_kib > 0)
+        {
+            std::snprintf(line, sizeof line, "%s: peak RSS %ld KiB (target <= %llu KiB)", name,
+                          r.rss_kib, static_cast<unsigned long long>(limit / 1024));
+        }
+        else
+        {
+            std::snprintf(line, sizeof line, "%s: peak RSS not measured (no /usr/bin/time)", name);
+        }
+        verdict(r.rss_kib > 0 && static_cast<std::uint64_t>(r.rss_kib) * 1024 <= limit, line);
         const std::uint64_t max_reads = blocks_of(r.input_bytes) + kExtraReadCalls;
         const std::uint64_t max_writes = blocks_of(r.dem_bytes) + kExtraWriteCalls;
         std::snprintf(line, sizeof line,
-                      "%s: %llu reads, %llu writes for %llu + %llu bytes (64 KiB blocks: "
+                      "%s: %llu reads, %llu writes for %llu + %llu bytes (64 KiB blocks allow "
                       "<= %llu, <= %llu)",
-                      r.name.c_str(), static_cast<unsigned long long>(r.in_process_io.read_calls),
+                      name, static_cast<unsigned long long>(r.in_process_io.read_calls),
                       static_cast<unsigned long long>(r.in_process_io.write_calls),
                       static_cast<unsigned long long>(r.input_bytes),
                       static_cast<unsigned long long>(r.dem_bytes),

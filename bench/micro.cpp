@@ -34,8 +34,8 @@ std::vector<std::uint8_t> pattern_bytes(std::size_t size)
 // Elevations of a realistic profile: the 10 m BFP32 benchmark grid's values.
 const fixture::TransferSpec& quad_10m_bfp32()
 {
-    static const fixture::TransferSpec spec = bench::quad_transfer(
-        1400, 1050, 10, fixture::Encoding::kBfp32, fixture::Cel0Layout::kR);
+    static const fixture::TransferSpec spec =
+        bench::quad_transfer(1400, 1050, 10, fixture::Encoding::kBfp32, fixture::Cel0Layout::kR);
     return spec;
 }
 
@@ -157,8 +157,7 @@ void cel0_rows(benchmark::State& state, fixture::Encoding encoding, fixture::Cel
         }
         benchmark::DoNotOptimize(k.raw_array[k.nrows - 1][0]);
     }
-    state.SetItemsProcessed(
-        static_cast<std::int64_t>(state.iterations() * spec.rows * spec.cols));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * spec.rows * spec.cols));
 }
 
 void BM_Cel0RowsBi16D(benchmark::State& state)
@@ -224,7 +223,7 @@ BENCHMARK(BM_I6Fits);
 
 void BM_D24_15(benchmark::State& state)
 {
-    const long double values[] = {666390.91953L, 5026588.577895L, 0.0L, 182.0L,
+    const long double values[] = {666390.91953L, 5026588.577895L, 0.0L,  182.0L,
                                   -32767.0L,     345.0L,          30.0L, 1.0e-5L};
     for (auto _ : state)
     {

@@ -33,8 +33,8 @@ fixture::TransferSpec quad_transfer(std::int32_t rows, std::int32_t cols, std::i
     const double max_x = east + 0.4 * s;
     const double min_y = south - 0.4 * s;
     const double max_y = north + 0.4 * s;
-    const std::array<double, 8> corners = {min_x + 367.1, min_y,         min_x, max_y - 266.1,
-                                           max_x - 388.7, max_y,         max_x, min_y + 266.1};
+    const std::array<double, 8> corners = {min_x + 367.1, min_y, min_x, max_y - 266.1,
+                                           max_x - 388.7, max_y, max_x, min_y + 266.1};
 
     fixture::GridOptions options;
     for (std::size_t i = 0; i < corners.size(); ++i)

@@ -88,6 +88,8 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         start_y = basey_ut + offset;
     }
 
+    // The elevation of the local datum is 0.0 in every record: rendered once.
+    static const dem::Field kDatumElevation = dem::d24_15(0.0L);
     const dem::Field fields[9] = {
         dem::i6(1),
         dem::i6(column_index),
@@ -95,7 +97,7 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         dem::i6(1),
         dem::d24_15(basex_ut),
         dem::d24_15(start_y),
-        dem::d24_15(0.0L),
+        kDatumElevation,
         dem::d24_15(static_cast<float>(min)),
         dem::d24_15(static_cast<float>(max)),
     };

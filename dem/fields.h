@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace dem
@@ -32,6 +33,26 @@ Field d24_15(long double value);
 // The same with 6 digits after the point, in 12 characters.
 Field e12_6(long double value);
 
+// "00" to "99" in order: the fast path takes two digits per division, which halves the chain
+// of dependent divisions.
+struct DigitPairs
+{
+    char text[200];
+};
+
+constexpr DigitPairs make_digit_pairs()
+{
+    DigitPairs pairs{};
+    for (int i = 0; i < 100; ++i)
+    {
+        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+inline constexpr DigitPairs kDigitPairs = make_digit_pairs();
+
 // Renders I6 into six characters when the value fits them (-99999 to 999999) and
 // returns true; the writers' fast path for elevations.
 inline bool i6_fits(std::int32_t value, char* out)
@@ -42,19 +63,27 @@ inline bool i6_fits(std::int32_t value, char* out)
     }
     const bool negative = value < 0;
     auto magnitude = static_cast<std::uint32_t>(negative ? -value : value);
+    std::memcpy(out, "      ", 6);
     char* p = out + 6;
-    do
+    while (magnitude >= 100U)
     {
-        *--p = static_cast<char>('0' + magnitude % 10U);
-        magnitude /= 10U;
-    } while (magnitude != 0U);
+        const std::uint32_t pair = magnitude % 100U;
+        magnitude /= 100U;
+        p -= 2;
+        std::memcpy(p, &kDigitPairs.text[2 * pair], 2);
+    }
+    if (magnitude >= 10U)
+    {
+        p -= 2;
+        std::memcpy(p, &kDigitPairs.text[2 * magnitude], 2);
+    }
+    else
+    {
+        *--p = static_cast<char>('0' + magnitude);
+    }
     if (negative)
     {
         *--p = '-';
-    }
-    while (p > out)
-    {
-        *--p = ' ';
     }
     return true;
 }

@@ -8,9 +8,11 @@
 namespace
 {
 
-// The converter's memory and time grow with the grid LDEF declares, whatever CEL0 holds;
-// inputs that declare more cells than this are left out so that every run stays short.
-constexpr std::int64_t kMaxDeclaredCells = std::int64_t{1} << 16;
+// The converter's memory and time grow with the grid LDEF declares, whatever CEL0 holds, and
+// the DEM has a record per column; inputs that declare more than this are left out so that
+// every run stays short.
+constexpr std::int64_t kMaxDeclaredCells = std::int64_t{1} << 14;
+constexpr std::int64_t kMaxDeclaredColumns = 128;
 
 constexpr std::size_t kUnit = 1026; // 1024 characters, CR, LF
 constexpr std::size_t kTypeC = 60;
@@ -27,7 +29,8 @@ bool declared_grid_fits(platform::MemoryFiles& files)
     kelvane4 k{kelvane4::NoRun{}};
     k.ldef_fileBuffer = "LDEF";
     k.get_rows_cols2();
-    return (extent(k.nrows) + 1) * (extent(k.ncols) + 1) <= kMaxDeclaredCells;
+    return extent(k.ncols) <= kMaxDeclaredColumns &&
+           (extent(k.nrows) + 1) * (extent(k.ncols) + 1) <= kMaxDeclaredCells;
 }
 
 // The Type A record and every Type B block are 1024 characters ending in four blanks, then

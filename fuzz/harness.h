@@ -18,9 +18,7 @@ namespace fuzzing
 class Sandbox
 {
   public:
-    explicit Sandbox(platform::MemoryFiles& files) : files_guard_(files), console_guard_(quiet_)
-    {
-    }
+    explicit Sandbox(platform::MemoryFiles& files) : files_guard_(files), console_guard_(quiet_) {}
 
   private:
     platform::MemoryFilesGuard files_guard_;

@@ -29,9 +29,9 @@ struct Seed
 
 // Elevations that meet every rule of the converter: void and fill, below sea level, the
 // 9000 and 30000 bounds, and ordinary terrain.
-const std::vector<std::int16_t> kBi16Values = {182,   -32767, 345,   -32766, 0,    -5,
-                                               30000, 30001,  9000,  8999,   200,  -999,
-                                               -1000, 32767,  -32768, 250,   251,  252};
+const std::vector<std::int16_t> kBi16Values = {182,   -32767, 345,    -32766, 0,   -5,
+                                               30000, 30001,  9000,   8999,   200, -999,
+                                               -1000, 32767,  -32768, 250,    251, 252};
 
 std::vector<float> bfp32_values()
 {
@@ -88,28 +88,24 @@ std::vector<Seed> seeds()
 {
     std::vector<Seed> list;
     list.push_back({"bi16-D-30m-4x3", small_spec(4, 3, Encoding::kBi16, Cel0Layout::kD, 30), {}});
-    list.push_back(
-        {"bfp32-R-10m-5x4", small_spec(5, 4, Encoding::kBfp32, Cel0Layout::kR, 10), {}});
+    list.push_back({"bfp32-R-10m-5x4", small_spec(5, 4, Encoding::kBfp32, Cel0Layout::kR, 10), {}});
     list.push_back({"bi16-R-10m-3x6", small_spec(3, 6, Encoding::kBi16, Cel0Layout::kR, 10), {}});
-    list.push_back(
-        {"bfp32-D-30m-3x3", small_spec(3, 3, Encoding::kBfp32, Cel0Layout::kD, 30), {}});
+    list.push_back({"bfp32-D-30m-3x3", small_spec(3, 3, Encoding::kBfp32, Cel0Layout::kD, 30), {}});
     // Profiles of more than 146 values: two Type B blocks.
     list.push_back(
         {"bi16-D-30m-150x2", small_spec(150, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}});
     list.push_back({"quad-bi16-D-2rows", quad_rows(2, Encoding::kBi16, Cel0Layout::kD), {}});
     list.push_back({"quad-bfp32-R-2rows", quad_rows(2, Encoding::kBfp32, Cel0Layout::kR), {}});
 
-    Seed other = {"nad83-navd-feet-zone9",
-                  small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 30),
-                  {}};
+    Seed other = {
+        "nad83-navd-feet-zone9", small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
     other.spec.zone = "9";
     other.spec.hdat = "NAX";
     other.spec.vdat = "NAVD";
     other.spec.unit = "FEET";
     list.push_back(other);
 
-    Seed padded = {"ldef-padded-counts", small_spec(3, 2, Encoding::kBi16, Cel0Layout::kD, 30),
-                   {}};
+    Seed padded = {"ldef-padded-counts", small_spec(3, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
     padded.spec.ldef_rows = "003";
     padded.spec.ldef_cols = "0002";
     list.push_back(padded);
@@ -124,9 +120,8 @@ std::vector<Seed> seeds()
     }
     list.push_back(cut);
 
-    Seed unterminated = {"cel0-R-unterminated",
-                         small_spec(3, 2, Encoding::kBfp32, Cel0Layout::kR, 10),
-                         {}};
+    Seed unterminated = {
+        "cel0-R-unterminated", small_spec(3, 2, Encoding::kBfp32, Cel0Layout::kR, 10), {}};
     {
         fixture::Iso8211Builder cel0 = fixture::cel0_module(unterminated.spec);
         cel0.drop_terminator(1, 2);
@@ -191,8 +186,11 @@ int main(int argc, char** argv)
         const auto cols = static_cast<std::int8_t>(std::min(seed.spec.cols, 127));
         ok &= write(root / "cel0" / seed.name,
                     fuzzing::cel0_input(datatype, rows, cols, modules["CEL0"]));
-        const char* const readers[][2] = {
-            {"ddsh", "DDSH"}, {"ldef", "LDEF"}, {"iref", "IREF"}, {"spdm", "SPDM"}, {"xref", "XREF"}};
+        const char* const readers[][2] = {{"ddsh", "DDSH"},
+                                          {"ldef", "LDEF"},
+                                          {"iref", "IREF"},
+                                          {"spdm", "SPDM"},
+                                          {"xref", "XREF"}};
         for (const auto& reader : readers)
         {
             ok &= write(root / reader[0] / seed.name, modules[reader[1]]);

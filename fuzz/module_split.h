@@ -14,12 +14,13 @@ namespace fuzzing
 
 // Bytes that real modules do not hold in this order; a mutation that breaks one merely
 // merges two modules, which is as good an input as any.
-inline constexpr char kModuleSeparator[] = "\x7f" "KELVANE-MODULE\x7f";
+inline constexpr char kModuleSeparator[] = "\x7f"
+                                           "KELVANE-MODULE\x7f";
 inline constexpr std::size_t kModuleSeparatorSize = sizeof kModuleSeparator - 1;
 
 // The module names in the order they appear in an input.
 inline constexpr std::array<const char*, 6> kModuleOrder = {"CEL0", "LDEF", "SPDM",
-                                                           "DDSH", "IREF", "XREF"};
+                                                            "DDSH", "IREF", "XREF"};
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -33,7 +34,10 @@ inline std::vector<Bytes> split_modules(const std::uint8_t* data, std::size_t si
     std::size_t at = 0;
     while (pieces.size() + 1 < kModuleOrder.size() && at + kModuleSeparatorSize <= size)
     {
-        if (std::memcmp(data + at, kModuleSeparator, kModuleSeparatorSize) == 0)
+        // The first byte alone rules out almost every position, and keeps the fuzzer's
+        // comparison hooks out of the scan.
+        if (data[at] == static_cast<std::uint8_t>(kModuleSeparator[0]) &&
+            std::memcmp(data + at, kModuleSeparator, kModuleSeparatorSize) == 0)
         {
             pieces.emplace_back(data + start, data + at);
             at += kModuleSeparatorSize;
