@@ -1,9 +1,12 @@
-// Tar archives read with libarchive: tar formats only, gzip or no compression.
+// Tar archives read with libarchive: tar formats only, gzip or no compression. The library is
+// loaded when the first archive is read, so conversions of plain module files neither start
+// slower nor take more memory for it (with its own dependencies it is several libraries).
 #include "platform/archive.h"
 
 #if KELVANE_HAVE_LIBARCHIVE
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 
 #include <memory>
 
@@ -14,11 +17,64 @@ namespace
 
 constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
+// The libarchive functions used here, looked up in the loaded library.
+struct Library
+{
+    decltype(&archive_read_new) read_new = nullptr;
+    decltype(&archive_read_free) read_free = nullptr;
+    decltype(&archive_read_support_format_tar) support_format_tar = nullptr;
+    decltype(&archive_read_support_filter_gzip) support_filter_gzip = nullptr;
+    decltype(&archive_read_open_filename) open_filename = nullptr;
+    decltype(&archive_read_next_header) next_header = nullptr;
+    decltype(&archive_read_data) read_data = nullptr;
+    decltype(&archive_error_string) error_string = nullptr;
+    decltype(&archive_entry_pathname) entry_pathname = nullptr;
+    decltype(&archive_entry_filetype) entry_filetype = nullptr;
+    decltype(&archive_entry_size) entry_size = nullptr;
+    decltype(&archive_entry_size_is_set) entry_size_is_set = nullptr;
+};
+
+template <typename Function> bool look_up(void* handle, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+// The library, loaded on first use; null when it cannot be loaded.
+const Library* library()
+{
+    static const Library* const loaded = []() -> const Library* {
+        // The ABI the headers describe has had this name since libarchive 3.0.
+        void* handle = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+        {
+            return nullptr;
+        }
+        static Library functions;
+        const bool found = look_up(handle, "archive_read_new", functions.read_new) &&
+                           look_up(handle, "archive_read_free", functions.read_free) &&
+                           look_up(handle, "archive_read_support_format_tar",
+                                   functions.support_format_tar) &&
+                           look_up(handle, "archive_read_support_filter_gzip",
+                                   functions.support_filter_gzip) &&
+                           look_up(handle, "archive_read_open_filename", functions.open_filename) &&
+                           look_up(handle, "archive_read_next_header", functions.next_header) &&
+                           look_up(handle, "archive_read_data", functions.read_data) &&
+                           look_up(handle, "archive_error_string", functions.error_string) &&
+                           look_up(handle, "archive_entry_pathname", functions.entry_pathname) &&
+                           look_up(handle, "archive_entry_filetype", functions.entry_filetype) &&
+                           look_up(handle, "archive_entry_size", functions.entry_size) &&
+                           look_up(handle, "archive_entry_size_is_set", functions.entry_size_is_set);
+        return found ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
 struct ArchiveCloser
 {
     void operator()(struct archive* a) const
     {
-        archive_read_free(a);
+        library()->read_free(a);
     }
 };
 
@@ -26,7 +82,7 @@ using ArchiveHandle = std::unique_ptr<struct archive, ArchiveCloser>;
 
 std::string library_error(struct archive* a, const char* fallback)
 {
-    const char* text = archive_error_string(a);
+    const char* text = library()->error_string(a);
     return text != nullptr && text[0] != '\0' ? std::string(text) : std::string(fallback);
 }
 
@@ -38,7 +94,7 @@ bool read_member_data(struct archive* a, const std::string& name, std::vector<st
     std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kBlockSize]);
     for (;;)
     {
-        const la_ssize_t n = archive_read_data(a, block.get(), kBlockSize);
+        const la_ssize_t n = library()->read_data(a, block.get(), kBlockSize);
         if (n == 0)
         {
             return true;
@@ -72,16 +128,22 @@ bool read_archive(const std::string& path, const std::function<bool(const std::s
 {
     members.clear();
     error.clear();
-    ArchiveHandle a(archive_read_new());
+    const Library* lib = library();
+    if (lib == nullptr)
+    {
+        error = "cannot read the archive: libarchive (libarchive.so.13) cannot be loaded";
+        return false;
+    }
+    ArchiveHandle a(lib->read_new());
     if (!a)
     {
         error = "out of memory for the archive reader";
         return false;
     }
     // Only the tar family and gzip: nothing here hands data to an outside program.
-    archive_read_support_format_tar(a.get());
-    archive_read_support_filter_gzip(a.get());
-    if (archive_read_open_filename(a.get(), path.c_str(), kBlockSize) != ARCHIVE_OK)
+    lib->support_format_tar(a.get());
+    lib->support_filter_gzip(a.get());
+    if (lib->open_filename(a.get(), path.c_str(), kBlockSize) != ARCHIVE_OK)
     {
         // Opening reads ahead to tell the format, so a bad start shows here already.
         error = "cannot read the archive: " + library_error(a.get(), "unknown reason");
@@ -91,7 +153,7 @@ bool read_archive(const std::string& path, const std::function<bool(const std::s
     for (;;)
     {
         struct archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(a.get(), &entry);
+        const int status = lib->next_header(a.get(), &entry);
         if (status == ARCHIVE_EOF)
         {
             break;
@@ -101,8 +163,8 @@ bool read_archive(const std::string& path, const std::function<bool(const std::s
             error = "cannot read the archive: " + library_error(a.get(), "unreadable header");
             return false;
         }
-        const char* raw_name = archive_entry_pathname(entry);
-        if (archive_entry_filetype(entry) != AE_IFREG || raw_name == nullptr)
+        const char* raw_name = lib->entry_pathname(entry);
+        if (lib->entry_filetype(entry) != AE_IFREG || raw_name == nullptr)
         {
             continue;
         }
@@ -111,8 +173,8 @@ bool read_archive(const std::string& path, const std::function<bool(const std::s
         {
             continue;
         }
-        if (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) >= 0 &&
-            static_cast<std::uint64_t>(archive_entry_size(entry)) > kArchiveMemberLimit)
+        if (lib->entry_size_is_set(entry) != 0 && lib->entry_size(entry) >= 0 &&
+            static_cast<std::uint64_t>(lib->entry_size(entry)) > kArchiveMemberLimit)
         {
             error = "archive member " + name + " is larger than 1 GiB";
             return false;
