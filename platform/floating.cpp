@@ -2,6 +2,7 @@
 #include "platform/floating.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace platform
 {
@@ -9,6 +10,21 @@ namespace platform
 double power(double base, double exponent)
 {
     return std::pow(base, exponent);
+}
+
+double power_of_two(int exponent)
+{
+    const std::uint64_t bits = static_cast<std::uint64_t>(exponent + 1023) << 52;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+float float_from_bits(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 long double scale_by_power_of_two(long double value, int exponent)
@@ -30,6 +46,16 @@ std::int32_t truncate_to_int32(float value)
 std::int64_t truncate_to_int64(long double value, std::int64_t out_of_range)
 {
     constexpr long double kLimit = 9223372036854775808.0L; // 2^63
+    if (!(value > -kLimit && value < kLimit))
+    {
+        return out_of_range;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+std::int64_t truncate_to_int64(float value, std::int64_t out_of_range)
+{
+    constexpr float kLimit = 9223372036854775808.0F; // 2^63
     if (!(value > -kLimit && value < kLimit))
     {
         return out_of_range;

@@ -14,6 +14,12 @@ static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE 754 sin
 // base^exponent in double precision; exact for powers of two with integer exponents.
 double power(double base, double exponent);
 
+// 2^exponent exactly, for exponent from -1022 to 1023 (normal doubles).
+double power_of_two(int exponent);
+
+// The single-precision number whose IEEE 754 bit pattern is `bits`.
+float float_from_bits(std::uint32_t bits);
+
 // value x 2^exponent, exact in extended precision.
 long double scale_by_power_of_two(long double value, int exponent);
 
@@ -24,6 +30,8 @@ std::int32_t truncate_to_int32(float value);
 // Truncates toward zero to a 64-bit integer; a value with no such integer
 // (NaN, or magnitude 2^63 or more) gives `out_of_range`.
 std::int64_t truncate_to_int64(long double value, std::int64_t out_of_range);
+// The same for a single-precision value.
+std::int64_t truncate_to_int64(float value, std::int64_t out_of_range);
 
 } // namespace platform
 

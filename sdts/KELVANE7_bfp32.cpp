@@ -15,30 +15,35 @@ std::int16_t kelvane4::GetExponent(std::uint32_t someint)
 }
 
 // The significand: the 23 fraction bits as a binary fraction, plus the leading 1 unless
-// the exponent stored last (by GetExponent for this word) is -127.
+// the exponent stored last (by GetExponent for this word) is -127. Every fraction bit is an
+// exact power of two, so the sum is built exactly from the bits instead of 23 powers.
 long double kelvane4::GetMantissa(std::uint32_t someint)
 {
-    // Every fraction bit j (weight 2^-(23-j) for bit j counted from the lowest) is an
-    // exact power of two, so scaling the 23-bit integer by 2^-23 gives the same sum.
     const std::uint32_t fraction = someint & 0x7FFFFFU;
-    long double sum = platform::scale_by_power_of_two(static_cast<long double>(fraction), -23);
     if (exponent != -127)
     {
-        sum += 1.0L;
+        // 1 + fraction / 2^23: the single with exponent field 127 and this fraction.
+        return static_cast<long double>(platform::float_from_bits(0x3F800000U | fraction));
     }
-    return sum;
+    // fraction / 2^23: exact, since the fraction has at most 23 significant bits.
+    return static_cast<long double>(static_cast<float>(fraction) * 0x1p-23F);
 }
 
-// (-1)^signbit x 2^exponent x mantissa, in extended precision.
+// (p x s) x mantissa with p = 2^exponent and s = (-1)^signbit, in extended precision.
 long double kelvane4::GetResult(long double mantissa, std::int16_t signbit, std::int16_t exponent)
 {
+    double p;
+    double s;
     if ((signbit == 0 || signbit == 1) && exponent >= -1022 && exponent <= 1023)
     {
-        // 2^exponent is a double here, so scaling is exact and equals the product.
-        const long double magnitude = platform::scale_by_power_of_two(mantissa, exponent);
-        return signbit == 0 ? magnitude : -magnitude;
+        // Both factors are exact here, so building them directly gives the library's powers.
+        p = platform::power_of_two(exponent);
+        s = signbit == 0 ? 1.0 : -1.0;
     }
-    const long double s = platform::power(-1.0, signbit);
-    const long double p = platform::power(2.0, exponent);
-    return (p * s) * mantissa;
+    else
+    {
+        p = platform::power(2.0, exponent);
+        s = platform::power(-1.0, signbit);
+    }
+    return static_cast<long double>(p * s) * mantissa;
 }

@@ -4,13 +4,11 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/floating.h"
+#include "sdts/bfp32_elevation.h"
 #include "sdts/iso8211.h"
 
 namespace
 {
-
-// What a BFP32 value with no 64-bit integer (magnitude 2^63 or more) is stored as.
-constexpr std::int16_t kUnrepresentable = -32767;
 
 // Stores one value and keeps the range of the values above -1000.
 inline void store(kelvane4& k, std::int16_t* row, int i, int columns)
@@ -76,9 +74,7 @@ void read_bfp32(kelvane4& k, std::int16_t row_index)
         k.exponent = k.GetExponent(k.FourBytes);
         k.mantissa = k.GetMantissa(k.FourBytes);
         k.result = k.GetResult(k.mantissa, k.signbit, k.exponent);
-        // Truncated toward zero; the low 16 bits of the integer are kept.
-        k.elevation_value =
-            static_cast<std::int16_t>(platform::truncate_to_int64(k.result, kUnrepresentable));
+        k.elevation_value = sdts::bfp32_elevation(k.FourBytes, k.result);
         store(k, row, i, k.ncols);
     }
 }

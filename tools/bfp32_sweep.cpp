@@ -43,9 +43,10 @@ void report(Sweep& sweep, std::uint32_t word, const Decoded& got, const Decoded&
     }
     std::lock_guard<std::mutex> lock(sweep.print_mutex);
     std::printf("0x%08X: signbit %d/%d exponent %d/%d mantissa %La/%La result %La/%La"
-                " (converter/power sum)\n",
+                " elevation %d/%d (converter/power sum)\n",
                 static_cast<unsigned>(word), got.signbit, want.signbit, got.exponent, want.exponent,
-                got.mantissa, want.mantissa, got.result, want.result);
+                got.mantissa, want.mantissa, got.result, want.result, got.elevation,
+                want.elevation);
     std::fflush(stdout);
 }
 

@@ -127,8 +127,7 @@ class Disagreements
   public:
     void check(std::uint32_t word, const Decoded& got, const Decoded& want)
     {
-        if (got.signbit == want.signbit && got.exponent == want.exponent &&
-            same_bits(got.mantissa, want.mantissa) && same_bits(got.result, want.result))
+        if (same(got, want))
         {
             return;
         }
@@ -139,6 +138,7 @@ class Disagreements
                           << ", exponent " << got.exponent << " / " << want.exponent
                           << ", mantissa " << show(got.mantissa) << " / " << show(want.mantissa)
                           << ", result " << show(got.result) << " / " << show(want.result)
+                          << ", elevation " << got.elevation << " / " << want.elevation
                           << " (converter / power sum)";
         }
     }

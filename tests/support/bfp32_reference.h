@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "control/KELVANE7.h"
+#include "sdts/bfp32_elevation.h"
 
 namespace bfp32_reference
 {
@@ -17,7 +18,20 @@ struct Decoded
     std::int16_t exponent;
     long double mantissa;
     long double result;
+    // The elevation the CEL0 reader stores for the word.
+    std::int16_t elevation;
 };
+
+// The result truncated toward zero, the low 16 bits kept; -32767 for a result with no 64-bit
+// integer (NaN, or magnitude 2^63 or more).
+inline std::int16_t truncated_elevation(long double result)
+{
+    if (!(std::fabs(result) < 0x1p63L))
+    {
+        return -32767;
+    }
+    return static_cast<std::int16_t>(static_cast<std::int64_t>(result));
+}
 
 // (-1)^signbit and 2^exponent from the library's double pow, then (p x s) x mantissa in
 // extended precision.
@@ -56,11 +70,12 @@ inline Decoded power_sum_decode(std::uint32_t word)
     }
     d.mantissa = sum;
     d.result = power_sum_result(d.mantissa, d.signbit, d.exponent);
+    d.elevation = truncated_elevation(d.result);
     return d;
 }
 
 // The four calls in the order the CEL0 reader makes them, each result stored in its member
-// before the next call.
+// before the next call, and the elevation the reader stores from them.
 inline Decoded converter_decode(kelvane4& k, std::uint32_t word)
 {
     k.FourBytes = word;
@@ -68,7 +83,8 @@ inline Decoded converter_decode(kelvane4& k, std::uint32_t word)
     k.exponent = k.GetExponent(k.FourBytes);
     k.mantissa = k.GetMantissa(k.FourBytes);
     k.result = k.GetResult(k.mantissa, k.signbit, k.exponent);
-    return Decoded{k.signbit, k.exponent, k.mantissa, k.result};
+    return Decoded{k.signbit, k.exponent, k.mantissa, k.result,
+                   sdts::bfp32_elevation(k.FourBytes, k.result)};
 }
 
 // Same number to the last bit: the ten bytes of the 80-bit format (sign, exponent and
@@ -91,7 +107,8 @@ inline bool same_bits(long double a, long double b)
 inline bool same(const Decoded& a, const Decoded& b)
 {
     return a.signbit == b.signbit && a.exponent == b.exponent &&
-           same_bits(a.mantissa, b.mantissa) && same_bits(a.result, b.result);
+           same_bits(a.mantissa, b.mantissa) && same_bits(a.result, b.result) &&
+           a.elevation == b.elevation;
 }
 
 } // namespace bfp32_reference
