@@ -53,10 +53,42 @@ constexpr DigitPairs make_digit_pairs()
 
 inline constexpr DigitPairs kDigitPairs = make_digit_pairs();
 
+// 0 to 9999 right-aligned in four characters with blank fill ("   0" to "9999"): nearly every
+// elevation is one of these, and a lookup replaces the divisions.
+struct SmallNumbers
+{
+    char text[4 * 10000];
+};
+
+constexpr SmallNumbers make_small_numbers()
+{
+    SmallNumbers numbers{};
+    for (int value = 0; value < 10000; ++value)
+    {
+        char* field = &numbers.text[4 * value];
+        int rest = value;
+        for (int i = 3; i >= 0; --i)
+        {
+            const bool blank = rest == 0 && i < 3;
+            field[i] = blank ? ' ' : static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+    }
+    return numbers;
+}
+
+inline constexpr SmallNumbers kSmallNumbers = make_small_numbers();
+
 // Renders I6 into six characters when the value fits them (-99999 to 999999) and
 // returns true; the writers' fast path for elevations.
 inline bool i6_fits(std::int32_t value, char* out)
 {
+    if (value >= 0 && value < 10000)
+    {
+        std::memcpy(out, "  ", 2);
+        std::memcpy(out + 2, &kSmallNumbers.text[4 * value], 4);
+        return true;
+    }
     if (value < -99999 || value > 999999)
     {
         return false;

@@ -159,20 +159,22 @@ bool kelvane4::process_array()
         run_status = 1;
         return false;
     }
-    col_counter = 0;
-    row_counter = 0;
+    // The running indexes live in locals: a store into a grid row could otherwise alias
+    // the 16-bit members and force a memory round trip per element. The members end with
+    // the values the loops leave.
+    int to_row = 0;
     for (int i = rows - 1; i >= 0; --i)
     {
         const std::uint16_t* from = processed_array[i];
-        std::uint16_t* to = mirror_array[row_counter];
-        for (int j = columns - 1; j >= 0; --j)
+        std::uint16_t* to = mirror_array[to_row];
+        for (int j = columns - 1, to_column = 0; j >= 0; --j, ++to_column)
         {
-            to[col_counter] = from[j];
-            col_counter = static_cast<std::int16_t>(col_counter + 1);
+            to[to_column] = from[j];
         }
-        col_counter = 0;
-        row_counter = static_cast<std::int16_t>(row_counter + 1);
+        ++to_row;
     }
+    col_counter = 0;
+    row_counter = static_cast<std::int16_t>(to_row);
     for (int r = 0; r < rows; ++r)
     {
         std::copy(mirror_array[r], mirror_array[r] + columns, processed_array[r]);
@@ -193,15 +195,26 @@ bool kelvane4::process_array()
         run_status = 1;
         return false;
     }
-    for (int p = 0; p < columns; ++p)
+    // In tiles of rows and profiles, so that both grids are walked within the cache.
+    constexpr int kTile = 64;
+    const int last_column = col_counter;
+    for (int p0 = 0; p0 < columns; p0 += kTile)
     {
-        std::int32_t* profile = rotated_array[p];
-        for (int k = 0; k < rows; ++k)
+        const int p_end = std::min(columns, p0 + kTile);
+        for (int k0 = 0; k0 < rows; k0 += kTile)
         {
-            profile[k] = std::int32_t{processed_array[k][col_counter]};
+            const int k_end = std::min(rows, k0 + kTile);
+            for (int k = k0; k < k_end; ++k)
+            {
+                const std::uint16_t* from = processed_array[k];
+                for (int p = p0; p < p_end; ++p)
+                {
+                    rotated_array[p][k] = std::int32_t{from[last_column - p]};
+                }
+            }
         }
-        col_counter = static_cast<std::int16_t>(col_counter - 1);
     }
+    col_counter = static_cast<std::int16_t>(last_column - columns);
     if (processed_array != nullptr)
     {
         de_allocate2(processed_array, nrows);

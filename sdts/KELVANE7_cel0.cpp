@@ -10,73 +10,139 @@
 namespace
 {
 
-// Stores one value and keeps the range of the values above -1000.
-inline void store(kelvane4& k, std::int16_t* row, int i, int columns)
+// The running elevation range of the values above -1000. A record's values are read with
+// the range, the bytes and the value in locals, and the members are written once after the
+// record: a store into a grid row could otherwise alias the 16-bit and byte members and
+// force a memory round trip for each of them per value.
+struct Range
 {
-    // A record may hold more values than the grid has columns: the surplus is read
-    // and dropped, so the stream stays in step with the records. A dropped value is in
-    // no profile, so it takes no part in the range either.
+    std::int16_t min;
+    std::int16_t max;
+
+    void take(std::int16_t value)
+    {
+        if (value > -1000)
+        {
+            if (value <= min)
+            {
+                min = value;
+            }
+            if (value >= max)
+            {
+                max = value;
+            }
+        }
+    }
+};
+
+// Stores one value into its cell and the range. A record may hold more values than the grid
+// has columns: the surplus is read and dropped, so the stream stays in step with the records.
+// A dropped value is in no profile, so it takes no part in the range either.
+inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Range& range)
+{
     if (i >= columns)
     {
         return;
     }
-    row[i] = k.elevation_value;
-    if (k.elevation_value > -1000)
-    {
-        if (k.elevation_value <= k.min_elevation)
-        {
-            k.min_elevation = k.elevation_value;
-        }
-        if (k.elevation_value >= k.max_elevation)
-        {
-            k.max_elevation = k.elevation_value;
-        }
-    }
+    row[i] = value;
+    range.take(value);
 }
 
-// Reads `count` BI16 values, most significant byte first; `leaderless` chooses the
-// byte-order helper used (both give the same value).
-void read_bi16(kelvane4& k, std::int16_t row_index, bool leaderless)
+// Reads data_elements BI16 values, most significant byte first; `leaderless` chooses the
+// byte-order helper used (both give the same value). Flattened: the byte reader is called
+// for every byte, and inlining it where the linker can makes the loop several times faster.
+[[gnu::flatten]] void read_bi16(kelvane4& k, std::int16_t row_index, bool leaderless)
 {
     std::int16_t* row = k.raw_array[row_index];
-    for (int i = 0; i < k.data_elements; ++i)
+    const int count = k.data_elements;
+    const int columns = k.ncols;
+    Range range{k.min_elevation, k.max_elevation};
+    std::uint8_t high = k.highByte;
+    std::uint8_t low = k.lowByte;
+    std::int16_t value = k.elevation_value;
+    for (int i = 0; i < count; ++i)
     {
-        k.highByte = k.ReadOneByte(k.infile1);
-        k.lowByte = k.ReadOneByte(k.infile1);
+        high = k.ReadOneByte(k.infile1);
+        low = k.ReadOneByte(k.infile1);
         if (k.infile1.eof())
         {
             // The file ends inside the record: the cells not reached stay void.
-            return;
+            break;
         }
-        const std::uint16_t word =
-            leaderless ? k.LittleEndian(k.highByte, k.lowByte) : k.BigEndian(k.lowByte, k.highByte);
-        k.elevation_value = static_cast<std::int16_t>(word);
-        store(k, row, i, k.ncols);
+        const std::uint16_t word = leaderless ? k.LittleEndian(high, low) : k.BigEndian(low, high);
+        value = static_cast<std::int16_t>(word);
+        store(row, i, columns, value, range);
     }
+    k.highByte = high;
+    k.lowByte = low;
+    k.elevation_value = value;
+    k.min_elevation = range.min;
+    k.max_elevation = range.max;
 }
 
-void read_bfp32(kelvane4& k, std::int16_t row_index)
+// Decodes `word` into FourBytes, signbit, exponent, mantissa and result, in this order.
+void decode(kelvane4& k, std::uint32_t word)
+{
+    k.FourBytes = word;
+    k.signbit = k.GetSignBit(k.FourBytes);
+    k.exponent = k.GetExponent(k.FourBytes);
+    k.mantissa = k.GetMantissa(k.FourBytes);
+    k.result = k.GetResult(k.mantissa, k.signbit, k.exponent);
+}
+
+// Reads data_elements BFP32 values. Only the stored elevation of a value is used, and for
+// nearly every word it comes straight from the single-precision value; the extended decoding
+// runs for the two reserved exponent fields, and once for the last word so that the decoding
+// members end as they would after decoding every value.
+[[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16_t row_index)
 {
     std::int16_t* row = k.raw_array[row_index];
-    for (int i = 0; i < k.data_elements; ++i)
+    const int count = k.data_elements;
+    const int columns = k.ncols;
+    Range range{k.min_elevation, k.max_elevation};
+    std::uint8_t high = k.highbyte;
+    std::uint8_t mid_high = k.midhighbyte;
+    std::uint8_t mid_low = k.midlowbyte;
+    std::uint8_t low = k.lowbyte;
+    std::int16_t value = k.elevation_value;
+    bool decoded_any = false;
+    std::uint32_t word = 0;
+    for (int i = 0; i < count; ++i)
     {
-        k.highbyte = k.ReadOneByte(k.infile1);
-        k.midhighbyte = k.ReadOneByte(k.infile1);
-        k.midlowbyte = k.ReadOneByte(k.infile1);
-        k.lowbyte = k.ReadOneByte(k.infile1);
+        high = k.ReadOneByte(k.infile1);
+        mid_high = k.ReadOneByte(k.infile1);
+        mid_low = k.ReadOneByte(k.infile1);
+        low = k.ReadOneByte(k.infile1);
         if (k.infile1.eof())
         {
-            return;
+            break;
         }
-        k.FourBytes = (std::uint32_t{k.highbyte} << 24) | (std::uint32_t{k.midhighbyte} << 16) |
-                      (std::uint32_t{k.midlowbyte} << 8) | std::uint32_t{k.lowbyte};
-        k.signbit = k.GetSignBit(k.FourBytes);
-        k.exponent = k.GetExponent(k.FourBytes);
-        k.mantissa = k.GetMantissa(k.FourBytes);
-        k.result = k.GetResult(k.mantissa, k.signbit, k.exponent);
-        k.elevation_value = sdts::bfp32_elevation(k.FourBytes, k.result);
-        store(k, row, i, k.ncols);
+        // The first byte read ends up in bits 31 to 24.
+        word = (std::uint32_t{high} << 24) | (std::uint32_t{mid_high} << 16) |
+               (std::uint32_t{mid_low} << 8) | std::uint32_t{low};
+        decoded_any = true;
+        if (sdts::decodes_as_single(word))
+        {
+            value = sdts::single_elevation(word);
+        }
+        else
+        {
+            decode(k, word);
+            value = sdts::bfp32_elevation(word, k.result);
+        }
+        store(row, i, columns, value, range);
     }
+    if (decoded_any)
+    {
+        decode(k, word);
+    }
+    k.highbyte = high;
+    k.midhighbyte = mid_high;
+    k.midlowbyte = mid_low;
+    k.lowbyte = low;
+    k.elevation_value = value;
+    k.min_elevation = range.min;
+    k.max_elevation = range.max;
 }
 
 // Values of a 'D' or 'R' record, by data type; any other type reads none.

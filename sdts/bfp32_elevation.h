@@ -11,17 +11,29 @@ namespace sdts
 // What a BFP32 value with no 64-bit integer (magnitude 2^63 or more) is stored as.
 constexpr std::int16_t kUnrepresentable = -32767;
 
-// `result` (the decoded value of `word`) truncated toward zero, low 16 bits kept. For exponent
-// fields 1 to 254 the result is exactly the single-precision value of the word, and truncating
-// that float is much cheaper than truncating the extended result.
-inline std::int16_t bfp32_elevation(std::uint32_t word, long double result)
+// True for exponent fields 1 to 254: the decoded value of such a word is exactly its
+// single-precision value. The two reserved fields decode differently.
+inline bool decodes_as_single(std::uint32_t word)
 {
     const std::uint32_t field = (word >> 23) & 0xFFU;
-    const std::int64_t whole =
-        field != 0 && field != 0xFFU
-            ? platform::truncate_to_int64(platform::float_from_bits(word), kUnrepresentable)
-            : platform::truncate_to_int64(result, kUnrepresentable);
-    return static_cast<std::int16_t>(whole);
+    return field != 0 && field != 0xFFU;
+}
+
+// The elevation of a word that decodes as a single: that float truncated toward zero, low
+// 16 bits kept. Much cheaper than truncating the extended result, and the same integer.
+inline std::int16_t single_elevation(std::uint32_t word)
+{
+    return static_cast<std::int16_t>(
+        platform::truncate_to_int64(platform::float_from_bits(word), kUnrepresentable));
+}
+
+// The elevation of `word` whose decoded value is `result`: the result truncated toward zero,
+// low 16 bits kept.
+inline std::int16_t bfp32_elevation(std::uint32_t word, long double result)
+{
+    return decodes_as_single(word)
+               ? single_elevation(word)
+               : static_cast<std::int16_t>(platform::truncate_to_int64(result, kUnrepresentable));
 }
 
 } // namespace sdts
