@@ -43,7 +43,8 @@ template <typename Function> bool look_up(void* handle, const char* name, Functi
 // The library, loaded on first use; null when it cannot be loaded.
 const Library* library()
 {
-    static const Library* const loaded = []() -> const Library* {
+    static const Library* const loaded = []() -> const Library*
+    {
         // The ABI the headers describe has had this name since libarchive 3.0.
         void* handle = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
@@ -51,20 +52,19 @@ const Library* library()
             return nullptr;
         }
         static Library functions;
-        const bool found = look_up(handle, "archive_read_new", functions.read_new) &&
-                           look_up(handle, "archive_read_free", functions.read_free) &&
-                           look_up(handle, "archive_read_support_format_tar",
-                                   functions.support_format_tar) &&
-                           look_up(handle, "archive_read_support_filter_gzip",
-                                   functions.support_filter_gzip) &&
-                           look_up(handle, "archive_read_open_filename", functions.open_filename) &&
-                           look_up(handle, "archive_read_next_header", functions.next_header) &&
-                           look_up(handle, "archive_read_data", functions.read_data) &&
-                           look_up(handle, "archive_error_string", functions.error_string) &&
-                           look_up(handle, "archive_entry_pathname", functions.entry_pathname) &&
-                           look_up(handle, "archive_entry_filetype", functions.entry_filetype) &&
-                           look_up(handle, "archive_entry_size", functions.entry_size) &&
-                           look_up(handle, "archive_entry_size_is_set", functions.entry_size_is_set);
+        const bool found =
+            look_up(handle, "archive_read_new", functions.read_new) &&
+            look_up(handle, "archive_read_free", functions.read_free) &&
+            look_up(handle, "archive_read_support_format_tar", functions.support_format_tar) &&
+            look_up(handle, "archive_read_support_filter_gzip", functions.support_filter_gzip) &&
+            look_up(handle, "archive_read_open_filename", functions.open_filename) &&
+            look_up(handle, "archive_read_next_header", functions.next_header) &&
+            look_up(handle, "archive_read_data", functions.read_data) &&
+            look_up(handle, "archive_error_string", functions.error_string) &&
+            look_up(handle, "archive_entry_pathname", functions.entry_pathname) &&
+            look_up(handle, "archive_entry_filetype", functions.entry_filetype) &&
+            look_up(handle, "archive_entry_size", functions.entry_size) &&
+            look_up(handle, "archive_entry_size_is_set", functions.entry_size_is_set);
         return found ? &functions : nullptr;
     }();
     return loaded;
