@@ -43,7 +43,7 @@ struct DigitPairs
 constexpr DigitPairs make_digit_pairs()
 {
     DigitPairs pairs{};
-    for (int i = 0; i < 100; ++i)
+    for (std::size_t i = 0; i < 100; ++i)
     {
         pairs.text[2 * i] = static_cast<char>('0' + i / 10);
         pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
@@ -63,10 +63,10 @@ struct SmallNumbers
 constexpr SmallNumbers make_small_numbers()
 {
     SmallNumbers numbers{};
-    for (int value = 0; value < 10000; ++value)
+    for (std::size_t value = 0; value < 10000; ++value)
     {
         char* field = &numbers.text[4 * value];
-        int rest = value;
+        std::size_t rest = value;
         for (int i = 3; i >= 0; --i)
         {
             const bool blank = rest == 0 && i < 3;
@@ -85,8 +85,9 @@ inline bool i6_fits(std::int32_t value, char* out)
 {
     if (value >= 0 && value < 10000)
     {
-        std::memcpy(out, "  ", 2);
-        std::memcpy(out + 2, &kSmallNumbers.text[4 * value], 4);
+        std::memset(out, ' ', 2);
+        std::memcpy(out + 2,
+                    &kSmallNumbers.text[std::size_t{4} * static_cast<std::uint32_t>(value)], 4);
         return true;
     }
     if (value < -99999 || value > 999999)
@@ -95,19 +96,19 @@ inline bool i6_fits(std::int32_t value, char* out)
     }
     const bool negative = value < 0;
     auto magnitude = static_cast<std::uint32_t>(negative ? -value : value);
-    std::memcpy(out, "      ", 6);
+    std::memset(out, ' ', 6);
     char* p = out + 6;
     while (magnitude >= 100U)
     {
         const std::uint32_t pair = magnitude % 100U;
         magnitude /= 100U;
         p -= 2;
-        std::memcpy(p, &kDigitPairs.text[2 * pair], 2);
+        std::memcpy(p, &kDigitPairs.text[std::size_t{2} * pair], 2);
     }
     if (magnitude >= 10U)
     {
         p -= 2;
-        std::memcpy(p, &kDigitPairs.text[2 * magnitude], 2);
+        std::memcpy(p, &kDigitPairs.text[std::size_t{2} * magnitude], 2);
     }
     else
     {
