@@ -334,11 +334,11 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
               CaseResult& result)
 {
     result.name = transfer.name;
-    result.cells = static_cast<std::uint64_t>(transfer.spec.rows) *
-                   static_cast<std::uint64_t>(transfer.spec.cols);
+    result.cells = static_cast<std::uint64_t>(transfer.plan.rows) *
+                   static_cast<std::uint64_t>(transfer.plan.cols);
     const fs::path case_dir = work / transfer.name;
     fs::create_directories(case_dir);
-    const fixture::Modules modules = fixture::build_transfer(transfer.spec);
+    const fixture::Modules modules = fixture::build_transfer(transfer.plan);
     if (!fixture::write_transfer(case_dir, kPrefix, modules, fixture::FileNames::kLowerCase))
     {
         std::fprintf(stderr, "%s: cannot write the transfer\n", transfer.name.c_str());

@@ -34,9 +34,9 @@ std::vector<std::uint8_t> pattern_bytes(std::size_t size)
 // Elevations of a realistic profile: the 10 m BFP32 benchmark grid's values.
 const fixture::TransferSpec& quad_10m_bfp32()
 {
-    static const fixture::TransferSpec spec =
+    static const fixture::TransferSpec plan =
         bench::quad_transfer(1400, 1050, 10, fixture::Encoding::kBfp32, fixture::Cel0Layout::kR);
-    return spec;
+    return plan;
 }
 
 // The file's bytes one at a time through InFile::get, from memory.
@@ -135,18 +135,18 @@ BENCHMARK(BM_Bfp32Decode);
 // get_data over every row of a 64-row CEL0 module of 1050 columns, held in memory.
 void cel0_rows(benchmark::State& state, fixture::Encoding encoding, fixture::Cel0Layout layout)
 {
-    fixture::TransferSpec spec = bench::quad_transfer(1400, 1050, 10, encoding, layout);
-    spec.rows = 64;
+    fixture::TransferSpec plan = bench::quad_transfer(1400, 1050, 10, encoding, layout);
+    plan.rows = 64;
     platform::MemoryFiles files;
-    files.put("cel0", fixture::cel0_module(spec).bytes());
+    files.put("cel0", fixture::cel0_module(plan).bytes());
     platform::MemoryFilesGuard files_guard(files);
     platform::MessageConsole quiet(true);
     platform::ConsoleGuard console_guard(quiet);
     kelvane4 k{kelvane4::NoRun{}};
     k.cel0_fileBuffer = "cel0";
     k.datatype = encoding == fixture::Encoding::kBi16 ? 'I' : 'F';
-    k.nrows = static_cast<std::int16_t>(spec.rows);
-    k.ncols = static_cast<std::int16_t>(spec.cols);
+    k.nrows = static_cast<std::int16_t>(plan.rows);
+    k.ncols = static_cast<std::int16_t>(plan.cols);
     k.setup_array(k.nrows, k.ncols);
     for (auto _ : state)
     {
@@ -157,7 +157,7 @@ void cel0_rows(benchmark::State& state, fixture::Encoding encoding, fixture::Cel
         }
         benchmark::DoNotOptimize(k.raw_array[k.nrows - 1][0]);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * spec.rows * spec.cols));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * plan.rows * plan.cols));
 }
 
 void BM_Cel0RowsBi16D(benchmark::State& state)
@@ -258,14 +258,14 @@ BENCHMARK(BM_ProcessArray10m)->Unit(benchmark::kMillisecond);
 // through the 64 KiB output block to /dev/null.
 void BM_TypeBRecord(benchmark::State& state)
 {
-    const fixture::TransferSpec& spec = quad_10m_bfp32();
-    const auto rows = static_cast<std::size_t>(spec.rows);
-    const auto cols = static_cast<std::size_t>(spec.cols);
+    const fixture::TransferSpec& plan = quad_10m_bfp32();
+    const auto rows = static_cast<std::size_t>(plan.rows);
+    const auto cols = static_cast<std::size_t>(plan.cols);
     std::vector<std::int32_t> profile(rows);
     for (std::size_t r = 0; r < rows; ++r)
     {
         // Column 40 from the south: fill first and last, the quad's edges.
-        const float value = spec.bfp32[(rows - 1 - r) * cols + 40];
+        const float value = plan.bfp32[(rows - 1 - r) * cols + 40];
         profile[r] =
             static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int32_t>(value)));
     }

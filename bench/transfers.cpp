@@ -45,11 +45,11 @@ fixture::TransferSpec quad_transfer(std::int32_t rows, std::int32_t cols, std::i
     options.void_count = 40;
     const fixture::SyntheticGrid grid = fixture::synthetic_grid(options);
 
-    fixture::TransferSpec spec;
-    fixture::set_grid(spec, grid);
-    spec.encoding = encoding;
-    spec.layout = layout;
-    return spec;
+    fixture::TransferSpec plan;
+    fixture::set_grid(plan, grid);
+    plan.encoding = encoding;
+    plan.layout = layout;
+    return plan;
 }
 
 std::vector<BenchTransfer> bench_transfers()

@@ -13,7 +13,7 @@ namespace bench
 struct BenchTransfer
 {
     std::string name; // also the folder the end-to-end benchmark writes it to
-    fixture::TransferSpec spec;
+    fixture::TransferSpec plan;
 };
 
 // A skewed quad whose posts form exactly rows x cols at the spacing, with fill along its

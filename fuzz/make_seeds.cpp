@@ -22,7 +22,7 @@ using fixture::Encoding;
 struct Seed
 {
     std::string name;
-    fixture::TransferSpec spec;
+    fixture::TransferSpec plan;
     // Module bytes that replace the well-formed ones (malformed seeds).
     fixture::Modules replaced;
 };
@@ -56,20 +56,20 @@ std::vector<float> bfp32_values()
 fixture::TransferSpec small_spec(std::int32_t rows, std::int32_t cols, Encoding encoding,
                                  Cel0Layout layout, std::int32_t spacing)
 {
-    fixture::TransferSpec spec;
-    spec.rows = rows;
-    spec.cols = cols;
-    spec.encoding = encoding;
-    spec.layout = layout;
-    spec.spacing = spacing;
+    fixture::TransferSpec plan;
+    plan.rows = rows;
+    plan.cols = cols;
+    plan.encoding = encoding;
+    plan.layout = layout;
+    plan.spacing = spacing;
     const auto cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
     const std::vector<float> floats = bfp32_values();
     for (std::size_t i = 0; i < cells; ++i)
     {
-        spec.bi16.push_back(kBi16Values[i % kBi16Values.size()]);
-        spec.bfp32.push_back(floats[i % floats.size()]);
+        plan.bi16.push_back(kBi16Values[i % kBi16Values.size()]);
+        plan.bfp32.push_back(floats[i % floats.size()]);
     }
-    return spec;
+    return plan;
 }
 
 // The first rows of the 1107 quad's synthetic terrain, fill along the skewed edges.
@@ -77,11 +77,11 @@ fixture::TransferSpec quad_rows(std::int32_t rows, Encoding encoding, Cel0Layout
 {
     fixture::GridOptions options;
     options.keep_rows = rows;
-    fixture::TransferSpec spec;
-    fixture::set_grid(spec, fixture::synthetic_grid(options));
-    spec.encoding = encoding;
-    spec.layout = layout;
-    return spec;
+    fixture::TransferSpec plan;
+    fixture::set_grid(plan, fixture::synthetic_grid(options));
+    plan.encoding = encoding;
+    plan.layout = layout;
+    return plan;
 }
 
 std::vector<Seed> seeds()
@@ -99,22 +99,22 @@ std::vector<Seed> seeds()
 
     Seed other = {
         "nad83-navd-feet-zone9", small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
-    other.spec.zone = "9";
-    other.spec.hdat = "NAX";
-    other.spec.vdat = "NAVD";
-    other.spec.unit = "FEET";
+    other.plan.zone = "9";
+    other.plan.hdat = "NAX";
+    other.plan.vdat = "NAVD";
+    other.plan.unit = "FEET";
     list.push_back(other);
 
     Seed padded = {"ldef-padded-counts", small_spec(3, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
-    padded.spec.ldef_rows = "003";
-    padded.spec.ldef_cols = "0002";
+    padded.plan.ldef_rows = "003";
+    padded.plan.ldef_cols = "0002";
     list.push_back(padded);
 
     // Malformed: a CEL0 cut inside its second row, a CEL0 'R' record without its field
     // terminators, an XREF with no datum code, an IREF with a spacing of 5 m.
     Seed cut = {"cel0-cut", small_spec(4, 3, Encoding::kBi16, Cel0Layout::kD, 30), {}};
     {
-        fixture::Iso8211Builder cel0 = fixture::cel0_module(cut.spec);
+        fixture::Iso8211Builder cel0 = fixture::cel0_module(cut.plan);
         cel0.truncate(cel0.record_offset(2) + 30);
         cut.replaced["CEL0"] = cel0.bytes();
     }
@@ -123,7 +123,7 @@ std::vector<Seed> seeds()
     Seed unterminated = {
         "cel0-R-unterminated", small_spec(3, 2, Encoding::kBfp32, Cel0Layout::kR, 10), {}};
     {
-        fixture::Iso8211Builder cel0 = fixture::cel0_module(unterminated.spec);
+        fixture::Iso8211Builder cel0 = fixture::cel0_module(unterminated.plan);
         cel0.drop_terminator(1, 2);
         cel0.drop_directory_terminator(1);
         unterminated.replaced["CEL0"] = cel0.bytes();
@@ -131,8 +131,8 @@ std::vector<Seed> seeds()
     list.push_back(unterminated);
 
     Seed no_datum = {"xref-no-datum", small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
-    no_datum.spec.hdat = "WGS";
-    no_datum.spec.xref_comment = "none";
+    no_datum.plan.hdat = "WGS";
+    no_datum.plan.xref_comment = "none";
     list.push_back(no_datum);
 
     Seed spacing = {"iref-5m", small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 5), {}};
@@ -169,7 +169,7 @@ int main(int argc, char** argv)
     int count = 0;
     for (const Seed& seed : seeds())
     {
-        fixture::Modules modules = fixture::build_transfer(seed.spec);
+        fixture::Modules modules = fixture::build_transfer(seed.plan);
         for (const auto& [module, bytes] : seed.replaced)
         {
             modules[module] = bytes;
@@ -181,9 +181,9 @@ int main(int argc, char** argv)
         }
         ok &= write(root / "conversion" / seed.name, fuzzing::join_modules(pieces));
 
-        const char datatype = seed.spec.encoding == Encoding::kBi16 ? 'I' : 'F';
-        const auto rows = static_cast<std::int8_t>(std::min(seed.spec.rows, 127));
-        const auto cols = static_cast<std::int8_t>(std::min(seed.spec.cols, 127));
+        const char datatype = seed.plan.encoding == Encoding::kBi16 ? 'I' : 'F';
+        const auto rows = static_cast<std::int8_t>(std::min(seed.plan.rows, 127));
+        const auto cols = static_cast<std::int8_t>(std::min(seed.plan.cols, 127));
         ok &= write(root / "cel0" / seed.name,
                     fuzzing::cel0_input(datatype, rows, cols, modules["CEL0"]));
         const char* const readers[][2] = {{"ddsh", "DDSH"},

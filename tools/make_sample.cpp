@@ -17,8 +17,8 @@ int main(int argc, char** argv)
     const std::filesystem::path directory(argv[1]);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    const fixture::TransferSpec spec = fixture::sample_1107();
-    if (error || !fixture::write_transfer(directory, spec.prefix, fixture::build_transfer(spec),
+    const fixture::TransferSpec plan = fixture::sample_1107();
+    if (error || !fixture::write_transfer(directory, plan.prefix, fixture::build_transfer(plan),
                                           fixture::FileNames::kLowerCase))
     {
         std::fprintf(stderr, "make_sample: cannot write the transfer into %s\n", argv[1]);

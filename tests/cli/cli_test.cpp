@@ -188,15 +188,15 @@ bool ends_with(const std::string& text, const std::string& end)
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Writes spec's six modules into directory, plus a stand-in for one of the twelve other
+// Writes plan's six modules into directory, plus a stand-in for one of the twelve other
 // modules of a real transfer, so a directory holds more than the converter reads.
-void write_fixture(const fs::path& directory, const fixture::TransferSpec& spec, FileNames names)
+void write_fixture(const fs::path& directory, const fixture::TransferSpec& plan, FileNames names)
 {
     fs::create_directories(directory);
     ASSERT_TRUE(
-        fixture::write_transfer(directory, spec.prefix, fixture::build_transfer(spec), names));
+        fixture::write_transfer(directory, plan.prefix, fixture::build_transfer(plan), names));
     ASSERT_TRUE(
-        fixture::write_bytes(directory / fixture::module_file_name(spec.prefix, "CATD", names),
+        fixture::write_bytes(directory / fixture::module_file_name(plan.prefix, "CATD", names),
                              fixture::text_bytes("catalogue")));
 }
 
@@ -222,10 +222,10 @@ fixture::TransferSpec other_transfer(const std::string& prefix)
     options.seed = 1183;
     options.min_elevation = 400;
     options.max_elevation = 900;
-    fixture::TransferSpec spec;
-    fixture::set_grid(spec, fixture::synthetic_grid(options));
-    spec.prefix = prefix;
-    return spec;
+    fixture::TransferSpec plan;
+    fixture::set_grid(plan, fixture::synthetic_grid(options));
+    plan.prefix = prefix;
+    return plan;
 }
 
 // --- One transfer, every way of naming it, against the dialogue ---
@@ -555,11 +555,11 @@ TEST(CommandLine, NotEnoughMemoryIsOneLine)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
     fixture::TempDir temp;
-    fixture::TransferSpec spec = fixture::sample_1107();
+    fixture::TransferSpec plan = fixture::sample_1107();
     // The grid LDEF claims needs some 1.8 GB; the CEL0 module holds 25 rows of it.
-    spec.ldef_rows = "30000";
-    spec.ldef_cols = "30000";
-    write_fixture(temp.file("t"), spec, FileNames::kUpperCase);
+    plan.ldef_rows = "30000";
+    plan.ldef_cols = "30000";
+    write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
     RunSetup setup;
     setup.address_space = rlim_t{512} << 20;
     const std::string input = temp.file("t/1107").string();

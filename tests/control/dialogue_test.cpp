@@ -665,12 +665,12 @@ DialogueRun run_dialogue(const std::string& script)
 // change of the fixture shows here and not as a converter fault.
 TEST(DialogueRun, SampleFixtureHasTheRangeTheTranscriptStates)
 {
-    const fixture::TransferSpec spec = fixture::sample_1107();
-    ASSERT_EQ(spec.rows, 25);
-    ASSERT_EQ(spec.cols, 339);
+    const fixture::TransferSpec plan = fixture::sample_1107();
+    ASSERT_EQ(plan.rows, 25);
+    ASSERT_EQ(plan.cols, 339);
     int low = 9000;
     int high = 0;
-    for (const std::int16_t v : spec.bi16)
+    for (const std::int16_t v : plan.bi16)
     {
         if (v > -1000)
         {

@@ -60,22 +60,22 @@ fixture::TransferSpec small_transfer(std::int32_t rows, std::int32_t cols,
                                      fixture::Encoding encoding = fixture::Encoding::kBi16,
                                      fixture::Cel0Layout layout = fixture::Cel0Layout::kD)
 {
-    fixture::TransferSpec spec;
-    spec.rows = rows;
-    spec.cols = cols;
-    spec.spacing = spacing;
-    spec.encoding = encoding;
-    spec.layout = layout;
+    fixture::TransferSpec plan;
+    plan.rows = rows;
+    plan.cols = cols;
+    plan.spacing = spacing;
+    plan.encoding = encoding;
+    plan.layout = layout;
     for (std::int32_t r = 0; r < rows; ++r)
     {
         for (std::int32_t c = 0; c < cols; ++c)
         {
             const auto value = static_cast<std::int16_t>(100 * r + c + 1);
-            spec.bi16.push_back(value);
-            spec.bfp32.push_back(static_cast<float>(value) + 0.25F);
+            plan.bi16.push_back(value);
+            plan.bfp32.push_back(static_cast<float>(value) + 0.25F);
         }
     }
-    return spec;
+    return plan;
 }
 
 struct RunResult
@@ -121,9 +121,9 @@ RunResult run_modules(const fixture::Modules& modules, bool dem_unwritable = fal
     return run;
 }
 
-RunResult run_transfer(const fixture::TransferSpec& spec)
+RunResult run_transfer(const fixture::TransferSpec& plan)
 {
-    return run_modules(fixture::build_transfer(spec));
+    return run_modules(fixture::build_transfer(plan));
 }
 
 // The console lines between the module prompt and the output prompt (or the end).
@@ -258,18 +258,18 @@ struct LinesCase
     }
 };
 
-fixture::Modules modules_of(const fixture::TransferSpec& spec)
+fixture::Modules modules_of(const fixture::TransferSpec& plan)
 {
-    return fixture::build_transfer(spec);
+    return fixture::build_transfer(plan);
 }
 
 // The transfer with one byte of one module changed.
-fixture::Modules with_byte(const fixture::TransferSpec& spec, const std::string& module,
+fixture::Modules with_byte(const fixture::TransferSpec& plan, const std::string& module,
                            std::size_t record, std::size_t index, std::uint8_t value)
 {
-    fixture::Modules modules = fixture::build_transfer(spec);
+    fixture::Modules modules = fixture::build_transfer(plan);
     modules[module] =
-        fixture::module_builder(spec, module).set_leader_byte(record, index, value).bytes();
+        fixture::module_builder(plan, module).set_leader_byte(record, index, value).bytes();
     return modules;
 }
 
@@ -335,9 +335,9 @@ const LinesCase kLinesCases[] = {
     {"XrefWithoutDatum",
      []
      {
-         fixture::TransferSpec spec = small_transfer(3, 4);
-         spec.hdat = "XYZ";
-         return modules_of(spec);
+         fixture::TransferSpec plan = small_transfer(3, 4);
+         plan.hdat = "XYZ";
+         return modules_of(plan);
      },
      kDetected30 + kComputing + "error reading UTM zone\n", 4},
 };
@@ -369,10 +369,10 @@ class ProfileOrigins : public ::testing::TestWithParam<OriginCase>
 TEST_P(ProfileOrigins, AdvanceXBySingleStepsAndKeepY)
 {
     const OriginCase& c = GetParam();
-    fixture::TransferSpec spec =
+    fixture::TransferSpec plan =
         small_transfer(2, static_cast<std::int32_t>(c.x.size()), c.spacing);
-    spec.corners = c.corners;
-    const RunResult run = run_transfer(spec);
+    plan.corners = c.corners;
+    const RunResult run = run_transfer(plan);
 
     ASSERT_TRUE(run.dem_written);
     Dem dem;
@@ -443,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(Spacings, ProfileOrigins, ::testing::ValuesIn(kOriginCa
 struct EmptyCase
 {
     const char* name;
-    fixture::TransferSpec spec;
+    fixture::TransferSpec plan;
     std::size_t profiles;
     // gtest shows a failing case by its name.
     friend void PrintTo(const EmptyCase& c, std::ostream* os)
@@ -456,11 +456,11 @@ class EmptyGrids : public ::testing::TestWithParam<EmptyCase>
 {
 };
 
-fixture::TransferSpec with_ldef(fixture::TransferSpec spec, const char* rows, const char* cols)
+fixture::TransferSpec with_ldef(fixture::TransferSpec plan, const char* rows, const char* cols)
 {
-    spec.ldef_rows = rows;
-    spec.ldef_cols = cols;
-    return spec;
+    plan.ldef_rows = rows;
+    plan.ldef_cols = cols;
+    return plan;
 }
 
 // The records are still written: with no rows, one empty profile per column at the origin; with
@@ -468,7 +468,7 @@ fixture::TransferSpec with_ldef(fixture::TransferSpec spec, const char* rows, co
 TEST_P(EmptyGrids, StillWriteTheRecords)
 {
     const EmptyCase& c = GetParam();
-    const RunResult run = run_transfer(c.spec);
+    const RunResult run = run_transfer(c.plan);
 
     EXPECT_EQ(run.run_status, 0);
     EXPECT_NE(run_lines(run.during).find(kComputing), std::string::npos);
@@ -488,7 +488,7 @@ TEST_P(EmptyGrids, StillWriteTheRecords)
         EXPECT_EQ(dem.profiles[0].x, kOriginX1107);
         EXPECT_EQ(dem.profiles[1].x, "   6.660538125000000e+05");
     }
-    const bool bad_spacing = c.spec.spacing != 30 && c.spec.spacing != 10;
+    const bool bad_spacing = c.plan.spacing != 30 && c.plan.spacing != 10;
     EXPECT_BYTES_EQ(after_echo(run.during),
                     repeat("grid spacing error\n", bad_spacing ? c.profiles : 0));
 }
@@ -531,9 +531,9 @@ class ShortCel0 : public ::testing::TestWithParam<ShortCase>
 TEST_P(ShortCel0, SaysHowManyRowsWereReadAndLeavesTheRestVoid)
 {
     const ShortCase& c = GetParam();
-    const fixture::TransferSpec spec = small_transfer(5, 4);
-    fixture::Modules modules = fixture::build_transfer(spec);
-    fixture::Iso8211Builder cel0 = fixture::cel0_module(spec);
+    const fixture::TransferSpec plan = small_transfer(5, 4);
+    fixture::Modules modules = fixture::build_transfer(plan);
+    fixture::Iso8211Builder cel0 = fixture::cel0_module(plan);
     c.cut(cel0);
     modules["CEL0"] = cel0.bytes();
 

@@ -392,7 +392,7 @@ std::int32_t cell(const golden::GoldenCase& c, std::int32_t r, std::int32_t col)
 {
     const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(c.grid.cols) +
                           static_cast<std::size_t>(col);
-    if (c.spec.encoding == fixture::Encoding::kBi16)
+    if (c.plan.encoding == fixture::Encoding::kBi16)
     {
         return c.grid.bi16[i];
     }
@@ -475,7 +475,7 @@ TEST_P(GoldenRun, DialogueRunMatchesGoldens)
     golden::RunOptions options;
     options.output = c.name + ".dem";
     const golden::RunResult run =
-        golden::run_dialogue(fixture::build_transfer(c.spec), c.prefix, options);
+        golden::run_dialogue(fixture::build_transfer(c.plan), c.prefix, options);
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(run.dem_written);
     EXPECT_BYTES_EQ(run.dem, dem);
@@ -506,7 +506,7 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
     EXPECT_EQ(a.level, 1);
     EXPECT_EQ(a.pattern, 1);
     EXPECT_EQ(a.reference_system, 1);
-    EXPECT_EQ(a.zone, std::atoi(c.spec.zone.c_str()));
+    EXPECT_EQ(a.zone, std::atoi(c.plan.zone.c_str()));
     for (const double parameter : a.projection)
     {
         EXPECT_EQ(parameter, 0.0);
@@ -516,7 +516,7 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
     EXPECT_EQ(a.sides, 4);
     for (std::size_t i = 0; i < 8; ++i)
     {
-        EXPECT_EQ(a.corners[i], corner_value(c.spec.corners[i])) << "corner value " << i;
+        EXPECT_EQ(a.corners[i], corner_value(c.plan.corners[i])) << "corner value " << i;
     }
     const auto [lowest, highest] = transfer_range(c);
     EXPECT_EQ(a.min_elevation, lowest);
@@ -528,8 +528,8 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
     EXPECT_EQ(a.resolution[2], 1.0);
     EXPECT_EQ(a.profile_rows, 1);
     EXPECT_EQ(a.profile_columns, cols);
-    EXPECT_EQ(a.vertical_datum, c.spec.vdat == "NAVD" ? 3 : 2);
-    EXPECT_EQ(a.horizontal_datum, c.spec.hdat == "NAX" ? 4 : 1);
+    EXPECT_EQ(a.vertical_datum, c.plan.vdat == "NAVD" ? 3 : 2);
+    EXPECT_EQ(a.horizontal_datum, c.plan.hdat == "NAX" ? 4 : 1);
 
     // Type B: where each written elevation lies, by the profile's x and start y.
     ASSERT_EQ(dem.profiles.size(), static_cast<std::size_t>(cols));
@@ -646,7 +646,7 @@ TEST(GoldenFullDisk, DialogueRunToDevFullMatchesTranscript)
     options.output = golden::kFullDiskOutput;
     options.output_to_disk = true;
     const golden::RunResult run =
-        golden::run_dialogue(fixture::build_transfer(c.spec), c.prefix, options);
+        golden::run_dialogue(fixture::build_transfer(c.plan), c.prefix, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_BYTES_EQ(run.console, transcript);
     EXPECT_EQ(golden::occurrences(run.console, "Cannot write the DEM file /dev/full\n"), 1U);
@@ -670,7 +670,7 @@ TEST(GoldenFullDisk, UnwritableMemoryFileGivesTheSameTranscript)
     golden::RunOptions options;
     options.output_unwritable = true;
     const golden::RunResult run =
-        golden::run_dialogue(fixture::build_transfer(c.spec), c.prefix, options);
+        golden::run_dialogue(fixture::build_transfer(c.plan), c.prefix, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_BYTES_EQ(run.console, expected);
 }
@@ -682,7 +682,7 @@ TEST(GoldenFullDisk, DirectRunToDevFullFails)
     golden::RunOptions options;
     options.output = golden::kFullDiskOutput;
     options.output_to_disk = true;
-    const golden::RunResult run = golden::run_direct(fixture::build_transfer(c.spec), options);
+    const golden::RunResult run = golden::run_direct(fixture::build_transfer(c.plan), options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(golden::occurrences(run.console, golden::kFullDiskOutput), 1U) << run.console;
     // The header echo came before the failure: the whole DEM was written and then refused.

@@ -282,14 +282,14 @@ TEST(TypeALabels, FromTheTransfer)
     for (const TransferLabelCase& c : kTransferLabels)
     {
         SCOPED_TRACE(c.name);
-        fixture::TransferSpec spec;
-        spec.rows = 2;
-        spec.cols = 2;
-        spec.bi16 = {10, 20, 30, 40};
-        spec.hdat = c.hdat;
-        spec.vdat = c.vdat;
-        spec.unit = c.unit;
-        const golden::RunResult run = golden::run_direct(fixture::build_transfer(spec));
+        fixture::TransferSpec plan;
+        plan.rows = 2;
+        plan.cols = 2;
+        plan.bi16 = {10, 20, 30, 40};
+        plan.hdat = c.hdat;
+        plan.vdat = c.vdat;
+        plan.unit = c.unit;
+        const golden::RunResult run = golden::run_direct(fixture::build_transfer(plan));
         EXPECT_EQ(run.status, 0);
         ASSERT_GE(run.dem.size(), 1026U);
         const std::string record(run.dem.begin(), run.dem.begin() + 1024);
@@ -392,13 +392,13 @@ TEST(TypeARun, NegativeCountsAsRead)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.rows) + " x " + c.cols);
-        fixture::TransferSpec spec;
-        spec.rows = std::atoi(c.rows);
-        spec.cols = std::atoi(c.cols);
-        spec.ldef_rows = c.rows;
-        spec.ldef_cols = c.cols;
-        spec.bi16 = {1, 2, 3, 4, 5, 6};
-        const golden::RunResult run = golden::run_direct(fixture::build_transfer(spec));
+        fixture::TransferSpec plan;
+        plan.rows = std::atoi(c.rows);
+        plan.cols = std::atoi(c.cols);
+        plan.ldef_rows = c.rows;
+        plan.ldef_cols = c.cols;
+        plan.bi16 = {1, 2, 3, 4, 5, 6};
+        const golden::RunResult run = golden::run_direct(fixture::build_transfer(plan));
         EXPECT_EQ(run.status, 0);
         ASSERT_EQ(run.dem.size(), 1026U + 1026U * c.profiles + 60U);
         const std::string dem(run.dem.begin(), run.dem.end());

@@ -378,20 +378,20 @@ TEST(TypeBHeader, StartYIsOneSinglePrecisionMultiplyAndAdd)
 fixture::TransferSpec line_transfer(const std::string& x, std::int32_t spacing, std::int32_t rows,
                                     std::int32_t cols)
 {
-    fixture::TransferSpec spec;
-    spec.rows = rows;
-    spec.cols = cols;
-    spec.spacing = spacing;
+    fixture::TransferSpec plan;
+    plan.rows = rows;
+    plan.cols = cols;
+    plan.spacing = spacing;
     for (std::size_t i = 0; i < 8; i += 2)
     {
-        spec.corners[i] = x;
-        spec.corners[i + 1] = "4500000.00000000";
+        plan.corners[i] = x;
+        plan.corners[i + 1] = "4500000.00000000";
     }
     for (std::int32_t i = 0; i < rows * cols; ++i)
     {
-        spec.bi16.push_back(static_cast<std::int16_t>(100 + i));
+        plan.bi16.push_back(static_cast<std::int16_t>(100 + i));
     }
-    return spec;
+    return plan;
 }
 
 struct AdvanceCase

@@ -79,14 +79,14 @@ TEST(TypeCRecord, EndsTheFile)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        fixture::TransferSpec spec;
-        spec.rows = c.rows;
-        spec.cols = c.cols;
+        fixture::TransferSpec plan;
+        plan.rows = c.rows;
+        plan.cols = c.cols;
         for (std::int32_t i = 0; i < c.rows * c.cols; ++i)
         {
-            spec.bi16.push_back(static_cast<std::int16_t>(200 + i % 50));
+            plan.bi16.push_back(static_cast<std::int16_t>(200 + i % 50));
         }
-        const golden::RunResult run = golden::run_direct(fixture::build_transfer(spec));
+        const golden::RunResult run = golden::run_direct(fixture::build_transfer(plan));
         EXPECT_EQ(run.status, 0);
         ASSERT_EQ(run.dem.size(), 1026U + 1026U * c.blocks + 60U);
         const std::string dem(run.dem.begin(), run.dem.end());

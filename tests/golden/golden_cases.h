@@ -83,7 +83,7 @@ struct GoldenCase
 {
     std::string name;
     std::string prefix;
-    fixture::TransferSpec spec;
+    fixture::TransferSpec plan;
     fixture::SyntheticGrid grid;
 };
 
@@ -209,13 +209,13 @@ inline GoldenCase make_case(const CaseDefinition& d)
     c.prefix = d.prefix;
     c.grid = fixture::synthetic_grid(options);
     place_specials(c.grid, d.specials);
-    c.spec.prefix = d.prefix;
-    fixture::set_grid(c.spec, c.grid);
-    c.spec.encoding = d.encoding;
-    c.spec.layout = d.layout;
-    c.spec.zone = d.zone;
-    c.spec.hdat = d.hdat;
-    c.spec.vdat = d.vdat;
+    c.plan.prefix = d.prefix;
+    fixture::set_grid(c.plan, c.grid);
+    c.plan.encoding = d.encoding;
+    c.plan.layout = d.layout;
+    c.plan.zone = d.zone;
+    c.plan.hdat = d.hdat;
+    c.plan.vdat = d.vdat;
     return c;
 }
 

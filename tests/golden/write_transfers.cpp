@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     }
     for (const golden::GoldenCase& c : golden::golden_cases())
     {
-        if (!fixture::write_transfer(directory, c.prefix, fixture::build_transfer(c.spec),
+        if (!fixture::write_transfer(directory, c.prefix, fixture::build_transfer(c.plan),
                                      fixture::FileNames::kLowerCase))
         {
             std::cerr << "cannot write the transfer of " << c.name << "\n";

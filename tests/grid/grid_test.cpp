@@ -191,11 +191,11 @@ TEST(GridMemory, EnoughAllocationsTurnTheGrid)
 // prompt still shown.
 TEST(GridMemory, WholeRunWritesNoDem)
 {
-    fixture::TransferSpec spec;
-    spec.rows = 2;
-    spec.cols = 3;
-    spec.bi16 = {1, 2, 3, 4, 5, 6};
-    const fixture::Modules modules = fixture::build_transfer(spec);
+    fixture::TransferSpec plan;
+    plan.rows = 2;
+    plan.cols = 3;
+    plan.bi16 = {1, 2, 3, 4, 5, 6};
+    const fixture::Modules modules = fixture::build_transfer(plan);
     const long limits[] = {0, 3, 4, 8, 12, 16};
     for (const long allowed : limits)
     {

@@ -735,12 +735,12 @@ TEST(UsgsTransfer, WritesTheSixFilesUnderEitherCase)
          {"1107cel0.ddf", "1107ddsh.ddf", "1107iref.ddf", "1107ldef.ddf", "1107spdm.ddf",
           "1107xref.ddf"}},
     };
-    const TransferSpec spec = d_379();
-    const fixture::Modules modules = fixture::build_transfer(spec);
+    const TransferSpec plan = d_379();
+    const fixture::Modules modules = fixture::build_transfer(plan);
     for (const Case& c : cases)
     {
         fixture::TempDir dir;
-        ASSERT_TRUE(fixture::write_transfer(dir.path(), spec.prefix, modules, c.names));
+        ASSERT_TRUE(fixture::write_transfer(dir.path(), plan.prefix, modules, c.names));
         std::set<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         {
@@ -752,7 +752,7 @@ TEST(UsgsTransfer, WritesTheSixFilesUnderEitherCase)
             SCOPED_TRACE(module);
             Bytes contents;
             ASSERT_TRUE(fixture::read_bytes(
-                dir.file(fixture::module_file_name(spec.prefix, module, c.names)), contents));
+                dir.file(fixture::module_file_name(plan.prefix, module, c.names)), contents));
             EXPECT_BYTES_EQ(contents, bytes);
         }
     }

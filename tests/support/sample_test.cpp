@@ -9,8 +9,8 @@ namespace
 
 TEST(ShippedSample, MatchesTheGenerator)
 {
-    const fixture::TransferSpec spec = fixture::sample_1107();
-    const fixture::Modules modules = fixture::build_transfer(spec);
+    const fixture::TransferSpec plan = fixture::sample_1107();
+    const fixture::Modules modules = fixture::build_transfer(plan);
     const std::filesystem::path directory = std::filesystem::path(KELVANE_SOURCE_DIR) / "sample";
     for (const auto& [module, expected] : modules)
     {
@@ -18,7 +18,7 @@ TEST(ShippedSample, MatchesTheGenerator)
         fixture::Bytes shipped;
         ASSERT_TRUE(fixture::read_bytes(
             directory /
-                fixture::module_file_name(spec.prefix, module, fixture::FileNames::kLowerCase),
+                fixture::module_file_name(plan.prefix, module, fixture::FileNames::kLowerCase),
             shipped));
         EXPECT_BYTES_EQ(shipped, expected);
     }

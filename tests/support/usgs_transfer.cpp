@@ -24,11 +24,11 @@ Field record_number(std::int64_t number)
 
 // A metadata module's DDR: fields 0000 and 0001, then the module's own fields. Every metadata
 // module of a USGS transfer spells the 0001 name "IDENTIFER".
-void add_metadata_ddr(Iso8211Builder& builder, const TransferSpec& spec, const std::string& module,
+void add_metadata_ddr(Iso8211Builder& builder, const TransferSpec& plan, const std::string& module,
                       std::vector<Field> own_fields)
 {
     std::vector<Field> fields = {
-        Field("0000", ddr_field("0000;&", spec.prefix + module + ".DDF", "", "")),
+        Field("0000", ddr_field("0000;&", plan.prefix + module + ".DDF", "", "")),
         Field("0001", ddr_field("0100;&", "DDF RECORD IDENTIFER", "", ""))};
     for (Field& f : own_fields)
     {
@@ -48,26 +48,26 @@ std::string count_text(const std::string& text, std::int32_t count)
 }
 
 // The CVLS field of one row: its values, then FT.
-Bytes cvls_field(const TransferSpec& spec, std::int32_t row)
+Bytes cvls_field(const TransferSpec& plan, std::int32_t row)
 {
-    const auto cols = static_cast<std::size_t>(std::max(spec.cols, 0));
+    const auto cols = static_cast<std::size_t>(std::max(plan.cols, 0));
     const std::size_t first = static_cast<std::size_t>(row) * cols;
     Bytes out;
-    if (spec.encoding == Encoding::kBi16)
+    if (plan.encoding == Encoding::kBi16)
     {
         std::vector<std::int16_t> values(cols, 0);
-        for (std::size_t c = 0; c < cols && first + c < spec.bi16.size(); ++c)
+        for (std::size_t c = 0; c < cols && first + c < plan.bi16.size(); ++c)
         {
-            values[c] = spec.bi16[first + c];
+            values[c] = plan.bi16[first + c];
         }
         out = be16(values);
     }
     else
     {
         std::vector<float> values(cols, 0.0f);
-        for (std::size_t c = 0; c < cols && first + c < spec.bfp32.size(); ++c)
+        for (std::size_t c = 0; c < cols && first + c < plan.bfp32.size(); ++c)
         {
-            values[c] = spec.bfp32[first + c];
+            values[c] = plan.bfp32[first + c];
         }
         out = be32f(values);
     }
@@ -145,21 +145,21 @@ std::string xref_comment_1107()
            "Datum 1988.";
 }
 
-Iso8211Builder cel0_module(const TransferSpec& spec)
+Iso8211Builder cel0_module(const TransferSpec& plan)
 {
     Iso8211Builder b;
-    const std::string cvls_format = spec.encoding == Encoding::kBi16 ? "(B(16))" : "(B(32))";
+    const std::string cvls_format = plan.encoding == Encoding::kBi16 ? "(B(16))" : "(B(32))";
     // The CEL0 DDR writes positions with 3 digits although 2 would do.
-    b.ddr({Field("0000", ddr_field("0000;&", spec.prefix + "CEL0.DDF", "", "")),
+    b.ddr({Field("0000", ddr_field("0000;&", plan.prefix + "CEL0.DDF", "", "")),
            Field("0001", ddr_field("0100;&", "DDF RECORD IDENTIFIER", "", "")),
            Field("CELL", ddr_field("1600;&", "Cell", "MODN!RCID!ROWI!COLI", "(A,3I)")),
            Field("CVLS", ddr_field("2600;&", "Cell Values", "*ELEVATION", cvls_format))},
           Widths{0, 3});
 
-    for (std::int32_t row = 0; row < std::max(spec.rows, 0); ++row)
+    for (std::int32_t row = 0; row < std::max(plan.rows, 0); ++row)
     {
-        Bytes cvls = cvls_field(spec, row);
-        if (spec.layout == Cel0Layout::kD)
+        Bytes cvls = cvls_field(plan, row);
+        if (plan.layout == Cel0Layout::kD)
         {
             // Record number from 0, row from 1, unpadded; L=3 P=3 until CVLS needs 4 digits.
             const std::string row_text = std::to_string(row + 1);
@@ -186,57 +186,57 @@ Iso8211Builder cel0_module(const TransferSpec& spec)
     return b;
 }
 
-Iso8211Builder ldef_module(const TransferSpec& spec)
+Iso8211Builder ldef_module(const TransferSpec& plan)
 {
     Iso8211Builder b;
-    add_metadata_ddr(b, spec, "LDEF",
+    add_metadata_ddr(b, plan, "LDEF",
                      {Field("LDEF", ddr_field("1600;&", "Layer Definition",
                                               "MODN!RCID!CMNM!LLBL!CODE!NROW!NCOL!SORI!SOCI!"
                                               "RWOO!CLOO!INTR",
                                               "(A,I,3A,6I,A)"))});
     b.record({record_number(1), Field("LDEF", subfields({"LDEF", "1", "CEL0", "ELEVATION", "V",
-                                                         count_text(spec.ldef_rows, spec.rows),
-                                                         count_text(spec.ldef_cols, spec.cols), "1",
+                                                         count_text(plan.ldef_rows, plan.rows),
+                                                         count_text(plan.ldef_cols, plan.cols), "1",
                                                          "1", "0", "0", "CE"}))});
     return b;
 }
 
-Iso8211Builder spdm_module(const TransferSpec& spec)
+Iso8211Builder spdm_module(const TransferSpec& plan)
 {
     Iso8211Builder b;
     add_metadata_ddr(
-        b, spec, "SPDM",
+        b, plan, "SPDM",
         {Field("SPDM", ddr_field("1600;&", "Spatial Domain", "MODN!RCID!DTYP!DSTP", "(A,I,2A)")),
          Field("DMSA", ddr_field("1600;&", "Domain Spatial Address", "X!Y", "(2R)"))});
     b.record({record_number(1), Field("SPDM", subfields({"SPDM", "1", "RING", "EXTERNAL"})),
-              Field("DMSA", subfields(std::vector<std::string>(spec.corners.begin(),
-                                                               spec.corners.end())))});
+              Field("DMSA", subfields(std::vector<std::string>(plan.corners.begin(),
+                                                               plan.corners.end())))});
     return b;
 }
 
-Iso8211Builder ddsh_module(const TransferSpec& spec)
+Iso8211Builder ddsh_module(const TransferSpec& plan)
 {
     Iso8211Builder b;
     add_metadata_ddr(
-        b, spec, "DDSH",
+        b, plan, "DDSH",
         {Field("DDSH", ddr_field("1600;&", "Data Dictionary/Schema",
                                  "MODN!RCID!NAME!TYPE!ATLB!AUTH!FMT!UNIT!PREC", "(A,I,6A,R)"))});
-    const std::string format = spec.encoding == Encoding::kBi16 ? "BI16" : "BFP32";
+    const std::string format = plan.encoding == Encoding::kBi16 ? "BI16" : "BFP32";
     b.record({record_number(1),
               Field("DDSH", subfields({"DDSH", "1", "CEL0", "CELL", "ELEVATION", "USGS/NMD", format,
-                                       spec.unit, "1.00000000"}))});
+                                       plan.unit, "1.00000000"}))});
     return b;
 }
 
-Iso8211Builder iref_module(const TransferSpec& spec)
+Iso8211Builder iref_module(const TransferSpec& plan)
 {
     Iso8211Builder b;
-    add_metadata_ddr(b, spec, "IREF",
+    add_metadata_ddr(b, plan, "IREF",
                      {Field("IREF", ddr_field("1600;&", "Internal Spacial Reference",
                                               "MODN!RCID!SATP!XLBL!YLBL!HFMT!SFAX!SFAY!XORG!"
                                               "YORG!XHRS!YHRS",
                                               "(A,I,4A,6R)"))});
-    const std::string spacing = spacing_text(spec.spacing);
+    const std::string spacing = spacing_text(plan.spacing);
     b.record(
         {record_number(1),
          Field("IREF", subfields({"IREF", "1", "2-TUPLE", "Easting", "Northing", "R", "1.00000000",
@@ -244,56 +244,56 @@ Iso8211Builder iref_module(const TransferSpec& spec)
     return b;
 }
 
-Iso8211Builder xref_module(const TransferSpec& spec)
+Iso8211Builder xref_module(const TransferSpec& plan)
 {
     Iso8211Builder b;
     add_metadata_ddr(
-        b, spec, "XREF",
+        b, plan, "XREF",
         {Field("XREF", ddr_field("1600;&", "External Spatial Reference",
                                  "MODN!RCID!COMT!RSNM!HDAT!ZONE", "(A,I,4A)")),
          Field("VATT", ddr_field("1600;&", "Vertical Attributes", "VDAT!VEM!ATLB!AUTH", "(4A)"))});
     b.record(
         {record_number(1),
-         Field("XREF", subfields({"XREF", "1", spec.xref_comment, "UTM", spec.hdat, spec.zone})),
-         Field("VATT", subfields({spec.vdat, "CELL", "ELEVATION", "USGS/NMD"}))});
+         Field("XREF", subfields({"XREF", "1", plan.xref_comment, "UTM", plan.hdat, plan.zone})),
+         Field("VATT", subfields({plan.vdat, "CELL", "ELEVATION", "USGS/NMD"}))});
     return b;
 }
 
-Iso8211Builder module_builder(const TransferSpec& spec, const std::string& module)
+Iso8211Builder module_builder(const TransferSpec& plan, const std::string& module)
 {
     if (module == "CEL0")
     {
-        return cel0_module(spec);
+        return cel0_module(plan);
     }
     if (module == "LDEF")
     {
-        return ldef_module(spec);
+        return ldef_module(plan);
     }
     if (module == "SPDM")
     {
-        return spdm_module(spec);
+        return spdm_module(plan);
     }
     if (module == "DDSH")
     {
-        return ddsh_module(spec);
+        return ddsh_module(plan);
     }
     if (module == "IREF")
     {
-        return iref_module(spec);
+        return iref_module(plan);
     }
     if (module == "XREF")
     {
-        return xref_module(spec);
+        return xref_module(plan);
     }
     throw std::invalid_argument("no such module: " + module);
 }
 
-Modules build_transfer(const TransferSpec& spec)
+Modules build_transfer(const TransferSpec& plan)
 {
     Modules modules;
     for (const char* name : kModuleNames)
     {
-        modules[name] = module_builder(spec, name).bytes();
+        modules[name] = module_builder(plan, name).bytes();
     }
     return modules;
 }
@@ -482,24 +482,24 @@ SyntheticGrid synthetic_grid(const GridOptions& options)
     return grid;
 }
 
-void set_grid(TransferSpec& spec, const SyntheticGrid& grid)
+void set_grid(TransferSpec& plan, const SyntheticGrid& grid)
 {
-    spec.corners = grid.corners;
-    spec.spacing = grid.spacing;
-    spec.rows = grid.rows;
-    spec.cols = grid.cols;
-    spec.bi16 = grid.bi16;
-    spec.bfp32 = grid.bfp32;
+    plan.corners = grid.corners;
+    plan.spacing = grid.spacing;
+    plan.rows = grid.rows;
+    plan.cols = grid.cols;
+    plan.bi16 = grid.bi16;
+    plan.bfp32 = grid.bfp32;
 }
 
 TransferSpec sample_1107()
 {
     GridOptions options;
     options.keep_rows = 25;
-    TransferSpec spec;
-    set_grid(spec, synthetic_grid(options));
-    spec.ldef_rows = "025";
-    return spec;
+    TransferSpec plan;
+    set_grid(plan, synthetic_grid(options));
+    plan.ldef_rows = "025";
+    return plan;
 }
 
 } // namespace fixture

@@ -74,17 +74,17 @@ struct TransferSpec
 using Modules = std::map<std::string, Bytes>;
 
 // Each module as a builder, so a test can add defects before taking bytes().
-Iso8211Builder cel0_module(const TransferSpec& spec);
-Iso8211Builder ldef_module(const TransferSpec& spec);
-Iso8211Builder spdm_module(const TransferSpec& spec);
-Iso8211Builder ddsh_module(const TransferSpec& spec);
-Iso8211Builder iref_module(const TransferSpec& spec);
-Iso8211Builder xref_module(const TransferSpec& spec);
+Iso8211Builder cel0_module(const TransferSpec& plan);
+Iso8211Builder ldef_module(const TransferSpec& plan);
+Iso8211Builder spdm_module(const TransferSpec& plan);
+Iso8211Builder ddsh_module(const TransferSpec& plan);
+Iso8211Builder iref_module(const TransferSpec& plan);
+Iso8211Builder xref_module(const TransferSpec& plan);
 // One of the six by name ("CEL0" ...).
-Iso8211Builder module_builder(const TransferSpec& spec, const std::string& module);
+Iso8211Builder module_builder(const TransferSpec& plan, const std::string& module);
 
 // All six modules, keyed by module name.
-Modules build_transfer(const TransferSpec& spec);
+Modules build_transfer(const TransferSpec& plan);
 
 // prefix + module + ".DDF", or the same in lower case.
 std::string module_file_name(const std::string& prefix, const std::string& module, FileNames names);
