@@ -27,11 +27,6 @@ float float_from_bits(std::uint32_t bits)
     return value;
 }
 
-long double scale_by_power_of_two(long double value, int exponent)
-{
-    return std::ldexp(value, exponent);
-}
-
 std::int32_t truncate_to_int32(float value)
 {
     // 2^31 is exactly representable; every float below it in magnitude truncates

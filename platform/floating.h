@@ -20,9 +20,6 @@ double power_of_two(int exponent);
 // The single-precision number whose IEEE 754 bit pattern is `bits`.
 float float_from_bits(std::uint32_t bits);
 
-// value x 2^exponent, exact in extended precision.
-long double scale_by_power_of_two(long double value, int exponent);
-
 // Truncates toward zero. A value with no 32-bit integer (NaN, or outside the range)
 // gives INT32_MIN, the processor's "integer indefinite" result.
 std::int32_t truncate_to_int32(float value);

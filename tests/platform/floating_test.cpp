@@ -166,28 +166,24 @@ TEST(Floating, PowerOfTwoIsExact)
     EXPECT_EQ(platform::power(-1.0, 2), 1.0);
 }
 
-TEST(Floating, ScaleByPowerOfTwoIsExact)
+// The BFP32 decoding builds its powers of two from bits instead of calling the power
+// function; they must be the same doubles over the whole normal range.
+TEST(Floating, PowerOfTwoFromBitsEqualsThePowerFunction)
 {
-    const long double values[] = {1.0L, 1.5L, -0x1.fffffep0L, 0x1.23456789abcdef0p0L};
-    for (const long double value : values)
+    double expected = 1.0;
+    for (int e = 0; e <= 1023; ++e)
     {
-        SCOPED_TRACE(static_cast<double>(value));
-        long double up = value;
-        for (int e = 0; e <= 16383; ++e)
-        {
-            ASSERT_EQ(platform::scale_by_power_of_two(value, e), up) << "2^" << e;
-            up *= 2.0L;
-        }
-        long double down = value;
-        for (int e = 0; e >= -16382; --e)
-        {
-            ASSERT_EQ(platform::scale_by_power_of_two(value, e), down) << "2^" << e;
-            down /= 2.0L;
-        }
+        ASSERT_EQ(platform::power_of_two(e), expected) << "2^" << e;
+        ASSERT_EQ(platform::power_of_two(e), platform::power(2.0, e)) << "2^" << e;
+        expected *= 2.0;
     }
-    EXPECT_EQ(platform::scale_by_power_of_two(1.0L, -16445),
-              std::numeric_limits<long double>::denorm_min());
-    EXPECT_TRUE(std::signbit(platform::scale_by_power_of_two(-0.0L, 5)));
+    expected = 1.0;
+    for (int e = 0; e >= -1022; --e)
+    {
+        ASSERT_EQ(platform::power_of_two(e), expected) << "2^" << e;
+        ASSERT_EQ(platform::power_of_two(e), platform::power(2.0, e)) << "2^" << e;
+        expected /= 2.0;
+    }
 }
 
 } // namespace
