@@ -32,9 +32,9 @@ std::vector<std::uint8_t> pattern_bytes(std::size_t size)
 }
 
 // Elevations of a realistic profile: the 10 m BFP32 benchmark grid's values.
-const fixture::TransferSpec& quad_10m_bfp32()
+const fixture::TransferPlan& quad_10m_bfp32()
 {
-    static const fixture::TransferSpec plan =
+    static const fixture::TransferPlan plan =
         bench::quad_transfer(1400, 1050, 10, fixture::Encoding::kBfp32, fixture::Cel0Layout::kR);
     return plan;
 }
@@ -135,7 +135,7 @@ BENCHMARK(BM_Bfp32Decode);
 // get_data over every row of a 64-row CEL0 module of 1050 columns, held in memory.
 void cel0_rows(benchmark::State& state, fixture::Encoding encoding, fixture::Cel0Layout layout)
 {
-    fixture::TransferSpec plan = bench::quad_transfer(1400, 1050, 10, encoding, layout);
+    fixture::TransferPlan plan = bench::quad_transfer(1400, 1050, 10, encoding, layout);
     plan.rows = 64;
     platform::MemoryFiles files;
     files.put("cel0", fixture::cel0_module(plan).bytes());
@@ -258,7 +258,7 @@ BENCHMARK(BM_ProcessArray10m)->Unit(benchmark::kMillisecond);
 // through the 64 KiB output block to /dev/null.
 void BM_TypeBRecord(benchmark::State& state)
 {
-    const fixture::TransferSpec& plan = quad_10m_bfp32();
+    const fixture::TransferPlan& plan = quad_10m_bfp32();
     const auto rows = static_cast<std::size_t>(plan.rows);
     const auto cols = static_cast<std::size_t>(plan.cols);
     std::vector<std::int32_t> profile(rows);

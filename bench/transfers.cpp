@@ -18,7 +18,7 @@ std::string coordinate_text(double value)
 
 } // namespace
 
-fixture::TransferSpec quad_transfer(std::int32_t rows, std::int32_t cols, std::int32_t spacing,
+fixture::TransferPlan quad_transfer(std::int32_t rows, std::int32_t cols, std::int32_t spacing,
                                     fixture::Encoding encoding, fixture::Cel0Layout layout)
 {
     // Posts from easting 666030 and northing 5040480, the neighbourhood of quad 1107.
@@ -45,7 +45,7 @@ fixture::TransferSpec quad_transfer(std::int32_t rows, std::int32_t cols, std::i
     options.void_count = 40;
     const fixture::SyntheticGrid grid = fixture::synthetic_grid(options);
 
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     fixture::set_grid(plan, grid);
     plan.encoding = encoding;
     plan.layout = layout;

@@ -158,7 +158,7 @@ class kelvane4
 
     // Prints one line saying the run failed and sets run_status to 1.
     void report_failure(const char* what, const char* name); // control/KELVANE7.cpp
-    // Opens the command-line output for step 15 of the run; false when it cannot.
+    // Opens the command-line output in place of the output prompt; false when it cannot.
     bool open_output_path(); // control/KELVANE7.cpp
 
   private:

@@ -22,7 +22,7 @@ using fixture::Encoding;
 struct Seed
 {
     std::string name;
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     // Module bytes that replace the well-formed ones (malformed seeds).
     fixture::Modules replaced;
 };
@@ -53,10 +53,10 @@ std::vector<float> bfp32_values()
             8999.75F};
 }
 
-fixture::TransferSpec small_spec(std::int32_t rows, std::int32_t cols, Encoding encoding,
+fixture::TransferPlan small_plan(std::int32_t rows, std::int32_t cols, Encoding encoding,
                                  Cel0Layout layout, std::int32_t spacing)
 {
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     plan.rows = rows;
     plan.cols = cols;
     plan.encoding = encoding;
@@ -73,11 +73,11 @@ fixture::TransferSpec small_spec(std::int32_t rows, std::int32_t cols, Encoding 
 }
 
 // The first rows of the 1107 quad's synthetic terrain, fill along the skewed edges.
-fixture::TransferSpec quad_rows(std::int32_t rows, Encoding encoding, Cel0Layout layout)
+fixture::TransferPlan quad_rows(std::int32_t rows, Encoding encoding, Cel0Layout layout)
 {
     fixture::GridOptions options;
     options.keep_rows = rows;
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     fixture::set_grid(plan, fixture::synthetic_grid(options));
     plan.encoding = encoding;
     plan.layout = layout;
@@ -87,32 +87,32 @@ fixture::TransferSpec quad_rows(std::int32_t rows, Encoding encoding, Cel0Layout
 std::vector<Seed> seeds()
 {
     std::vector<Seed> list;
-    list.push_back({"bi16-D-30m-4x3", small_spec(4, 3, Encoding::kBi16, Cel0Layout::kD, 30), {}});
-    list.push_back({"bfp32-R-10m-5x4", small_spec(5, 4, Encoding::kBfp32, Cel0Layout::kR, 10), {}});
-    list.push_back({"bi16-R-10m-3x6", small_spec(3, 6, Encoding::kBi16, Cel0Layout::kR, 10), {}});
-    list.push_back({"bfp32-D-30m-3x3", small_spec(3, 3, Encoding::kBfp32, Cel0Layout::kD, 30), {}});
+    list.push_back({"bi16-D-30m-4x3", small_plan(4, 3, Encoding::kBi16, Cel0Layout::kD, 30), {}});
+    list.push_back({"bfp32-R-10m-5x4", small_plan(5, 4, Encoding::kBfp32, Cel0Layout::kR, 10), {}});
+    list.push_back({"bi16-R-10m-3x6", small_plan(3, 6, Encoding::kBi16, Cel0Layout::kR, 10), {}});
+    list.push_back({"bfp32-D-30m-3x3", small_plan(3, 3, Encoding::kBfp32, Cel0Layout::kD, 30), {}});
     // Profiles of more than 146 values: two Type B blocks.
     list.push_back(
-        {"bi16-D-30m-150x2", small_spec(150, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}});
+        {"bi16-D-30m-150x2", small_plan(150, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}});
     list.push_back({"quad-bi16-D-2rows", quad_rows(2, Encoding::kBi16, Cel0Layout::kD), {}});
     list.push_back({"quad-bfp32-R-2rows", quad_rows(2, Encoding::kBfp32, Cel0Layout::kR), {}});
 
     Seed other = {
-        "nad83-navd-feet-zone9", small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
+        "nad83-navd-feet-zone9", small_plan(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
     other.plan.zone = "9";
     other.plan.hdat = "NAX";
     other.plan.vdat = "NAVD";
     other.plan.unit = "FEET";
     list.push_back(other);
 
-    Seed padded = {"ldef-padded-counts", small_spec(3, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
+    Seed padded = {"ldef-padded-counts", small_plan(3, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
     padded.plan.ldef_rows = "003";
     padded.plan.ldef_cols = "0002";
     list.push_back(padded);
 
     // Malformed: a CEL0 cut inside its second row, a CEL0 'R' record without its field
     // terminators, an XREF with no datum code, an IREF with a spacing of 5 m.
-    Seed cut = {"cel0-cut", small_spec(4, 3, Encoding::kBi16, Cel0Layout::kD, 30), {}};
+    Seed cut = {"cel0-cut", small_plan(4, 3, Encoding::kBi16, Cel0Layout::kD, 30), {}};
     {
         fixture::Iso8211Builder cel0 = fixture::cel0_module(cut.plan);
         cel0.truncate(cel0.record_offset(2) + 30);
@@ -121,7 +121,7 @@ std::vector<Seed> seeds()
     list.push_back(cut);
 
     Seed unterminated = {
-        "cel0-R-unterminated", small_spec(3, 2, Encoding::kBfp32, Cel0Layout::kR, 10), {}};
+        "cel0-R-unterminated", small_plan(3, 2, Encoding::kBfp32, Cel0Layout::kR, 10), {}};
     {
         fixture::Iso8211Builder cel0 = fixture::cel0_module(unterminated.plan);
         cel0.drop_terminator(1, 2);
@@ -130,12 +130,12 @@ std::vector<Seed> seeds()
     }
     list.push_back(unterminated);
 
-    Seed no_datum = {"xref-no-datum", small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
+    Seed no_datum = {"xref-no-datum", small_plan(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
     no_datum.plan.hdat = "WGS";
     no_datum.plan.xref_comment = "none";
     list.push_back(no_datum);
 
-    Seed spacing = {"iref-5m", small_spec(2, 2, Encoding::kBi16, Cel0Layout::kD, 5), {}};
+    Seed spacing = {"iref-5m", small_plan(2, 2, Encoding::kBi16, Cel0Layout::kD, 5), {}};
     list.push_back(spacing);
     return list;
 }

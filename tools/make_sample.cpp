@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     const std::filesystem::path directory(argv[1]);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    const fixture::TransferSpec plan = fixture::sample_1107();
+    const fixture::TransferPlan plan = fixture::sample_1107();
     if (error || !fixture::write_transfer(directory, plan.prefix, fixture::build_transfer(plan),
                                           fixture::FileNames::kLowerCase))
     {

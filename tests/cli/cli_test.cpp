@@ -190,7 +190,7 @@ bool ends_with(const std::string& text, const std::string& end)
 
 // Writes plan's six modules into directory, plus a stand-in for one of the twelve other
 // modules of a real transfer, so a directory holds more than the converter reads.
-void write_fixture(const fs::path& directory, const fixture::TransferSpec& plan, FileNames names)
+void write_fixture(const fs::path& directory, const fixture::TransferPlan& plan, FileNames names)
 {
     fs::create_directories(directory);
     ASSERT_TRUE(
@@ -215,14 +215,14 @@ std::vector<std::uint8_t> dialogue_dem(const fs::path& working_dir, const std::s
 }
 
 // A transfer different from sample_1107() in every elevation.
-fixture::TransferSpec other_transfer(const std::string& prefix)
+fixture::TransferPlan other_transfer(const std::string& prefix)
 {
     fixture::GridOptions options;
     options.keep_rows = 25;
     options.seed = 1183;
     options.min_elevation = 400;
     options.max_elevation = 900;
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     fixture::set_grid(plan, fixture::synthetic_grid(options));
     plan.prefix = prefix;
     return plan;
@@ -555,7 +555,7 @@ TEST(CommandLine, NotEnoughMemoryIsOneLine)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
     fixture::TempDir temp;
-    fixture::TransferSpec plan = fixture::sample_1107();
+    fixture::TransferPlan plan = fixture::sample_1107();
     // The grid LDEF claims needs some 1.8 GB; the CEL0 module holds 25 rows of it.
     plan.ldef_rows = "30000";
     plan.ldef_cols = "30000";

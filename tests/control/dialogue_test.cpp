@@ -665,7 +665,7 @@ DialogueRun run_dialogue(const std::string& script)
 // change of the fixture shows here and not as a converter fault.
 TEST(DialogueRun, SampleFixtureHasTheRangeTheTranscriptStates)
 {
-    const fixture::TransferSpec plan = fixture::sample_1107();
+    const fixture::TransferPlan plan = fixture::sample_1107();
     ASSERT_EQ(plan.rows, 25);
     ASSERT_EQ(plan.cols, 339);
     int low = 9000;

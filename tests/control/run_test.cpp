@@ -55,12 +55,12 @@ struct CaseName
 };
 
 // A small transfer whose cell at row r (north first) and column c holds 100 r + c + 1.
-fixture::TransferSpec small_transfer(std::int32_t rows, std::int32_t cols,
+fixture::TransferPlan small_transfer(std::int32_t rows, std::int32_t cols,
                                      std::int32_t spacing = 30,
                                      fixture::Encoding encoding = fixture::Encoding::kBi16,
                                      fixture::Cel0Layout layout = fixture::Cel0Layout::kD)
 {
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     plan.rows = rows;
     plan.cols = cols;
     plan.spacing = spacing;
@@ -121,7 +121,7 @@ RunResult run_modules(const fixture::Modules& modules, bool dem_unwritable = fal
     return run;
 }
 
-RunResult run_transfer(const fixture::TransferSpec& plan)
+RunResult run_transfer(const fixture::TransferPlan& plan)
 {
     return run_modules(fixture::build_transfer(plan));
 }
@@ -258,13 +258,13 @@ struct LinesCase
     }
 };
 
-fixture::Modules modules_of(const fixture::TransferSpec& plan)
+fixture::Modules modules_of(const fixture::TransferPlan& plan)
 {
     return fixture::build_transfer(plan);
 }
 
 // The transfer with one byte of one module changed.
-fixture::Modules with_byte(const fixture::TransferSpec& plan, const std::string& module,
+fixture::Modules with_byte(const fixture::TransferPlan& plan, const std::string& module,
                            std::size_t record, std::size_t index, std::uint8_t value)
 {
     fixture::Modules modules = fixture::build_transfer(plan);
@@ -335,7 +335,7 @@ const LinesCase kLinesCases[] = {
     {"XrefWithoutDatum",
      []
      {
-         fixture::TransferSpec plan = small_transfer(3, 4);
+         fixture::TransferPlan plan = small_transfer(3, 4);
          plan.hdat = "XYZ";
          return modules_of(plan);
      },
@@ -369,7 +369,7 @@ class ProfileOrigins : public ::testing::TestWithParam<OriginCase>
 TEST_P(ProfileOrigins, AdvanceXBySingleStepsAndKeepY)
 {
     const OriginCase& c = GetParam();
-    fixture::TransferSpec plan =
+    fixture::TransferPlan plan =
         small_transfer(2, static_cast<std::int32_t>(c.x.size()), c.spacing);
     plan.corners = c.corners;
     const RunResult run = run_transfer(plan);
@@ -443,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(Spacings, ProfileOrigins, ::testing::ValuesIn(kOriginCa
 struct EmptyCase
 {
     const char* name;
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     std::size_t profiles;
     // gtest shows a failing case by its name.
     friend void PrintTo(const EmptyCase& c, std::ostream* os)
@@ -456,7 +456,7 @@ class EmptyGrids : public ::testing::TestWithParam<EmptyCase>
 {
 };
 
-fixture::TransferSpec with_ldef(fixture::TransferSpec plan, const char* rows, const char* cols)
+fixture::TransferPlan with_ldef(fixture::TransferPlan plan, const char* rows, const char* cols)
 {
     plan.ldef_rows = rows;
     plan.ldef_cols = cols;
@@ -531,7 +531,7 @@ class ShortCel0 : public ::testing::TestWithParam<ShortCase>
 TEST_P(ShortCel0, SaysHowManyRowsWereReadAndLeavesTheRestVoid)
 {
     const ShortCase& c = GetParam();
-    const fixture::TransferSpec plan = small_transfer(5, 4);
+    const fixture::TransferPlan plan = small_transfer(5, 4);
     fixture::Modules modules = fixture::build_transfer(plan);
     fixture::Iso8211Builder cel0 = fixture::cel0_module(plan);
     c.cut(cel0);

@@ -282,7 +282,7 @@ TEST(TypeALabels, FromTheTransfer)
     for (const TransferLabelCase& c : kTransferLabels)
     {
         SCOPED_TRACE(c.name);
-        fixture::TransferSpec plan;
+        fixture::TransferPlan plan;
         plan.rows = 2;
         plan.cols = 2;
         plan.bi16 = {10, 20, 30, 40};
@@ -392,7 +392,7 @@ TEST(TypeARun, NegativeCountsAsRead)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.rows) + " x " + c.cols);
-        fixture::TransferSpec plan;
+        fixture::TransferPlan plan;
         plan.rows = std::atoi(c.rows);
         plan.cols = std::atoi(c.cols);
         plan.ldef_rows = c.rows;

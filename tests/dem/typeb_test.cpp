@@ -375,10 +375,10 @@ TEST(TypeBHeader, StartYIsOneSinglePrecisionMultiplyAndAdd)
 // Whole runs: the x of each profile, the spacing error lines, grids of no rows or no columns.
 
 // A transfer whose corners all lie at (x, 4500000), so the first profile's x is x.
-fixture::TransferSpec line_transfer(const std::string& x, std::int32_t spacing, std::int32_t rows,
+fixture::TransferPlan line_transfer(const std::string& x, std::int32_t spacing, std::int32_t rows,
                                     std::int32_t cols)
 {
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     plan.rows = rows;
     plan.cols = cols;
     plan.spacing = spacing;

@@ -79,7 +79,7 @@ TEST(TypeCRecord, EndsTheFile)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        fixture::TransferSpec plan;
+        fixture::TransferPlan plan;
         plan.rows = c.rows;
         plan.cols = c.cols;
         for (std::int32_t i = 0; i < c.rows * c.cols; ++i)

@@ -83,7 +83,7 @@ struct GoldenCase
 {
     std::string name;
     std::string prefix;
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     fixture::SyntheticGrid grid;
 };
 

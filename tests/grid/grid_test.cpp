@@ -191,7 +191,7 @@ TEST(GridMemory, EnoughAllocationsTurnTheGrid)
 // prompt still shown.
 TEST(GridMemory, WholeRunWritesNoDem)
 {
-    fixture::TransferSpec plan;
+    fixture::TransferPlan plan;
     plan.rows = 2;
     plan.cols = 3;
     plan.bi16 = {1, 2, 3, 4, 5, 6};

@@ -472,7 +472,7 @@ TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
     {
         const bool bi16 = encoding == fixture::Encoding::kBi16;
         SCOPED_TRACE(bi16 ? "BI16" : "BFP32");
-        fixture::TransferSpec transfer;
+        fixture::TransferPlan transfer;
         transfer.rows = 12; // two-digit record numbers from the tenth record on
         transfer.cols = 7;
         transfer.encoding = encoding;

@@ -28,7 +28,7 @@ namespace
 
 using fixture::Bytes;
 using fixture::Modules;
-using fixture::TransferSpec;
+using fixture::TransferPlan;
 
 // ---------------------------------------------------------------------------------------------
 // Hang guard.
@@ -116,9 +116,9 @@ constexpr std::int32_t kRows = 8;
 constexpr std::int32_t kCols = 12;
 
 // 8 rows of 12 columns: fill at the row ends along a skewed edge, a void, a negative elevation.
-TransferSpec small_transfer(fixture::Encoding encoding, fixture::Cel0Layout layout)
+TransferPlan small_transfer(fixture::Encoding encoding, fixture::Cel0Layout layout)
 {
-    TransferSpec transfer;
+    TransferPlan transfer;
     transfer.rows = kRows;
     transfer.cols = kCols;
     transfer.encoding = encoding;
@@ -151,7 +151,7 @@ TransferSpec small_transfer(fixture::Encoding encoding, fixture::Cel0Layout layo
 struct Transfer
 {
     const char* name;
-    TransferSpec transfer;
+    TransferPlan transfer;
 };
 
 std::vector<Transfer> fixture_transfers()
@@ -512,7 +512,7 @@ TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
             const std::size_t record = static_cast<std::size_t>(rows);
             cut["CEL0"].resize(cel0.record_offset(record) + cel0.record_size(record));
 
-            TransferSpec voided = t.transfer;
+            TransferPlan voided = t.transfer;
             for (std::size_t i = static_cast<std::size_t>(rows * kCols);
                  i < static_cast<std::size_t>(kRows * kCols); ++i)
             {
@@ -762,9 +762,9 @@ const CountCase kCountCases[] = {
 };
 
 // The fixture transfer with the case's LDEF counts and overwrites.
-Modules hostile_modules(const TransferSpec& base, const CountCase& c)
+Modules hostile_modules(const TransferPlan& base, const CountCase& c)
 {
-    TransferSpec transfer = base;
+    TransferPlan transfer = base;
     if (*c.ldef_rows != '\0')
     {
         transfer.ldef_rows = c.ldef_rows;
@@ -867,7 +867,7 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
         for (const Case& c : cases)
         {
             const std::string what = std::string(t.name) + ", " + c.name;
-            TransferSpec transfer = t.transfer;
+            TransferPlan transfer = t.transfer;
             transfer.corners.fill(c.corner);
             transfer.zone = c.zone;
             const RunResult r = sweep.check(what, fixture::build_transfer(transfer));
@@ -893,7 +893,7 @@ TEST(HostileInput, AGridTooLargeForMemoryFailsCleanly)
         {
             const std::string what = std::string(t.name) + ", 32767 x 32767, " +
                                      std::to_string(allowed) + " allocations allowed";
-            TransferSpec transfer = t.transfer;
+            TransferPlan transfer = t.transfer;
             transfer.ldef_rows = "32767";
             transfer.ldef_cols = "32767";
             RunResult r;

@@ -269,7 +269,7 @@ TEST(StripCel0Ddr, LeavesCel0AtTheFirstByteOfItsFirstDataRecord)
 {
     const fixture::Iso8211Builder thousand = cel0_with_ddr_of(1000);
     ASSERT_EQ(thousand.record_size(0), 1000u);
-    fixture::TransferSpec transfer;
+    fixture::TransferPlan transfer;
     transfer.rows = 3;
     transfer.cols = 4;
     const fixture::Iso8211Builder usgs = fixture::cel0_module(transfer);

@@ -22,7 +22,7 @@ namespace
 {
 
 using fixture::Bytes;
-using fixture::TransferSpec;
+using fixture::TransferPlan;
 
 const char kDdshMessage[] = "Not a legitimate 7.5' ddsh file or serious problems\n";
 const char kIrefMessage[] = "Not a legitimate 7.5' iref file or serious problems\n";
@@ -74,7 +74,7 @@ struct Readers
         k.xref_fileBuffer = file_name("XREF");
     }
 
-    void load(const TransferSpec& transfer)
+    void load(const TransferPlan& transfer)
     {
         for (const auto& [module, bytes] : fixture::build_transfer(transfer))
         {
@@ -187,7 +187,7 @@ class DdshReader : public ::testing::TestWithParam<DdshCase>
 TEST_P(DdshReader, FormatCodeAndUnit)
 {
     const DdshCase& c = GetParam();
-    TransferSpec transfer;
+    TransferPlan transfer;
     transfer.encoding = c.encoding;
     transfer.unit = c.unit;
     Readers r;
@@ -234,7 +234,7 @@ class LdefReader : public ::testing::TestWithParam<LdefCase>
 TEST_P(LdefReader, RowsAndColumns)
 {
     const LdefCase& c = GetParam();
-    TransferSpec transfer;
+    TransferPlan transfer;
     transfer.ldef_rows = c.rows;
     transfer.ldef_cols = c.cols;
     Readers r;
@@ -280,7 +280,7 @@ class IrefReader : public ::testing::TestWithParam<IrefCase>
 TEST_P(IrefReader, SpacingAndDetectionLine)
 {
     const IrefCase& c = GetParam();
-    TransferSpec transfer;
+    TransferPlan transfer;
     transfer.spacing = c.metres;
     Readers r;
     r.put("IREF", fixture::iref_module(transfer).bytes());
@@ -357,7 +357,7 @@ class SpdmReader : public ::testing::TestWithParam<SpdmCase>
 TEST_P(SpdmReader, CornersAndOrigin)
 {
     const SpdmCase& c = GetParam();
-    TransferSpec transfer;
+    TransferPlan transfer;
     transfer.corners = c.texts;
     Readers r;
     r.put("SPDM", fixture::spdm_module(transfer).bytes());
@@ -413,7 +413,7 @@ class XrefReader : public ::testing::TestWithParam<XrefCase>
 TEST_P(XrefReader, ZoneAndDatums)
 {
     const XrefCase& c = GetParam();
-    TransferSpec transfer;
+    TransferPlan transfer;
     transfer.zone = c.zone;
     transfer.hdat = c.hdat;
     transfer.vdat = c.vdat;
@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, XrefReader, ::testing::ValuesIn(kXref), CaseNa
 // Offset within the first XREF data record of the first 'N' 'A', for a comment of n 'x'.
 std::size_t na_position(std::size_t n, Bytes& bytes)
 {
-    TransferSpec transfer;
+    TransferPlan transfer;
     transfer.xref_comment = std::string(n, 'x');
     const fixture::Iso8211Builder b = fixture::xref_module(transfer);
     bytes = b.bytes();
@@ -521,7 +521,7 @@ const ReaderCase kReaders[] = {
 
 TEST(LeaderCheck, AWrongIdentifierIsReportedAndReadingGoesOn)
 {
-    const TransferSpec transfer = fixture::sample_1107();
+    const TransferPlan transfer = fixture::sample_1107();
     struct Corruption
     {
         const char* name;

@@ -25,7 +25,7 @@ namespace
 using fixture::Bytes;
 using fixture::Field;
 using fixture::Iso8211Builder;
-using fixture::TransferSpec;
+using fixture::TransferPlan;
 using fixture::Widths;
 
 // Expected text with '|' for UT and '#' for FT, so tables read like the records; '_' only
@@ -252,7 +252,7 @@ struct DefectCase
 
 TEST(Iso8211Builder, Defects)
 {
-    const Bytes pristine = fixture::ldef_module(TransferSpec{}).bytes();
+    const Bytes pristine = fixture::ldef_module(TransferPlan{}).bytes();
     ASSERT_EQ(pristine.size(), 286u);
     const DefectCase cases[] = {
         {"truncate", [](Iso8211Builder& b) { b.truncate(250); }, [](Bytes& e) { e.resize(250); }},
@@ -289,7 +289,7 @@ TEST(Iso8211Builder, Defects)
     for (const DefectCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Iso8211Builder b = fixture::ldef_module(TransferSpec{});
+        Iso8211Builder b = fixture::ldef_module(TransferPlan{});
         c.apply(b);
         Bytes expected = pristine;
         c.expect(expected);
@@ -299,7 +299,7 @@ TEST(Iso8211Builder, Defects)
 
 TEST(Iso8211Builder, DefectsOutsideTheFileThrow)
 {
-    Iso8211Builder b = fixture::ldef_module(TransferSpec{});
+    Iso8211Builder b = fixture::ldef_module(TransferPlan{});
     EXPECT_THROW(b.set_leader_byte(2, 0, 'X'), std::out_of_range);
     EXPECT_THROW(b.drop_terminator(1, 2), std::out_of_range);
     b.truncate(100).set_byte(150, 'X');
@@ -309,60 +309,60 @@ TEST(Iso8211Builder, DefectsOutsideTheFileThrow)
 // ---------------------------------------------------------------------------------------------
 // The six modules against the bytes of transfers 1107 and 1183.
 
-TransferSpec untruncated()
+TransferPlan untruncated()
 {
-    return TransferSpec{};
+    return TransferPlan{};
 }
 
-TransferSpec no_cel0_rows()
+TransferPlan no_cel0_rows()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.rows = 0;
     return s;
 }
 
-TransferSpec bfp32()
+TransferPlan bfp32()
 {
-    TransferSpec s = no_cel0_rows();
+    TransferPlan s = no_cel0_rows();
     s.encoding = fixture::Encoding::kBfp32;
     return s;
 }
 
-TransferSpec ten_metre()
+TransferPlan ten_metre()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.spacing = 10;
     return s;
 }
 
-TransferSpec feet()
+TransferPlan feet()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.unit = "FEET";
     return s;
 }
 
-TransferSpec nad83_zone9()
+TransferPlan nad83_zone9()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.hdat = "NAX";
     s.vdat = "NAVD";
     s.zone = "9";
     return s;
 }
 
-TransferSpec truncated()
+TransferPlan truncated()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.rows = 25;
     s.ldef_rows = "025";
     return s;
 }
 
 // 1183's example: 379 BI16 columns, 'D' layout; 12 rows to pass a decade of numbers.
-TransferSpec d_379()
+TransferPlan d_379()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.rows = 12;
     s.cols = 379;
     s.bi16 = {1341, -32766, -32767};
@@ -370,40 +370,40 @@ TransferSpec d_379()
 }
 
 // CVLS of 999 bytes (L=3) and of 1001 bytes (L=4).
-TransferSpec d_499()
+TransferPlan d_499()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.rows = 1;
     s.cols = 499;
     return s;
 }
 
-TransferSpec d_500()
+TransferPlan d_500()
 {
-    TransferSpec s = d_499();
+    TransferPlan s = d_499();
     s.cols = 500;
     return s;
 }
 
-TransferSpec d_250_bfp32()
+TransferPlan d_250_bfp32()
 {
-    TransferSpec s = d_499();
+    TransferPlan s = d_499();
     s.cols = 250;
     s.encoding = fixture::Encoding::kBfp32;
     return s;
 }
 
-TransferSpec d_1050()
+TransferPlan d_1050()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.rows = 2;
     s.cols = 1050;
     return s;
 }
 
-TransferSpec r_350()
+TransferPlan r_350()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.rows = 3;
     s.cols = 350;
     s.layout = fixture::Cel0Layout::kR;
@@ -412,9 +412,9 @@ TransferSpec r_350()
     return s;
 }
 
-TransferSpec r_1050_bfp32()
+TransferPlan r_1050_bfp32()
 {
-    TransferSpec s;
+    TransferPlan s;
     s.rows = 2;
     s.cols = 1050;
     s.layout = fixture::Cel0Layout::kR;
@@ -426,7 +426,7 @@ TransferSpec r_1050_bfp32()
 struct ByteFact
 {
     const char* name;
-    TransferSpec (*make)();
+    TransferPlan (*make)();
     const char* module;
     std::size_t offset;
     std::string expected; // literal bytes: '|' UT, '#' FT
@@ -575,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, TransferBytes, ::testing::ValuesIn(kByteFacts)
 struct SizeFact
 {
     const char* name;
-    TransferSpec (*make)();
+    TransferPlan (*make)();
     const char* module;
     std::size_t file_size;
     std::vector<std::size_t> record_sizes; // from record 1 (after the DDR)
@@ -630,7 +630,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, TransferSizes, ::testing::ValuesIn(kSizeFacts)
 // field ends with FT, in each module of a few transfers.
 TEST(UsgsTransfer, LeadersAgreeWithTheRecords)
 {
-    const std::pair<const char*, TransferSpec (*)()> transfers[] = {
+    const std::pair<const char*, TransferPlan (*)()> transfers[] = {
         {"d_379", d_379}, {"r_350", r_350}, {"r_1050_bfp32", r_1050_bfp32}, {"feet", feet}};
     for (const auto& [name, make] : transfers)
     {
@@ -681,7 +681,7 @@ TEST(UsgsTransfer, LdefCountsStayAtByte267)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
-        TransferSpec s;
+        TransferPlan s;
         s.rows = c.rows;
         s.cols = c.cols;
         s.ldef_rows = c.ldef_rows;
@@ -697,7 +697,7 @@ TEST(UsgsTransfer, FirstNaOfTheXrefRecordIsHdat)
     for (const auto& [hdat, zone] : datums)
     {
         SCOPED_TRACE(hdat);
-        TransferSpec s;
+        TransferPlan s;
         s.hdat = hdat;
         s.zone = zone;
         const Bytes bytes = fixture::xref_module(s).bytes();
@@ -710,7 +710,7 @@ TEST(UsgsTransfer, FirstNaOfTheXrefRecordIsHdat)
 
 TEST(UsgsTransfer, PrefixNamesTheModuleInEveryDdr)
 {
-    TransferSpec s = no_cel0_rows();
+    TransferPlan s = no_cel0_rows();
     s.prefix = "0042";
     for (const auto& [module, bytes] : fixture::build_transfer(s))
     {
@@ -735,7 +735,7 @@ TEST(UsgsTransfer, WritesTheSixFilesUnderEitherCase)
          {"1107cel0.ddf", "1107ddsh.ddf", "1107iref.ddf", "1107ldef.ddf", "1107spdm.ddf",
           "1107xref.ddf"}},
     };
-    const TransferSpec plan = d_379();
+    const TransferPlan plan = d_379();
     const fixture::Modules modules = fixture::build_transfer(plan);
     for (const Case& c : cases)
     {
@@ -935,7 +935,7 @@ TEST(SyntheticGrid, KeptRowsAreTheFirstRowsOfTheWholeGrid)
 // The shipped sample: 25 rows of 339 BI16 columns, one 'D' record per row holding that row.
 TEST(UsgsTransfer, Sample1107)
 {
-    const TransferSpec s = fixture::sample_1107();
+    const TransferPlan s = fixture::sample_1107();
     ASSERT_EQ(s.rows, 25);
     ASSERT_EQ(s.cols, 339);
     const fixture::Modules m = fixture::build_transfer(s);

@@ -9,7 +9,7 @@ namespace
 
 TEST(ShippedSample, MatchesTheGenerator)
 {
-    const fixture::TransferSpec plan = fixture::sample_1107();
+    const fixture::TransferPlan plan = fixture::sample_1107();
     const fixture::Modules modules = fixture::build_transfer(plan);
     const std::filesystem::path directory = std::filesystem::path(KELVANE_SOURCE_DIR) / "sample";
     for (const auto& [module, expected] : modules)

@@ -24,7 +24,7 @@ Field record_number(std::int64_t number)
 
 // A metadata module's DDR: fields 0000 and 0001, then the module's own fields. Every metadata
 // module of a USGS transfer spells the 0001 name "IDENTIFER".
-void add_metadata_ddr(Iso8211Builder& builder, const TransferSpec& plan, const std::string& module,
+void add_metadata_ddr(Iso8211Builder& builder, const TransferPlan& plan, const std::string& module,
                       std::vector<Field> own_fields)
 {
     std::vector<Field> fields = {
@@ -48,7 +48,7 @@ std::string count_text(const std::string& text, std::int32_t count)
 }
 
 // The CVLS field of one row: its values, then FT.
-Bytes cvls_field(const TransferSpec& plan, std::int32_t row)
+Bytes cvls_field(const TransferPlan& plan, std::int32_t row)
 {
     const auto cols = static_cast<std::size_t>(std::max(plan.cols, 0));
     const std::size_t first = static_cast<std::size_t>(row) * cols;
@@ -145,7 +145,7 @@ std::string xref_comment_1107()
            "Datum 1988.";
 }
 
-Iso8211Builder cel0_module(const TransferSpec& plan)
+Iso8211Builder cel0_module(const TransferPlan& plan)
 {
     Iso8211Builder b;
     const std::string cvls_format = plan.encoding == Encoding::kBi16 ? "(B(16))" : "(B(32))";
@@ -186,7 +186,7 @@ Iso8211Builder cel0_module(const TransferSpec& plan)
     return b;
 }
 
-Iso8211Builder ldef_module(const TransferSpec& plan)
+Iso8211Builder ldef_module(const TransferPlan& plan)
 {
     Iso8211Builder b;
     add_metadata_ddr(b, plan, "LDEF",
@@ -201,7 +201,7 @@ Iso8211Builder ldef_module(const TransferSpec& plan)
     return b;
 }
 
-Iso8211Builder spdm_module(const TransferSpec& plan)
+Iso8211Builder spdm_module(const TransferPlan& plan)
 {
     Iso8211Builder b;
     add_metadata_ddr(
@@ -214,7 +214,7 @@ Iso8211Builder spdm_module(const TransferSpec& plan)
     return b;
 }
 
-Iso8211Builder ddsh_module(const TransferSpec& plan)
+Iso8211Builder ddsh_module(const TransferPlan& plan)
 {
     Iso8211Builder b;
     add_metadata_ddr(
@@ -228,7 +228,7 @@ Iso8211Builder ddsh_module(const TransferSpec& plan)
     return b;
 }
 
-Iso8211Builder iref_module(const TransferSpec& plan)
+Iso8211Builder iref_module(const TransferPlan& plan)
 {
     Iso8211Builder b;
     add_metadata_ddr(b, plan, "IREF",
@@ -244,7 +244,7 @@ Iso8211Builder iref_module(const TransferSpec& plan)
     return b;
 }
 
-Iso8211Builder xref_module(const TransferSpec& plan)
+Iso8211Builder xref_module(const TransferPlan& plan)
 {
     Iso8211Builder b;
     add_metadata_ddr(
@@ -259,7 +259,7 @@ Iso8211Builder xref_module(const TransferSpec& plan)
     return b;
 }
 
-Iso8211Builder module_builder(const TransferSpec& plan, const std::string& module)
+Iso8211Builder module_builder(const TransferPlan& plan, const std::string& module)
 {
     if (module == "CEL0")
     {
@@ -288,7 +288,7 @@ Iso8211Builder module_builder(const TransferSpec& plan, const std::string& modul
     throw std::invalid_argument("no such module: " + module);
 }
 
-Modules build_transfer(const TransferSpec& plan)
+Modules build_transfer(const TransferPlan& plan)
 {
     Modules modules;
     for (const char* name : kModuleNames)
@@ -482,7 +482,7 @@ SyntheticGrid synthetic_grid(const GridOptions& options)
     return grid;
 }
 
-void set_grid(TransferSpec& plan, const SyntheticGrid& grid)
+void set_grid(TransferPlan& plan, const SyntheticGrid& grid)
 {
     plan.corners = grid.corners;
     plan.spacing = grid.spacing;
@@ -492,11 +492,11 @@ void set_grid(TransferSpec& plan, const SyntheticGrid& grid)
     plan.bfp32 = grid.bfp32;
 }
 
-TransferSpec sample_1107()
+TransferPlan sample_1107()
 {
     GridOptions options;
     options.keep_rows = 25;
-    TransferSpec plan;
+    TransferPlan plan;
     set_grid(plan, synthetic_grid(options));
     plan.ldef_rows = "025";
     return plan;

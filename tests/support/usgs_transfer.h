@@ -48,7 +48,7 @@ std::string xref_comment_1107();
 
 // One transfer. The defaults are those of transfer 1107 untruncated (472 rows of 339 columns);
 // sample_1107() gives the 25-row sample.
-struct TransferSpec
+struct TransferPlan
 {
     std::string prefix = "1107";
     std::int32_t rows = 472;
@@ -74,17 +74,17 @@ struct TransferSpec
 using Modules = std::map<std::string, Bytes>;
 
 // Each module as a builder, so a test can add defects before taking bytes().
-Iso8211Builder cel0_module(const TransferSpec& plan);
-Iso8211Builder ldef_module(const TransferSpec& plan);
-Iso8211Builder spdm_module(const TransferSpec& plan);
-Iso8211Builder ddsh_module(const TransferSpec& plan);
-Iso8211Builder iref_module(const TransferSpec& plan);
-Iso8211Builder xref_module(const TransferSpec& plan);
+Iso8211Builder cel0_module(const TransferPlan& plan);
+Iso8211Builder ldef_module(const TransferPlan& plan);
+Iso8211Builder spdm_module(const TransferPlan& plan);
+Iso8211Builder ddsh_module(const TransferPlan& plan);
+Iso8211Builder iref_module(const TransferPlan& plan);
+Iso8211Builder xref_module(const TransferPlan& plan);
 // One of the six by name ("CEL0" ...).
-Iso8211Builder module_builder(const TransferSpec& plan, const std::string& module);
+Iso8211Builder module_builder(const TransferPlan& plan, const std::string& module);
 
 // All six modules, keyed by module name.
-Modules build_transfer(const TransferSpec& plan);
+Modules build_transfer(const TransferPlan& plan);
 
 // prefix + module + ".DDF", or the same in lower case.
 std::string module_file_name(const std::string& prefix, const std::string& module, FileNames names);
@@ -131,11 +131,11 @@ struct SyntheticGrid
 SyntheticGrid synthetic_grid(const GridOptions& options);
 
 // Copies grid's corners, spacing, size and values into transfer; LDEF texts are left as they are.
-void set_grid(TransferSpec& transfer, const SyntheticGrid& grid);
+void set_grid(TransferPlan& transfer, const SyntheticGrid& grid);
 
 // The sample transfer shipped with the project: 1107 cut to its first 25 rows of 339 columns,
 // LDEF NROW "025", BI16, 'D' layout; the rows of a synthetic terrain that spans 182 to 345 m over
 // the whole quad (the 25 rows reach 182 to 273 m), with 4 voids among them.
-TransferSpec sample_1107();
+TransferPlan sample_1107();
 
 } // namespace fixture
