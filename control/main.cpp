@@ -1,9 +1,11 @@
 // Program entry: without arguments, one interactive conversion; with arguments, the command line.
 #include "control/KELVANE7.h"
 #include "control/cli.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv)
 {
+    platform::open_missing_standard_streams();
     if (argc > 1)
     {
         return cli::run_command_line(argc, argv);

@@ -3,6 +3,7 @@
 
 #include "platform/format.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <termios.h>
@@ -82,6 +83,26 @@ class StandardConsole : public ConsoleDevice
 };
 
 StandardConsole g_standard_console;
+
+// Writes size bytes to standard error with as few write calls as the system allows: one,
+// unless it takes a part only (a full pipe that is not atomic for so much).
+void write_error_text(const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(STDERR_FILENO, data, size);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
 ConsoleDevice* g_device = &g_standard_console;
 
 // One byte of look-ahead: a line read stops in front of the line end and leaves
@@ -143,21 +164,36 @@ bool ScriptedConsole::wait_key()
 
 MessageConsole::MessageConsole(bool quiet) : quiet_(quiet) {}
 
-void MessageConsole::write(const char* data, std::size_t size)
+MessageConsole::~MessageConsole()
 {
-    if (!quiet_)
-    {
-        std::fwrite(data, 1, size, stderr);
-    }
+    write_error_text(line_.data(), line_.size());
 }
 
-void MessageConsole::flush()
+void MessageConsole::write(const char* data, std::size_t size)
 {
-    if (!quiet_)
+    if (quiet_)
     {
-        std::fflush(stderr);
+        return;
     }
+    line_.append(data, size);
+    std::size_t line_end = line_.find('\n');
+    if (line_end == std::string::npos)
+    {
+        return;
+    }
+    // Every complete line, each in a call of its own; the unfinished rest waits.
+    std::size_t from = 0;
+    while (line_end != std::string::npos)
+    {
+        write_error_text(line_.data() + from, line_end + 1 - from);
+        from = line_end + 1;
+        line_end = line_.find('\n', from);
+    }
+    line_.erase(0, from);
 }
+
+// Lines are written as they end.
+void MessageConsole::flush() {}
 
 int MessageConsole::read_byte()
 {

@@ -64,11 +64,16 @@ class ScriptedConsole : public ConsoleDevice
 };
 
 // A device that writes to standard error (or nowhere) and never reads: for runs
-// without a dialogue.
+// without a dialogue. Each line goes out in one write call, so the lines of runs that
+// share standard error (xargs -P) never interleave; a last line without a line end
+// goes out when the device is destroyed.
 class MessageConsole : public ConsoleDevice
 {
   public:
     explicit MessageConsole(bool quiet);
+    ~MessageConsole() override;
+    MessageConsole(const MessageConsole&) = delete;
+    MessageConsole& operator=(const MessageConsole&) = delete;
     void write(const char* data, std::size_t size) override;
     void flush() override;
     int read_byte() override;
@@ -76,6 +81,7 @@ class MessageConsole : public ConsoleDevice
 
   private:
     bool quiet_;
+    std::string line_;
 };
 
 void print(const char* text);

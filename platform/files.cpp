@@ -111,6 +111,23 @@ std::string error_text(int error_number)
     return std::strerror(error_number);
 }
 
+void open_missing_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+    {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+        {
+            continue;
+        }
+        // open takes the lowest free descriptor, which is this one: the lower ones are open.
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd)
+        {
+            ::close(opened);
+        }
+    }
+}
+
 InFile::InFile() = default;
 
 InFile::~InFile()

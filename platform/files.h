@@ -65,6 +65,9 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
 bool remove_regular_file(const std::string& path);
 // The system's text for an errno value ("No such file or directory").
 std::string error_text(int error_number);
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file the
+// program opens later takes the place of a standard stream and receives console text.
+void open_missing_standard_streams();
 
 class InFile
 {

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +40,9 @@ struct RunSetup
     fs::path working_dir;     // empty: the test's own
     rlim_t address_space = 0; // RLIMIT_AS in bytes; 0: no limit set
     rlim_t file_size = 0;     // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: no limit set
+    std::vector<int> closed;  // standard descriptors closed before the program starts
+    // Standard error is a packet socket, which keeps each write call apart (err_writes).
+    bool err_as_packets = false;
 };
 
 struct RunResult
@@ -46,6 +50,7 @@ struct RunResult
     int status = -1; // exit status, or -1 when the program did not exit normally
     std::string out; // standard output, read from a pipe
     std::string err; // standard error, read from a pipe
+    std::vector<std::string> err_writes; // with err_as_packets: standard error by write call
 };
 
 // Runs args[0] (looked up on PATH when it has no '/') with args, without a shell.
@@ -61,7 +66,9 @@ RunResult run(const std::vector<std::string>& args, const RunSetup& setup = {})
     int in_pipe[2];
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 ||
+        (setup.err_as_packets ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, err_pipe)
+                              : pipe(err_pipe)) != 0)
     {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return result;
@@ -94,6 +101,10 @@ RunResult run(const std::vector<std::string>& args, const RunSetup& setup = {})
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_pipe[1], STDERR_FILENO);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+        {
+            close(fd);
+        }
+        for (int fd : setup.closed)
         {
             close(fd);
         }
@@ -141,6 +152,10 @@ RunResult run(const std::vector<std::string>& args, const RunSetup& setup = {})
             if (n > 0)
             {
                 sinks[i]->append(block, static_cast<std::size_t>(n));
+                if (i == 1 && setup.err_as_packets)
+                {
+                    result.err_writes.emplace_back(block, static_cast<std::size_t>(n));
+                }
             }
             else if (n == 0 || errno != EINTR)
             {
@@ -575,6 +590,68 @@ TEST(CommandLine, NotEnoughMemoryIsOneLine)
     EXPECT_EQ(loud.status, 1);
     EXPECT_TRUE(ends_with(loud.err, line)) << loud.err;
 #endif
+}
+
+// A closed standard stream is never the DEM: console text would go into it.
+TEST(CommandLine, ClosedStandardStreamsLeaveTheDemAsItIs)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
+    const std::vector<std::uint8_t> expected = dialogue_dem(temp.file("t"), "1107", "open.dem");
+    ASSERT_FALSE(expected.empty());
+    const std::string out = temp.file("out.dem").string();
+    for (const int fd : {0, 1, 2})
+    {
+        SCOPED_TRACE(fd);
+        fs::remove(out);
+        RunSetup setup;
+        setup.closed = {fd};
+        const RunResult r = run_kelvane({temp.file("t/1107").string(), out}, setup);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_BYTES_EQ(read_file(out), expected);
+    }
+    for (const int fd : {1, 2})
+    {
+        SCOPED_TRACE(fd);
+        RunSetup setup;
+        setup.working_dir = temp.file("t");
+        setup.input = "\n1107\nclosed.dem\n\n";
+        setup.closed = {fd};
+        const RunResult r = run({kBinary}, setup);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_BYTES_EQ(read_file(temp.file("t/closed.dem")), expected);
+    }
+}
+
+// Runs that share standard error (xargs -P) must not cut into each other's lines: every
+// line goes out in one write call.
+TEST(CommandLine, EachMessageLineIsOneWrite)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
+    write_fixture(temp.file("b"), other_transfer("1183"), FileNames::kLowerCase);
+    fs::remove(temp.file("b/1183xref.ddf"));
+    fs::create_directories(temp.file("dems"));
+    RunSetup setup;
+    setup.err_as_packets = true;
+    const std::vector<std::vector<std::string>> runs = {
+        {"-d", temp.file("dems").string(), temp.file("a").string(), temp.file("b").string(),
+         temp.file("none").string()},
+        {"-q", temp.file("b/1183").string(), temp.file("x.dem").string()},
+        {"-q", "-x"},
+    };
+    for (const auto& args : runs)
+    {
+        SCOPED_TRACE(args[1]);
+        const RunResult r = run_kelvane(args, setup);
+        EXPECT_NE(r.status, 0);
+        ASSERT_FALSE(r.err_writes.empty());
+        for (const auto& written : r.err_writes)
+        {
+            EXPECT_EQ(lines_in(written), 1) << written;
+            EXPECT_TRUE(ends_with(written, "\n")) << written;
+        }
+    }
 }
 
 // --- Many transfers: -d OUTDIR ---
