@@ -1,8 +1,12 @@
 // End-to-end benchmark: converts quadrangle-sized transfers with the kelvane2 binary (through
-// its dialogue, as a user runs it) and in process, times the plain block I/O floor of each in
-// the same run, and checks the targets: the kelvane2 run at most 4 x the floor, its peak
-// resident memory (/usr/bin/time -v) at most 8 bytes per cell + 4 MiB, and file I/O in blocks
-// of at least 64 KiB.
+// its dialogue, as a user runs it) and in process, and runs the I/O floor of each in the same
+// loop: kelvane_io_floor, a small static program that reads the six modules in 64 KiB reads and
+// creates an output of the DEM's size. The two processes alternate, and each creates a fresh
+// output (removed before every run); the same pairs are then timed writing over the output they
+// left, as a user who converts twice does. Targets: kelvane2 with a fresh output at most
+// 2 x the floor, peak resident memory (/usr/bin/time -v) at most 2.5 bytes per cell + 4 MiB,
+// file I/O in blocks of at least 64 KiB; then the 10 m grid at 0.25, 1, 4 and 16 times its
+// cells, whose time per cell may not grow with the grid.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -31,9 +35,12 @@ namespace
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kTimeRatioTarget = 4.0;
-constexpr std::uint64_t kBytesPerCell = 8;
+constexpr double kTimeRatioTarget = 2.0;
+// Bytes per cell in tenths, and the allowance: 2.5 bytes a cell + 4 MiB.
+constexpr std::uint64_t kTenthBytesPerCell = 25;
 constexpr std::uint64_t kMemoryAllowance = 4 * 1024 * 1024;
+// The time per cell of a larger grid against that of the 10 m grid.
+constexpr double kScalingTolerance = 1.25;
 constexpr std::size_t kBlock = 64 * 1024;
 // Reads past the data: the end-of-file read of each open, a dozen opens in a run.
 constexpr std::uint64_t kExtraReadCalls = 64;
@@ -43,7 +50,9 @@ const char* const kPrefix = "1107";
 struct Options
 {
     std::string kelvane2 = KELVANE_BINARY;
+    std::string io_floor = KELVANE_IO_FLOOR;
     int runs = 11;
+    bool scaling = true;
     std::string directory;
     bool keep = false; // keeps the default work folder (a --dir folder is always kept)
 };
@@ -76,8 +85,10 @@ struct CaseResult
     std::uint64_t cells = 0;
     std::uint64_t input_bytes = 0;
     std::uint64_t dem_bytes = 0;
-    double floor_ms = 0.0;
-    double binary_ms = 0.0;
+    double floor_ms = 0.0;  // fresh output
+    double binary_ms = 0.0; // fresh output
+    double floor_existing_ms = 0.0;
+    double binary_existing_ms = 0.0;
     double start_ms = 0.0; // kelvane2 started and ended at once: loading, banner, exit
     double in_process_ms = 0.0;
     long rss_kib = 0;       // /usr/bin/time -v; 0 when it could not be measured
@@ -216,44 +227,6 @@ double run_in_process(const fs::path& case_dir, const fs::path& dem, IoCounts& i
     return status == 0 ? seconds : -1.0;
 }
 
-// The floor: every module file read in 64 KiB blocks, and a file of the DEM's size written
-// in 64 KiB blocks, with plain system calls.
-double run_floor(const std::vector<fs::path>& modules, const fs::path& out, std::uint64_t size,
-                 std::vector<char>& block)
-{
-    const Clock::time_point start = Clock::now();
-    for (const fs::path& module : modules)
-    {
-        const int fd = ::open(module.c_str(), O_RDONLY);
-        if (fd < 0)
-        {
-            return -1.0;
-        }
-        while (::read(fd, block.data(), block.size()) > 0)
-        {
-        }
-        ::close(fd);
-    }
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-    {
-        return -1.0;
-    }
-    std::uint64_t left = size;
-    while (left > 0)
-    {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
-        if (::write(fd, block.data(), n) != static_cast<ssize_t>(n))
-        {
-            ::close(fd);
-            return -1.0;
-        }
-        left -= n;
-    }
-    ::close(fd);
-    return seconds_since(start);
-}
-
 // "Maximum resident set size (kbytes): N" of one run under /usr/bin/time -v, or 0. time is a
 // small process, so the figure is kelvane2's own.
 long time_v_rss_kib(const Options& options, const fs::path& work, const fs::path& answers)
@@ -308,9 +281,17 @@ bool parse_options(int argc, char** argv, Options& options)
         {
             options.kelvane2 = argv[++i];
         }
+        else if (arg == "--io-floor" && has_value)
+        {
+            options.io_floor = argv[++i];
+        }
         else if (arg == "--runs" && has_value)
         {
             options.runs = std::max(1, std::atoi(argv[++i]));
+        }
+        else if (arg == "--no-scaling")
+        {
+            options.scaling = false;
         }
         else if (arg == "--dir" && has_value)
         {
@@ -322,7 +303,9 @@ bool parse_options(int argc, char** argv, Options& options)
         }
         else
         {
-            std::fprintf(stderr, "usage: %s [--kelvane2 PATH] [--runs N] [--dir DIR] [--keep]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--kelvane2 PATH] [--io-floor PATH] [--runs N] [--no-scaling] "
+                         "[--dir DIR] [--keep]\n",
                          argv[0]);
             return false;
         }
@@ -330,26 +313,42 @@ bool parse_options(int argc, char** argv, Options& options)
     return true;
 }
 
+void remove_file(const fs::path& path)
+{
+    std::error_code error;
+    fs::remove(path, error);
+}
+
+std::uint64_t memory_limit(std::uint64_t cells)
+{
+    return (kTenthBytesPerCell * cells + 9) / 10 + kMemoryAllowance;
+}
+
+// Converts `transfer` runs times each way. With `full` it also times the start alone and the
+// conversion in process; the grids of the scaling series skip those.
 bool run_case(const Options& options, const fs::path& work, const bench::BenchTransfer& transfer,
-              CaseResult& result)
+              int runs, bool full, CaseResult& result)
 {
     result.name = transfer.name;
     result.cells = static_cast<std::uint64_t>(transfer.plan.rows) *
                    static_cast<std::uint64_t>(transfer.plan.cols);
     const fs::path case_dir = work / transfer.name;
     fs::create_directories(case_dir);
-    const fixture::Modules modules = fixture::build_transfer(transfer.plan);
-    if (!fixture::write_transfer(case_dir, kPrefix, modules, fixture::FileNames::kLowerCase))
+    std::vector<std::string> floor_argv = {options.io_floor, "", ""};
     {
-        std::fprintf(stderr, "%s: cannot write the transfer\n", transfer.name.c_str());
-        return false;
-    }
-    std::vector<fs::path> module_paths;
-    for (const auto& [module, bytes] : modules)
-    {
-        module_paths.push_back(
-            case_dir / fixture::module_file_name(kPrefix, module, fixture::FileNames::kLowerCase));
-        result.input_bytes += bytes.size();
+        const fixture::Modules modules = fixture::build_transfer(transfer.plan);
+        if (!fixture::write_transfer(case_dir, kPrefix, modules, fixture::FileNames::kLowerCase))
+        {
+            std::fprintf(stderr, "%s: cannot write the transfer\n", transfer.name.c_str());
+            return false;
+        }
+        for (const auto& [module, bytes] : modules)
+        {
+            floor_argv.push_back((case_dir / fixture::module_file_name(
+                                                 kPrefix, module, fixture::FileNames::kLowerCase))
+                                     .string());
+            result.input_bytes += bytes.size();
+        }
     }
 
     // The dialogue's answers: a key, the prefix, the output name, a key. Both answers are
@@ -373,44 +372,94 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
     // Warm-up runs, which also check that both ways give one and the same DEM.
     const ChildRun first = run_child({options.kelvane2}, work, answers);
     IoCounts io;
-    if (!first.ok() || run_in_process(case_dir, in_process_dem, io) < 0.0)
+    if (!first.ok() || (full && run_in_process(case_dir, in_process_dem, io) < 0.0))
     {
         std::fprintf(stderr, "%s: the conversion failed\n", transfer.name.c_str());
         return false;
     }
-    const std::string dem = file_bytes(binary_dem);
-    result.dem_bytes = dem.size();
-    result.outputs_agree = dem == file_bytes(in_process_dem) && dem.size() % 1026 == 60;
-    std::vector<char> block(kBlock, ' ');
-    run_floor(module_paths, floor_file, result.dem_bytes, block);
+    {
+        const std::string dem = file_bytes(binary_dem);
+        result.dem_bytes = dem.size();
+        result.outputs_agree =
+            (!full || dem == file_bytes(in_process_dem)) && dem.size() % 1026 == 60;
+    }
+    floor_argv[1] = floor_file.string();
+    floor_argv[2] = std::to_string(result.dem_bytes);
+    if (!run_child(floor_argv, work, start_only).ok())
+    {
+        std::fprintf(stderr, "%s: the I/O floor failed\n", transfer.name.c_str());
+        return false;
+    }
 
-    // Interleaved, so that each way meets the same cache and clock conditions.
+    // Interleaved, the order swapped every run, so that each side meets the same cache and
+    // clock conditions.
     std::vector<double> floor_times;
     std::vector<double> binary_times;
+    std::vector<double> floor_existing_times;
+    std::vector<double> binary_existing_times;
     std::vector<double> start_times;
     std::vector<double> in_process_times;
-    for (int r = 0; r < options.runs; ++r)
+    const auto timed_pair =
+        [&](bool fresh, int r, std::vector<double>& floors, std::vector<double>& binaries)
     {
-        const double floor_time = run_floor(module_paths, floor_file, result.dem_bytes, block);
-        const ChildRun run = run_child({options.kelvane2}, work, answers);
-        const ChildRun start = run_child({options.kelvane2}, work, start_only);
-        const double own = run_in_process(case_dir, in_process_dem, result.in_process_io);
-        if (floor_time < 0.0 || !run.ok() || !start.ran || own < 0.0)
+        if (fresh)
+        {
+            remove_file(floor_file);
+            remove_file(binary_dem);
+        }
+        ChildRun floor_run;
+        ChildRun binary_run;
+        if (r % 2 == 0)
+        {
+            floor_run = run_child(floor_argv, work, start_only);
+            binary_run = run_child({options.kelvane2}, work, answers);
+        }
+        else
+        {
+            binary_run = run_child({options.kelvane2}, work, answers);
+            floor_run = run_child(floor_argv, work, start_only);
+        }
+        floors.push_back(floor_run.seconds);
+        binaries.push_back(binary_run.seconds);
+        result.binary_io = binary_run.io;
+        return floor_run.ok() && binary_run.ok();
+    };
+    for (int r = 0; r < runs; ++r)
+    {
+        bool ok = timed_pair(true, r, floor_times, binary_times) &&
+                  timed_pair(false, r, floor_existing_times, binary_existing_times);
+        if (full)
+        {
+            const ChildRun start = run_child({options.kelvane2}, work, start_only);
+            remove_file(in_process_dem);
+            const double own = run_in_process(case_dir, in_process_dem, result.in_process_io);
+            ok = ok && start.ran && own >= 0.0;
+            start_times.push_back(start.seconds);
+            in_process_times.push_back(own);
+        }
+        if (!ok)
         {
             std::fprintf(stderr, "%s: a timed run failed\n", transfer.name.c_str());
             return false;
         }
-        floor_times.push_back(floor_time);
-        binary_times.push_back(run.seconds);
-        start_times.push_back(start.seconds);
-        in_process_times.push_back(own);
-        result.binary_io = run.io;
     }
     result.floor_ms = 1000.0 * median(floor_times);
     result.binary_ms = 1000.0 * median(binary_times);
-    result.start_ms = 1000.0 * median(start_times);
-    result.in_process_ms = 1000.0 * median(in_process_times);
+    result.floor_existing_ms = 1000.0 * median(floor_existing_times);
+    result.binary_existing_ms = 1000.0 * median(binary_existing_times);
+    if (full)
+    {
+        result.start_ms = 1000.0 * median(start_times);
+        result.in_process_ms = 1000.0 * median(in_process_times);
+    }
+    remove_file(binary_dem);
     result.rss_kib = time_v_rss_kib(options, work, answers);
+    // The larger grids take hundreds of megabytes: gone before the next case.
+    std::error_code error;
+    fs::remove_all(case_dir, error);
+    remove_file(binary_dem);
+    remove_file(in_process_dem);
+    remove_file(floor_file);
     return true;
 }
 
@@ -422,6 +471,17 @@ double kib(std::uint64_t bytes)
 std::uint64_t blocks_of(std::uint64_t bytes)
 {
     return (bytes + kBlock - 1) / kBlock;
+}
+
+double bytes_per_cell(const CaseResult& r)
+{
+    return (static_cast<double>(r.rss_kib) * 1024.0 - static_cast<double>(kMemoryAllowance)) /
+           static_cast<double>(r.cells);
+}
+
+double ns_per_cell(double ms, std::uint64_t cells)
+{
+    return ms * 1.0e6 / static_cast<double>(cells);
 }
 
 } // namespace
@@ -439,20 +499,22 @@ int main(int argc, char** argv)
                         : fs::path(options.directory);
     fs::create_directories(work);
     work = fs::canonical(work);
-    // Children run in the work folder, so a relative path would no longer name the binary.
+    // Children run in the work folder, so a relative path would no longer name a binary.
     options.kelvane2 = fs::absolute(options.kelvane2).string();
+    options.io_floor = fs::absolute(options.io_floor).string();
 
     std::printf("machine: %s, %u logical CPUs (nproc %ld)\n", cpu_model().c_str(),
                 std::thread::hardware_concurrency(), sysconf(_SC_NPROCESSORS_ONLN));
-    std::printf("kelvane2: %s\nwork folder: %s\nruns per case: %d (medians below)\n\n",
-                options.kelvane2.c_str(), work.c_str(), options.runs);
+    std::printf("kelvane2: %s\nI/O floor: %s\nwork folder: %s\nruns per case: %d (medians "
+                "below)\n\n",
+                options.kelvane2.c_str(), options.io_floor.c_str(), work.c_str(), options.runs);
 
     std::vector<CaseResult> results;
     bool all_ran = true;
     for (const bench::BenchTransfer& transfer : bench::bench_transfers())
     {
         CaseResult result;
-        if (!run_case(options, work, transfer, result))
+        if (!run_case(options, work, transfer, options.runs, true, result))
         {
             all_ran = false;
             continue;
@@ -460,28 +522,30 @@ int main(int argc, char** argv)
         results.push_back(result);
     }
 
-    std::printf("%-12s %8s %7s %8s %9s %9s %6s %9s %9s %6s\n", "transfer", "cells", "in KiB",
-                "DEM KiB", "floor ms", "kelvane2", "ratio", "start ms", "in-proc", "ratio");
+    std::printf("%-12s %8s %7s %8s %9s %9s %6s %9s %9s %6s %9s %9s %6s\n", "transfer", "cells",
+                "in KiB", "DEM KiB", "floor ms", "kelvane2", "ratio", "floor ex", "kelv. ex",
+                "ratio", "start ms", "in-proc", "ratio");
     for (const CaseResult& r : results)
     {
-        std::printf("%-12s %8llu %7.0f %8.0f %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f\n", r.name.c_str(),
-                    static_cast<unsigned long long>(r.cells), kib(r.input_bytes), kib(r.dem_bytes),
-                    r.floor_ms, r.binary_ms, r.binary_ms / r.floor_ms, r.start_ms, r.in_process_ms,
+        std::printf("%-12s %8llu %7.0f %8.0f %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %9.3f %9.3f "
+                    "%6.2f\n",
+                    r.name.c_str(), static_cast<unsigned long long>(r.cells), kib(r.input_bytes),
+                    kib(r.dem_bytes), r.floor_ms, r.binary_ms, r.binary_ms / r.floor_ms,
+                    r.floor_existing_ms, r.binary_existing_ms,
+                    r.binary_existing_ms / r.floor_existing_ms, r.start_ms, r.in_process_ms,
                     r.in_process_ms / r.floor_ms);
     }
-    std::printf("(kelvane2: the binary through its dialogue, from spawn to exit; start: the same "
-                "binary\n stopping after its banner; in-proc: the conversion alone in this "
-                "process)\n");
+    std::printf("(floor, kelvane2: each process from spawn to exit creating a fresh output; ex: "
+                "the same\n writing over the output of the run before; start: kelvane2 stopping "
+                "after its banner;\n in-proc: the conversion alone in this process, fresh "
+                "output)\n");
 
     std::printf("\n%-12s %13s %12s %14s\n", "transfer", "peak RSS KiB", "limit KiB",
                 "(RSS-4MiB)/cell");
     for (const CaseResult& r : results)
     {
-        const double limit = static_cast<double>(kBytesPerCell * r.cells + kMemoryAllowance);
-        std::printf(
-            "%-12s %13ld %12.0f %14.2f\n", r.name.c_str(), r.rss_kib, limit / 1024.0,
-            (static_cast<double>(r.rss_kib) * 1024.0 - static_cast<double>(kMemoryAllowance)) /
-                static_cast<double>(r.cells));
+        std::printf("%-12s %13ld %12.0f %14.2f\n", r.name.c_str(), r.rss_kib,
+                    kib(memory_limit(r.cells)), bytes_per_cell(r));
     }
 
     std::printf("\n%-12s %8s %9s %8s %10s\n", "transfer", "reads", "KiB/read", "writes",
@@ -502,6 +566,47 @@ int main(int argc, char** argv)
                     per_call(r.binary_io.write_bytes, r.binary_io.write_calls));
     }
 
+    // The 10 m BFP32 grid at a quarter, once, four and sixteen times its cells.
+    std::vector<CaseResult> scaled;
+    if (options.scaling)
+    {
+        struct Scale
+        {
+            const char* name;
+            std::int32_t rows;
+            std::int32_t cols;
+        };
+        const Scale scales[] = {
+            {"x0.25", 700, 525}, {"x1", 1400, 1050}, {"x4", 2800, 2100}, {"x16", 5600, 4200}};
+        const int scaling_runs = std::max(3, options.runs / 2);
+        for (const Scale& s : scales)
+        {
+            const bench::BenchTransfer transfer{std::string("scale-") + s.name,
+                                                bench::quad_transfer(s.rows, s.cols, 10,
+                                                                     fixture::Encoding::kBfp32,
+                                                                     fixture::Cel0Layout::kR)};
+            CaseResult result;
+            if (!run_case(options, work, transfer, scaling_runs, false, result))
+            {
+                all_ran = false;
+                continue;
+            }
+            scaled.push_back(result);
+        }
+        std::printf("\n10 m BFP32 'R' at 0.25, 1, 4 and 16 x its cells (%d runs each, fresh "
+                    "output)\n",
+                    scaling_runs);
+        std::printf("%-12s %9s %10s %10s %6s %10s %10s %13s %10s\n", "grid", "cells", "floor ms",
+                    "kelvane2", "ratio", "ns/cell", "floor ns", "peak RSS KiB", "bytes/cell");
+        for (const CaseResult& r : scaled)
+        {
+            std::printf("%-12s %9llu %10.2f %10.2f %6.2f %10.2f %10.2f %13ld %10.2f\n",
+                        r.name.c_str(), static_cast<unsigned long long>(r.cells), r.floor_ms,
+                        r.binary_ms, r.binary_ms / r.floor_ms, ns_per_cell(r.binary_ms, r.cells),
+                        ns_per_cell(r.floor_ms, r.cells), r.rss_kib, bytes_per_cell(r));
+        }
+    }
+
     std::printf("\n");
     bool pass = all_ran;
     const auto verdict = [&pass](bool ok, const char* what)
@@ -509,30 +614,39 @@ int main(int argc, char** argv)
         std::printf("%s  %s\n", ok ? "PASS" : "FAIL", what);
         pass = pass && ok;
     };
+    char line[300];
+    const auto memory_verdict = [&](const CaseResult& r)
+    {
+        const std::uint64_t limit = memory_limit(r.cells);
+        if (r.rss_kib > 0)
+        {
+            std::snprintf(line, sizeof line,
+                          "%s: peak RSS %ld KiB, %.2f bytes a cell + 4 MiB (target <= %llu KiB)",
+                          r.name.c_str(), r.rss_kib, bytes_per_cell(r),
+                          static_cast<unsigned long long>(limit / 1024));
+        }
+        else
+        {
+            std::snprintf(line, sizeof line, "%s: peak RSS not measured (no /usr/bin/time)",
+                          r.name.c_str());
+        }
+        verdict(r.rss_kib > 0 && static_cast<std::uint64_t>(r.rss_kib) * 1024 <= limit, line);
+    };
     for (const CaseResult& r : results)
     {
         const char* name = r.name.c_str();
-        char line[240];
         std::snprintf(line, sizeof line, "%s: kelvane2 and the in-process run write the same DEM",
                       name);
         verdict(r.outputs_agree, line);
         std::snprintf(line, sizeof line,
-                      "%s: kelvane2 %.2f x the I/O floor (target <= %.0f; the conversion alone "
-                      "%.2f x, the start alone %.2f x)",
+                      "%s: kelvane2 %.2f x the I/O floor, fresh output (target <= %.0f; over an "
+                      "existing output %.2f x; the conversion alone %.2f x, the start alone "
+                      "%.2f x)",
                       name, r.binary_ms / r.floor_ms, kTimeRatioTarget,
-                      r.in_process_ms / r.floor_ms, r.start_ms / r.floor_ms);
+                      r.binary_existing_ms / r.floor_existing_ms, r.in_process_ms / r.floor_ms,
+                      r.start_ms / r.floor_ms);
         verdict(r.binary_ms <= kTimeRatioTarget * r.floor_ms, line);
-        const std::uint64_t limit = kBytesPerCell * r.cells + kMemoryAllowance;
-        if (r.rss_kib > 0)
-        {
-            std::snprintf(line, sizeof line, "%s: peak RSS %ld KiB (target <= %llu KiB)", name,
-                          r.rss_kib, static_cast<unsigned long long>(limit / 1024));
-        }
-        else
-        {
-            std::snprintf(line, sizeof line, "%s: peak RSS not measured (no /usr/bin/time)", name);
-        }
-        verdict(r.rss_kib > 0 && static_cast<std::uint64_t>(r.rss_kib) * 1024 <= limit, line);
+        memory_verdict(r);
         const std::uint64_t max_reads = blocks_of(r.input_bytes) + kExtraReadCalls;
         const std::uint64_t max_writes = blocks_of(r.dem_bytes) + kExtraWriteCalls;
         std::snprintf(line, sizeof line,
@@ -547,6 +661,28 @@ int main(int argc, char** argv)
         verdict(r.in_process_io.read_calls <= max_reads &&
                     r.in_process_io.write_calls <= max_writes,
                 line);
+    }
+    const CaseResult* unit = nullptr;
+    for (const CaseResult& r : scaled)
+    {
+        if (r.name == "scale-x1")
+        {
+            unit = &r;
+        }
+    }
+    for (const CaseResult& r : scaled)
+    {
+        memory_verdict(r);
+        if (unit != nullptr && r.cells > unit->cells)
+        {
+            const double growth =
+                ns_per_cell(r.binary_ms, r.cells) / ns_per_cell(unit->binary_ms, unit->cells);
+            std::snprintf(line, sizeof line,
+                          "%s: %.2f ns a cell, %.2f x that of the 10 m grid (target <= %.2f)",
+                          r.name.c_str(), ns_per_cell(r.binary_ms, r.cells), growth,
+                          kScalingTolerance);
+            verdict(growth <= kScalingTolerance, line);
+        }
     }
     if (!all_ran)
     {
