@@ -126,12 +126,12 @@ void kelvane4::report_failure(const char* what, const char* name)
     if (dialogue)
     {
         platform::print(what);
-        platform::print(name);
+        platform::print_name(name);
     }
     else
     {
         platform::print("kelvane2: ");
-        platform::print(name);
+        platform::print_name(name);
         platform::print(": ");
         platform::print(what);
     }

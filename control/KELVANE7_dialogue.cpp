@@ -10,8 +10,6 @@
 namespace
 {
 
-constexpr std::size_t kDiscardLimit = 100;
-
 const char* const kBanner[] = {
     "\t*************************************************",
     "\t*                                               *",
@@ -47,12 +45,27 @@ const char* const kBanner[] = {
 void print_cannot_open(const char* name)
 {
     platform::print("**Cannot open");
-    platform::print(name);
+    platform::print_name(name);
     platform::print("**");
     platform::end_line();
     platform::print("Please try again.");
     platform::end_line();
     platform::end_line();
+}
+
+// Reads an answer into buffer; an answer longer than the buffer keeps is named as kept.
+bool read_answer(char* buffer, std::size_t capacity)
+{
+    const platform::LineRead read = platform::read_line(buffer, capacity);
+    if (read.cut)
+    {
+        platform::print("The answer is longer than ");
+        platform::print_int(static_cast<long>(capacity - 1));
+        platform::print(" characters; it is cut to ");
+        platform::print_name(buffer);
+        platform::end_line();
+    }
+    return read.got;
 }
 
 void print_input_ended()
@@ -78,14 +91,13 @@ void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer)
         platform::print("for example: a:\\outfile.dem");
         platform::end_line();
         platform::end_line();
-        if (!platform::read_line(outfileBuffer, sizeof this->outfileBuffer))
+        if (!read_answer(outfileBuffer, sizeof this->outfileBuffer))
         {
             print_input_ended();
             input_ended = true;
             run_status = 1;
             return;
         }
-        platform::discard_line(kDiscardLimit);
         if (otherFile.open(outfileBuffer))
         {
             return;
@@ -111,14 +123,13 @@ void kelvane4::OpenForInput(platform::InFile& someFile)
         platform::print("for example: c:\\7018");
         platform::end_line();
         platform::end_line();
-        if (!platform::read_line(file_prefix, sizeof file_prefix))
+        if (!read_answer(file_prefix, sizeof file_prefix))
         {
             print_input_ended();
             input_ended = true;
             run_status = 1;
             return;
         }
-        platform::discard_line(kDiscardLimit);
         bool all_open = true;
         for (const auto& module : control::kModules)
         {

@@ -160,12 +160,13 @@ class ConversionConsole : public platform::ConsoleDevice
     bool failure_shown_ = false;
 };
 
-// Writes one line to standard error, quiet or not.
+// Writes one line to standard error, quiet or not. The line names inputs, outputs and
+// archive members, whose control characters are escaped.
 void print_error_line(const std::string& text)
 {
     platform::MessageConsole errors(false);
     platform::ConsoleGuard guard(errors);
-    platform::print(text.c_str());
+    platform::print_name(text);
     platform::end_line();
 }
 

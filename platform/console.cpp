@@ -105,21 +105,6 @@ void write_error_text(const char* data, std::size_t size)
 }
 ConsoleDevice* g_device = &g_standard_console;
 
-// One byte of look-ahead: a line read stops in front of the line end and leaves
-// it for the discard step.
-int g_pending = -2;
-
-int next_byte()
-{
-    if (g_pending != -2)
-    {
-        const int c = g_pending;
-        g_pending = -2;
-        return c;
-    }
-    return g_device->read_byte();
-}
-
 } // namespace
 
 ConsoleDevice& console_device()
@@ -130,13 +115,11 @@ ConsoleDevice& console_device()
 ConsoleGuard::ConsoleGuard(ConsoleDevice& device) : previous_(g_device)
 {
     g_device = &device;
-    g_pending = -2;
 }
 
 ConsoleGuard::~ConsoleGuard()
 {
     g_device = previous_;
-    g_pending = -2;
 }
 
 ScriptedConsole::ScriptedConsole(std::string input) : input_(std::move(input)) {}
@@ -220,6 +203,42 @@ void print(char c)
     g_device->write(&c, 1);
 }
 
+std::string escaped_name(const std::string& name)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(name.size());
+    for (const char c : name)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+        {
+            text += "\\n";
+        }
+        else if (c == '\t')
+        {
+            text += "\\t";
+        }
+        else if (byte < 0x20 || byte == 0x7F)
+        {
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0x0F];
+        }
+        else
+        {
+            text += c;
+        }
+    }
+    return text;
+}
+
+void print_name(const std::string& name)
+{
+    const std::string text = escaped_name(name);
+    g_device->write(text.data(), text.size());
+}
+
 void print_int(long value)
 {
     char text[32];
@@ -240,52 +259,59 @@ void end_line()
     g_device->flush();
 }
 
-bool read_line(char* buffer, std::size_t capacity)
+LineRead read_line(char* buffer, std::size_t capacity)
 {
     g_device->flush();
+    LineRead read{false, false};
     std::size_t kept = 0;
-    bool any = false;
-    while (kept + 1 < capacity)
+    const auto keep = [&](char c)
     {
-        const int c = next_byte();
+        if (kept + 1 < capacity)
+        {
+            buffer[kept++] = c;
+        }
+        else
+        {
+            read.cut = true;
+        }
+    };
+    // A CR is held back until the next byte shows whether the line end follows it.
+    bool held_cr = false;
+    for (;;)
+    {
+        const int c = g_device->read_byte();
         if (c < 0)
         {
             break;
         }
-        any = true;
+        read.got = true;
         if (c == '\n')
         {
-            g_pending = c;
+            held_cr = false;
             break;
         }
-        buffer[kept++] = static_cast<char>(c);
-    }
-    buffer[kept] = '\0';
-    return any;
-}
-
-void discard_line(std::size_t limit)
-{
-    for (std::size_t i = 0; i < limit; ++i)
-    {
-        const int c = next_byte();
-        if (c < 0 || c == '\n')
+        if (held_cr)
         {
-            return;
+            keep('\r');
+        }
+        held_cr = c == '\r';
+        if (!held_cr)
+        {
+            keep(static_cast<char>(c));
         }
     }
+    // Input that ends after a CR has no line end to drop it before.
+    if (held_cr)
+    {
+        keep('\r');
+    }
+    buffer[kept] = '\0';
+    return read;
 }
 
 bool wait_key()
 {
     g_device->flush();
-    if (g_pending != -2)
-    {
-        // A byte already taken from the input for a line read is the key.
-        const int c = g_pending;
-        g_pending = -2;
-        return c >= 0;
-    }
     return g_device->wait_key();
 }
 

@@ -86,6 +86,11 @@ class MessageConsole : public ConsoleDevice
 
 void print(const char* text);
 void print(char c);
+// A file or member name for a message: control characters become \n, \t or \xHH, so
+// a name can neither end a message line early nor send escape sequences to a terminal.
+std::string escaped_name(const std::string& name);
+// Prints name as escaped_name gives it.
+void print_name(const std::string& name);
 void print_int(long value);
 // A real in exponent notation with `precision` digits after the point, right-aligned
 // in `width` characters (0: no fill), as printf's %*.*Le gives it.
@@ -93,12 +98,17 @@ void print_exp(long double value, int precision, int width);
 // Ends the line and flushes the console.
 void end_line();
 
-// Reads one line: keeps the bytes before the line end, at most capacity - 1 of them,
-// and terminates them with a zero byte. The line end itself is left unread.
-// Returns false only when input had already ended before any byte was read.
-bool read_line(char* buffer, std::size_t capacity);
-// Drops up to `limit` input bytes, stopping after a line end that comes within them.
-void discard_line(std::size_t limit);
+// What a line read found.
+struct LineRead
+{
+    bool got; // false only when input had already ended before any byte was read
+    bool cut; // the line held more than the buffer keeps; the rest was dropped
+};
+
+// Reads one whole line, its line end included. Keeps the bytes before the line end, less
+// one CR that stands right before it (answers typed on Windows end in CR LF), at most
+// capacity - 1 of them, and terminates them with a zero byte; the rest is dropped.
+LineRead read_line(char* buffer, std::size_t capacity);
 // Waits for one key press; at end of input it returns at once (false).
 bool wait_key();
 

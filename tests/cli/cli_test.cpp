@@ -654,6 +654,44 @@ TEST(CommandLine, EachMessageLineIsOneWrite)
     }
 }
 
+// Names from the command line and from archive members are printed with their control
+// characters escaped, so no name can forge a line of its own or reach the terminal raw.
+TEST(CommandLine, NamesInFailureLinesAreEscaped)
+{
+    fixture::TempDir temp;
+    const std::string forged = "x\nkelvane2: 16 of 16 transfers converted\x1b[2J";
+    const std::string shown = "x\\nkelvane2: 16 of 16 transfers converted\\x1B[2J";
+    const std::string missing = temp.file(forged).string();
+    const std::string prefix = temp.path().string() + "/";
+
+    // Two transfers in one archive, one of them in a folder whose name holds a line end.
+    const fs::path packed = temp.file("packed");
+    write_fixture(packed / "a\tb\nc", fixture::sample_1107(), FileNames::kUpperCase);
+    write_fixture(packed, other_transfer("1183"), FileNames::kUpperCase);
+    const std::string archive = temp.file("two.tar").string();
+    ASSERT_EQ(run({"tar", "cf", archive, "-C", packed.string(), "."}).status, 0);
+
+    struct Case
+    {
+        std::string input;
+        std::string line;
+    };
+    const Case cases[] = {
+        {missing, "kelvane2: " + prefix + shown + ": cannot open " + prefix + shown +
+                      "cel0.ddf (nor " + prefix + shown + "CEL0.DDF)"},
+        {archive, "kelvane2: " + archive +
+                      ": the archive holds 2 transfers (./1183, ./a\\tb\\nc/1107); it must hold "
+                      "one"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const RunResult r = run_kelvane({"-q", c.input, temp.file("out.dem").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.line + "\n");
+    }
+}
+
 // --- Many transfers: -d OUTDIR ---
 
 TEST(Batch, ABrokenTransferDoesNotStopTheOthers)

@@ -382,7 +382,8 @@ TEST_P(ModulePromptPrefixLength, KeepsAtMost39CharactersAndOpensTheLongNames)
 
     k.OpenForInput(k.infile1);
 
-    EXPECT_BYTES_EQ(console.output(), kModulePrompt);
+    EXPECT_BYTES_EQ(console.output(),
+                    kModulePrompt + (c.typed.size() > 39 ? answer_cut(c.prefix) : ""));
     EXPECT_EQ(std::string(k.file_prefix), c.prefix);
     for (const Module& m : kModules)
     {
@@ -410,8 +411,8 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, ModulePromptPrefixLength,
 struct RemainderCase
 {
     const char* name;
-    std::string beyond;                // what the answer holds after its first 39 characters
-    std::vector<std::string> rejected; // answers the prompt then reads, in order, before "good"
+    std::string beyond; // what the answer's line holds after its first 39 characters
+    bool cut;           // whether the answer is said to be cut
     // gtest shows a failing case by its name.
     friend void PrintTo(const RemainderCase& c, std::ostream* os)
     {
@@ -424,8 +425,8 @@ class ModulePromptRemainder : public ::testing::TestWithParam<RemainderCase>
 };
 
 // The first answer is 39 characters that name no transfer, followed by more on the same line.
-// The discard step drops at most 100 bytes; whatever is left of the line is the next answer.
-TEST_P(ModulePromptRemainder, DiscardsAtMost100BytesOfTheRest)
+// The whole rest of the line goes, however long: the next answer is the next line.
+TEST_P(ModulePromptRemainder, DropsTheWholeRestOfTheLine)
 {
     const RemainderCase& c = GetParam();
     const std::string first39 = "abcdefghijklmnopqrstuvwxyz0123456789ABC";
@@ -439,29 +440,59 @@ TEST_P(ModulePromptRemainder, DiscardsAtMost100BytesOfTheRest)
 
     k.OpenForInput(k.infile1);
 
-    std::string expected = kModulePrompt + cannot_open(first39 + "cel0.ddf") + kModulePrompt;
-    for (const std::string& answer : c.rejected)
-    {
-        expected += cannot_open(answer + "cel0.ddf") + kModulePrompt;
-    }
-    EXPECT_BYTES_EQ(console.output(), expected);
+    EXPECT_BYTES_EQ(console.output(), kModulePrompt + (c.cut ? answer_cut(first39) : "") +
+                                          cannot_open(first39 + "cel0.ddf") + kModulePrompt);
     EXPECT_STREQ(k.file_prefix, "good");
     EXPECT_EQ(console.input_left(), 0U);
 }
 
 const RemainderCase kRemainderCases[] = {
-    {"NothingBeyond", "", {}},
-    {"OneBeyond", "x", {}},
-    {"NinetyNineBeyondEndWithTheLine", std::string(99, 'r'), {}},
-    {"HundredBeyondLeaveTheLineEnd", std::string(100, 'r'), {""}},
-    {"HundredAndFiveBeyondLeaveFive", std::string(100, 'r') + "tail5", {"tail5"}},
-    {"RestLongerThan39IsCutAgain",
-     std::string(100, 'r') + "ZYXWVUTSRQPONMLKJIHGFEDCBA9876543210zyx" + "wvuts",
-     {"ZYXWVUTSRQPONMLKJIHGFEDCBA9876543210zyx"}},
+    {"NothingBeyond", "", false},
+    {"OnlyTheCrOfCrLf", "\r", false},
+    {"OneBeyond", "x", true},
+    {"OneBeyondAndCrLf", "x\r", true},
+    {"HundredBeyond", std::string(100, 'r'), true},
+    {"HundredAndFortyBeyond", std::string(140, 'r') + "spill", true},
+    {"TenThousandBeyond", std::string(10000, 'r'), true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, ModulePromptRemainder, ::testing::ValuesIn(kRemainderCases),
                          CaseName());
+
+// Answer files written on Windows end each line in CR LF: the CR is no part of the name.
+TEST(ModulePrompt, CrLfAnswersOpenTheModules)
+{
+    platform::MemoryFiles files;
+    put_modules(files, "data/1107");
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console("data/1107\r\nnext\r\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(), kModulePrompt);
+    EXPECT_STREQ(k.file_prefix, "data/1107");
+    EXPECT_EQ(k.xref_fileBuffer, "data/1107xref.ddf");
+    EXPECT_EQ(console.input_left(), 6U);
+}
+
+// A typed name is shown with its control characters escaped: it cannot add lines to the
+// dialogue or send escape sequences to the terminal.
+TEST(ModulePrompt, FailureMessageEscapesTheName)
+{
+    platform::MemoryFiles files;
+    put_modules(files, "good");
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console("a\x1b[2J\tb\x01\ngood\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(),
+                    kModulePrompt + cannot_open("a\\x1B[2J\\tb\\x01cel0.ddf") + kModulePrompt);
+}
 
 struct EndedCase
 {
@@ -576,9 +607,47 @@ TEST(OutputPrompt, Answer40LosesItsLastCharacter)
 
     k.OpenForOutput(k.outfile1, k.outfileBuffer);
 
+    EXPECT_BYTES_EQ(console.output(), kOutputPrompt + answer_cut(name39));
     EXPECT_EQ(std::string(k.outfileBuffer), name39);
     EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{name39});
     EXPECT_EQ(console.input_left(), 0U);
+}
+
+// The rest of a long line never becomes the next answer, so no file is named by it.
+TEST(OutputPrompt, LongAndCrLfAnswersNameNoOtherFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::string script;
+        std::string console;
+        std::string created;
+    };
+    const std::string name39 = "o2345678901234567890123456789012345.dem";
+    const Case cases[] = {
+        {"CrLf", "out.dem\r\n", kOutputPrompt, "out.dem"},
+        {"CrLfAfter39", name39 + "\r\n", kOutputPrompt, name39},
+        {"Spill", "missing/" + std::string(132, 'x') + "spill.dem\nout.dem\n",
+         kOutputPrompt + answer_cut("missing/" + std::string(31, 'x')) +
+             cannot_open("missing/" + std::string(31, 'x')) + kOutputPrompt,
+         "out.dem"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir dir;
+        WorkingDirectory cwd(dir.path());
+        platform::ScriptedConsole console(c.script);
+        platform::ConsoleGuard guard(console);
+        kelvane4 k{kelvane4::NoRun{}};
+
+        k.OpenForOutput(k.outfile1, k.outfileBuffer);
+        k.outfile1.close();
+
+        EXPECT_BYTES_EQ(console.output(), c.console);
+        EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{c.created});
+        EXPECT_EQ(console.input_left(), 0U);
+    }
 }
 
 class OutputPromptUncreatable : public ::testing::TestWithParam<const char*>

@@ -106,4 +106,10 @@ inline std::string cannot_open(const std::string& name)
     return "**Cannot open" + name + "**\nPlease try again.\n\n";
 }
 
+// The line that follows an answer longer than 39 characters; kept is the name as cut.
+inline std::string answer_cut(const std::string& kept)
+{
+    return "The answer is longer than 39 characters; it is cut to " + kept + "\n";
+}
+
 } // namespace transcript

@@ -1,5 +1,5 @@
-// Console: line reads of at most 39 bytes, the rest-of-line discard, key waits, the text
-// renderings and the flush at a line end, all on scripted devices.
+// Console: line reads of at most 39 bytes that take the whole line, CR LF answers, escaped
+// names, key waits, the text renderings and the flush at a line end, on scripted devices.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,31 +13,28 @@ namespace
 {
 
 constexpr std::size_t kLineBuffer = 40; // the converter's answer buffers
-constexpr std::size_t kDiscardLimit = 100;
 
 struct Answer
 {
     bool got;
     std::string text;
+    bool cut;
 };
 
-// One prompt's input step as the dialogue does it: a line read into a 40-byte buffer, then
-// the discard of the rest of the line. Checks that nothing is written past the buffer and
-// that the kept bytes end in a zero byte.
+// One prompt's line read into a 40-byte buffer. Checks that nothing is written past the
+// buffer and that the kept bytes end in a zero byte.
 Answer answer_prompt()
 {
     char buffer[kLineBuffer + 8];
     std::memset(buffer, '#', sizeof buffer);
-    const bool got = platform::read_line(buffer, kLineBuffer);
+    const platform::LineRead read = platform::read_line(buffer, kLineBuffer);
     for (std::size_t i = kLineBuffer; i < sizeof buffer; ++i)
     {
         EXPECT_EQ(buffer[i], '#') << "written past the buffer at " << i;
     }
     const void* end = std::memchr(buffer, '\0', kLineBuffer);
     EXPECT_NE(end, nullptr) << "no zero byte within the buffer";
-    Answer answer{got, end == nullptr ? std::string() : std::string(buffer)};
-    platform::discard_line(kDiscardLimit);
-    return answer;
+    return Answer{read.got, end == nullptr ? std::string() : std::string(buffer), read.cut};
 }
 
 struct LineCase
@@ -48,36 +45,45 @@ struct LineCase
 };
 
 const std::string k39(39, 'a');
+const std::string k38(38, 'a');
+const Answer kEnded{false, "", false};
 
 const LineCase kLines[] = {
-    {"short lines", "abc\nnext\n", {{true, "abc"}, {true, "next"}, {false, ""}}},
-    {"39 bytes are kept whole", k39 + "\nb\n", {{true, k39}, {true, "b"}, {false, ""}}},
-    {"a 40th byte is dropped", k39 + "Z\nb\n", {{true, k39}, {true, "b"}, {false, ""}}},
-    {"the discard stops after a line end within 100 bytes",
-     k39 + std::string(99, 'd') + "\nb\n",
-     {{true, k39}, {true, "b"}, {false, ""}}},
-    {"a line end as the 101st byte is left for the next answer",
-     k39 + std::string(100, 'd') + "\nb\n",
-     {{true, k39}, {true, ""}, {true, "b"}, {false, ""}}},
-    {"the rest of an over-long line becomes the next answer",
-     k39 + std::string(100, 'd') + "rest\nb\n",
-     {{true, k39}, {true, "rest"}, {true, "b"}, {false, ""}}},
-    {"a very long remainder gives answers of 39 bytes",
-     k39 + std::string(100, 'd') + std::string(45, 'e') + "\n",
-     {{true, k39}, {true, std::string(39, 'e')}, {false, ""}}},
-    {"the discard stops after the first line end",
+    {"short lines", "abc\nnext\n", {{true, "abc", false}, {true, "next", false}, kEnded}},
+    {"39 bytes are kept whole", k39 + "\nb\n", {{true, k39, false}, {true, "b", false}, kEnded}},
+    {"a 40th byte is dropped and the answer is cut",
+     k39 + "Z\nb\n",
+     {{true, k39, true}, {true, "b", false}, kEnded}},
+    {"the whole rest of a long line is dropped, however long",
+     k39 + std::string(5000, 'd') + "rest\nb\n",
+     {{true, k39, true}, {true, "b", false}, kEnded}},
+    {"the read stops after the first line end",
      "ab\ncd\n\nef\n",
-     {{true, "ab"}, {true, "cd"}, {true, ""}, {true, "ef"}, {false, ""}}},
-    {"an empty line is an empty answer", "\nx\n", {{true, ""}, {true, "x"}, {false, ""}}},
-    {"no input at all", "", {{false, ""}, {false, ""}}},
-    {"a partial last line is an answer", "abc", {{true, "abc"}, {false, ""}}},
-    {"an over-long partial last line", k39 + "bcd", {{true, k39}, {false, ""}}},
+     {{true, "ab", false}, {true, "cd", false}, {true, "", false}, {true, "ef", false}, kEnded}},
+    {"an empty line is an empty answer", "\nx\n", {{true, "", false}, {true, "x", false}, kEnded}},
+    {"no input at all", "", {kEnded, kEnded}},
+    {"a partial last line is an answer", "abc", {{true, "abc", false}, kEnded}},
+    {"an over-long partial last line", k39 + "bcd", {{true, k39, true}, kEnded}},
+    {"CR LF ends a line like LF",
+     "abc\r\nout.dem\r\n",
+     {{true, "abc", false}, {true, "out.dem", false}, kEnded}},
+    {"a CR LF empty line is an empty answer",
+     "\r\nx\n",
+     {{true, "", false}, {true, "x", false}, kEnded}},
+    {"only one CR goes", "ab\r\r\n", {{true, "ab\r", false}, kEnded}},
+    {"39 bytes and CR LF are kept whole",
+     k39 + "\r\nb\n",
+     {{true, k39, false}, {true, "b", false}, kEnded}},
+    {"38 bytes and CR LF are not cut", k38 + "\r\n", {{true, k38, false}, kEnded}},
+    {"a CR inside the line stays", "a\rb\r\n", {{true, "a\rb", false}, kEnded}},
+    {"a CR at the end of input stays", "ab\r", {{true, "ab\r", false}, kEnded}},
+    {"40 bytes and CR LF are cut", k39 + "Z\r\n", {{true, k39, true}, kEnded}},
     {"bytes other than the line end are kept as they are",
-     "a\tb \r\x01\xff\n",
-     {{true, "a\tb \r\x01\xff"}, {false, ""}}},
+     "a\tb \x01\xff\n",
+     {{true, "a\tb \x01\xff", false}, kEnded}},
 };
 
-TEST(Console, LineReadAndDiscard)
+TEST(Console, LineRead)
 {
     for (const auto& c : kLines)
     {
@@ -90,27 +96,38 @@ TEST(Console, LineReadAndDiscard)
             const Answer answer = answer_prompt();
             EXPECT_EQ(answer.got, c.answers[i].got);
             EXPECT_EQ(answer.text, c.answers[i].text);
+            EXPECT_EQ(answer.cut, c.answers[i].cut);
         }
         EXPECT_EQ(device.input_left(), 0U);
     }
 }
 
-TEST(Console, DiscardDropsAtMostItsLimit)
+struct EscapeCase
 {
-    const std::string input = std::string(10, 'x') + "\nrest";
-    struct Case
+    std::string name;
+    const char* printed;
+};
+
+const EscapeCase kEscapes[] = {
+    {"data/1107", "data/1107"},
+    {"c:\\7018 \xc3\xa9", "c:\\7018 \xc3\xa9"}, // backslashes and UTF-8 stay
+    {"a\nkelvane2: 16 of 16", "a\\nkelvane2: 16 of 16"},
+    {"tab\there", "tab\\there"},
+    {"\x1b[2J\r\x7f", "\\x1B[2J\\x0D\\x7F"},
+    {std::string("nul\0x", 5), "nul\\x00x"},
+    {"\x01\x1f ~", "\\x01\\x1F ~"},
+};
+
+TEST(Console, NamesArePrintedWithControlCharactersEscaped)
+{
+    for (const auto& c : kEscapes)
     {
-        std::size_t limit;
-        std::size_t left;
-    };
-    const Case cases[] = {{0, 15}, {1, 14}, {10, 5}, {11, 4}, {12, 4}, {100, 4}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.limit);
-        platform::ScriptedConsole device(input);
+        SCOPED_TRACE(c.printed);
+        EXPECT_EQ(platform::escaped_name(c.name), c.printed);
+        platform::ScriptedConsole device;
         platform::ConsoleGuard guard(device);
-        platform::discard_line(c.limit);
-        EXPECT_EQ(device.input_left(), c.left);
+        platform::print_name(c.name);
+        EXPECT_EQ(device.output(), c.printed);
     }
 }
 
@@ -144,27 +161,15 @@ TEST(Console, KeyWaitTakesOneByteAndReturnsAtEndOfInput)
 TEST(Console, KeyWaitAfterALineRead)
 {
     {
-        // Without a discard the line end still unread is the key.
-        platform::ScriptedConsole device("abc\nZ\n");
-        platform::ConsoleGuard guard(device);
-        char buffer[kLineBuffer];
-        ASSERT_TRUE(platform::read_line(buffer, sizeof buffer));
-        EXPECT_STREQ(buffer, "abc");
-        EXPECT_TRUE(platform::wait_key());
-        ASSERT_TRUE(platform::read_line(buffer, sizeof buffer));
-        EXPECT_STREQ(buffer, "Z");
-    }
-    {
-        // After the last answer and its discard the closing key wait meets the end of input.
+        // The line read takes its line end: the closing key wait meets the end of input.
         platform::ScriptedConsole device("out.dem\n");
         platform::ConsoleGuard guard(device);
-        const Answer answer = answer_prompt();
-        EXPECT_EQ(answer.text, "out.dem");
+        EXPECT_EQ(answer_prompt().text, "out.dem");
         EXPECT_FALSE(platform::wait_key());
     }
     {
         // A following key stays for the key wait.
-        platform::ScriptedConsole device("out.dem\nk");
+        platform::ScriptedConsole device("out.dem\r\nk");
         platform::ConsoleGuard guard(device);
         answer_prompt();
         EXPECT_TRUE(platform::wait_key());
@@ -266,7 +271,7 @@ TEST(Console, LineEndFlushesAndInputWaitsFlushFirst)
     EXPECT_EQ(device.log(), "computing.\n|");
     platform::print("prompt: ");
     char buffer[kLineBuffer];
-    EXPECT_FALSE(platform::read_line(buffer, sizeof buffer));
+    EXPECT_FALSE(platform::read_line(buffer, sizeof buffer).got);
     EXPECT_EQ(device.log(), "computing.\n|prompt: |<");
     platform::print("Press any key");
     EXPECT_FALSE(platform::wait_key());
@@ -286,20 +291,6 @@ TEST(Console, GuardRestoresThePreviousDevice)
     EXPECT_EQ(&platform::console_device(), &outer);
     platform::print("outer");
     EXPECT_EQ(outer.output(), "outer");
-}
-
-TEST(Console, NewDeviceDoesNotInheritALineEndLeftUnread)
-{
-    platform::ScriptedConsole first("a\n");
-    {
-        platform::ConsoleGuard guard(first);
-        char buffer[kLineBuffer];
-        ASSERT_TRUE(platform::read_line(buffer, sizeof buffer));
-    }
-    platform::ScriptedConsole second("b\n");
-    platform::ConsoleGuard guard(second);
-    EXPECT_TRUE(platform::wait_key());
-    EXPECT_EQ(second.input_left(), 1U);
 }
 
 } // namespace
