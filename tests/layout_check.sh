@@ -34,8 +34,8 @@ if [ -n "$unnamed" ]; then
     status=1
 fi
 
-io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h)>'
-outside=$(git grep -l -E "$io" -- 'control/*' 'sdts/*' 'grid/*' 'dem/*' || true)
+io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h|png\.h)>'
+outside=$(git grep -l -E "$io" -- 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*' || true)
 if [ -n "$outside" ]; then
     echo "I/O headers outside platform/: $outside"
     status=1

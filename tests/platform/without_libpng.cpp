@@ -1,0 +1,27 @@
+// The PNG writer of a build without libpng: it says so and writes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/png.h"
+#include "tests/support/temp_dir.h"
+
+namespace
+{
+
+TEST(PngWriterWithoutLibpng, RefusesAndWritesNothing)
+{
+    EXPECT_FALSE(platform::png_supported());
+    fixture::TempDir dir;
+    const auto path = dir.file("picture.png");
+    std::string error;
+    EXPECT_FALSE(
+        platform::write_png(path.string(), 1, 1, std::vector<std::uint8_t>{1, 255}, error));
+    EXPECT_EQ(error, "this kelvane2 was built without libpng and cannot write PNG files");
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+} // namespace
