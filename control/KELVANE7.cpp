@@ -78,6 +78,7 @@ void kelvane4::set_starting_values()
     run_status = 0;
     input_ended = false;
     rows_read = 0;
+    miscounted_records = miscounted_fewest = miscounted_most = 0;
     horizontal_datum_letter = 0;
     std::memset(vertical_datum, 0, sizeof vertical_datum);
     std::memset(elevation_unit, 0, sizeof elevation_unit);
@@ -209,6 +210,7 @@ void kelvane4::ContainerFunction()
         platform::print("; the rest are void.");
         platform::end_line();
     }
+    report_value_counts();
     infile1.close();
     get_UTM_coordinates();
     get_UTM_zone();

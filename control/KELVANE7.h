@@ -149,6 +149,11 @@ class kelvane4
     bool input_ended;
     // CEL0 data records read to their end.
     std::int16_t rows_read;
+    // 'D' and 'R' records whose value count was not ncols, and the fewest and most values
+    // such a record held.
+    std::int16_t miscounted_records;
+    std::int16_t miscounted_fewest;
+    std::int16_t miscounted_most;
     // Third letter of the XREF horizontal datum code ('S' of NAS, 'X' of NAX), or 0.
     char horizontal_datum_letter;
     // First four bytes of the XREF vertical attribute field ("NGVD", "NAVD"), or empty.
@@ -160,6 +165,8 @@ class kelvane4
     void report_failure(const char* what, const char* name); // control/KELVANE7.cpp
     // Opens the command-line output in place of the output prompt; false when it cannot.
     bool open_output_path(); // control/KELVANE7.cpp
+    // After the CEL0 rows: one warning line when a record's value count was not ncols.
+    void report_value_counts(); // sdts/KELVANE7_cel0.cpp
 
   private:
     void set_starting_values(); // control/KELVANE7.cpp

@@ -27,6 +27,8 @@ constexpr int kExitUsage = 2;
 constexpr const char* kVersion = "kelvane2 1.1.0";
 constexpr const char* kErrorStart = "kelvane2: ";
 constexpr const char* kSeeHelp = " (kelvane2 --help shows the usage)";
+// The start of a converter line that warns of a doubtful result without failing the run.
+constexpr const char* kWarningStart = "warning: ";
 
 // "1107" + "CEL0.DDF": a module file name ends in four letters or digits and ".DDF".
 constexpr std::size_t kModuleSuffixLength = 8;
@@ -86,11 +88,15 @@ struct Transfer
 
 // Console for one conversion. Reader messages and the header echo go to standard error
 // unless quiet. Lines that start "kelvane2: " are the converter's failure lines: they go
-// to standard error even when quiet, and the console notes that one was given.
+// to standard error even when quiet, and the console notes that one was given. Lines that
+// start "warning: " go there too, as "kelvane2: INPUT: warning: ...".
 class ConversionConsole : public platform::ConsoleDevice
 {
   public:
-    explicit ConversionConsole(bool quiet) : messages_(quiet), errors_(false) {}
+    ConversionConsole(bool quiet, std::string input)
+        : messages_(quiet), errors_(false), input_(std::move(input))
+    {
+    }
 
     void write(const char* data, std::size_t size) override
     {
@@ -141,6 +147,12 @@ class ConversionConsole : public platform::ConsoleDevice
             errors_.flush();
             failure_shown_ = true;
         }
+        else if (line_.compare(0, std::string(kWarningStart).size(), kWarningStart) == 0)
+        {
+            const std::string shown = kErrorStart + input_ + ": " + line_;
+            errors_.write(shown.data(), shown.size());
+            errors_.flush();
+        }
         else
         {
             messages_.write(line_.data(), line_.size());
@@ -155,6 +167,7 @@ class ConversionConsole : public platform::ConsoleDevice
 
     platform::MessageConsole messages_;
     platform::MessageConsole errors_;
+    std::string input_;
     std::string line_;
     std::string last_message_;
     bool failure_shown_ = false;
@@ -417,7 +430,7 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
     }
     k.output_path = output;
 
-    ConversionConsole console(quiet);
+    ConversionConsole console(quiet, input);
     {
         platform::ConsoleGuard guard(console);
         k.ContainerFunction();

@@ -1,6 +1,6 @@
 // CEL0 elevation records: 'D' records, the 'R' record and the leaderless records after it,
 // in BI16 or BFP32, into one row of the raw grid with the running elevation range.
-// Defines: get_data
+// Defines: get_data report_value_counts
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/floating.h"
@@ -145,16 +145,38 @@ void decode(kelvane4& k, std::uint32_t word)
     k.max_elevation = range.max;
 }
 
+// Notes a 'D' or 'R' record whose value count differs from the grid's columns, so that a
+// layout the reader takes wrongly is reported rather than passing for a DEM. A record cut
+// short by the end of the file is left to the row count.
+void count_values(kelvane4& k)
+{
+    if (k.data_elements == k.ncols || k.infile1.eof())
+    {
+        return;
+    }
+    if (k.miscounted_records == 0 || k.data_elements < k.miscounted_fewest)
+    {
+        k.miscounted_fewest = k.data_elements;
+    }
+    if (k.miscounted_records == 0 || k.data_elements > k.miscounted_most)
+    {
+        k.miscounted_most = k.data_elements;
+    }
+    k.miscounted_records = static_cast<std::int16_t>(k.miscounted_records + 1);
+}
+
 // Values of a 'D' or 'R' record, by data type; any other type reads none.
 void read_values(kelvane4& k, std::int16_t row_index)
 {
     if (k.datatype == 'I')
     {
+        count_values(k);
         read_bi16(k, row_index, false);
     }
     else if (k.datatype == 'F')
     {
         k.data_elements = static_cast<std::int16_t>(k.data_elements / 2);
+        count_values(k);
         read_bfp32(k, row_index);
     }
 }
@@ -173,45 +195,51 @@ void skip_past_field_terminator(kelvane4& k)
 
 } // namespace
 
+// A 'D' or 'R' record's leader positions 20 and 21 give the widths of every directory
+// entry's field length (L) and field position (P). The last entry's length is the L
+// characters at data_pointer - 1 - P - L and its position the P characters after them; the
+// directory's FT follows. Digits that are 0 or not digits give widths that read nothing, or
+// more than the entry; the count is then whatever they give, and no value lands outside the
+// row.
 void kelvane4::get_data(std::int16_t row_index)
 {
     record_bytes = get_length(infile1, 4);
     strip(infile1, 1);
     leader_id = ReadOneByte(infile1);
-    if (leader_id == 'D')
-    {
-        strip(infile1, 5);
-        data_pointer = get_length(infile1, 4);
-        // To position data_pointer - 7: the last directory entry's three-digit length
-        // and three-digit position.
-        strip(infile1, static_cast<std::int16_t>(data_pointer - 24));
-        data_elements = get_length(infile1, 2);
-        data_elements = static_cast<std::int16_t>((data_elements - 1) / 2);
-        data_offset = get_length(infile1, 2);
-        strip(infile1, static_cast<std::int16_t>(data_offset + 1));
-        read_values(*this, row_index);
-        ReadOneByte(infile1);
-    }
-    else if (leader_id == 'R')
+    if (leader_id == 'D' || leader_id == 'R')
     {
         strip(infile1, 5);
         data_pointer = get_length(infile1, 4);
         strip(infile1, 3);
         elements_field_width = static_cast<std::int16_t>(ReadOneByte(infile1) - '0');
         data_offset_width = static_cast<std::int16_t>(ReadOneByte(infile1) - '0');
-        strip(infile1, static_cast<std::int16_t>(data_pointer - (elements_field_width + 25)));
+        // From leader position 22 to the last entry's field length.
+        strip(infile1, static_cast<std::int16_t>(data_pointer -
+                                                 (elements_field_width + data_offset_width + 23)));
         data_elements = get_length(infile1, static_cast<std::int16_t>(elements_field_width - 1));
         data_elements = static_cast<std::int16_t>((data_elements - 1) / 2);
-        platform::print("data_elements is:  ");
-        platform::print_int(data_elements / 2);
-        platform::end_line();
-        platform::end_line();
-        platform::print("computing.....");
-        platform::end_line();
+        if (leader_id == 'R')
+        {
+            platform::print("data_elements is:  ");
+            platform::print_int(data_elements / 2);
+            platform::end_line();
+            platform::end_line();
+            platform::print("computing.....");
+            platform::end_line();
+        }
         data_offset = get_length(infile1, static_cast<std::int16_t>(data_offset_width - 1));
-        strip(infile1, data_offset);
-        ReadOneByte(infile1);
+        // Past the directory's FT and the fields before the last one.
+        if (leader_id == 'D')
+        {
+            strip(infile1, static_cast<std::int16_t>(data_offset + 1));
+        }
+        else
+        {
+            strip(infile1, data_offset);
+            ReadOneByte(infile1);
+        }
         read_values(*this, row_index);
+        // The last field's terminator.
         ReadOneByte(infile1);
     }
     else if (datatype == 'I')
@@ -236,4 +264,28 @@ void kelvane4::get_data(std::int16_t row_index)
         platform::print("serious error");
         platform::end_line();
     }
+}
+
+// "warning: 3 CEL0 records held 134 values, but the grid has 1087 columns"; with counts
+// that differ from record to record, "held 12 to 134 values".
+void kelvane4::report_value_counts()
+{
+    if (miscounted_records == 0)
+    {
+        return;
+    }
+    platform::print("warning: ");
+    platform::print_int(miscounted_records);
+    platform::print(miscounted_records == 1 ? " CEL0 record held " : " CEL0 records held ");
+    platform::print_int(miscounted_fewest);
+    if (miscounted_most != miscounted_fewest)
+    {
+        platform::print(" to ");
+        platform::print_int(miscounted_most);
+    }
+    platform::print(miscounted_most == 1 && miscounted_fewest == 1 ? " value" : " values");
+    platform::print(", but the grid has ");
+    platform::print_int(ncols);
+    platform::print(ncols == 1 ? " column" : " columns");
+    platform::end_line();
 }

@@ -346,6 +346,35 @@ TEST(CommandLine, DirectoryNamedLikeThePrefixStillNamesTheModules)
     EXPECT_BYTES_EQ(by_prefix.out, by_module.out);
 }
 
+// Records that do not hold a row of the grid: the warning shows with -q as well, named by
+// the input, and the run still converts.
+TEST(CommandLine, AValueCountWarningShowsEvenWhenQuiet)
+{
+    fixture::TempDir temp;
+    fixture::TransferPlan plan = fixture::sample_1107();
+    plan.ldef_cols = "340";
+    write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
+    const std::string input = temp.file("t/1107").string();
+    const std::string line = "kelvane2: " + input +
+                             ": warning: 25 CEL0 records held 339 values, but the grid has " +
+                             "340 columns\n";
+    for (const bool quiet : {true, false})
+    {
+        SCOPED_TRACE(quiet ? "-q" : "not quiet");
+        const RunResult r = quiet ? run_kelvane({"-q", input, "-"}) : run_kelvane({input, "-"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(r.out.empty());
+        if (quiet)
+        {
+            EXPECT_EQ(r.err, line);
+        }
+        else
+        {
+            EXPECT_NE(r.err.find("computing.....\n" + line), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(CommandLine, DoubleDashEndsTheOptions)
 {
     fixture::TempDir temp;

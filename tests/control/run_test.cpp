@@ -340,6 +340,28 @@ const LinesCase kLinesCases[] = {
          return modules_of(plan);
      },
      kDetected30 + kComputing + "error reading UTM zone\n", 4},
+    // Records that do not hold a row of the grid: one line after the rows, and the run goes on.
+    {"DRecordsShorterThanTheColumns",
+     []
+     {
+         fixture::TransferPlan plan = small_transfer(3, 4);
+         plan.ldef_cols = "5";
+         return modules_of(plan);
+     },
+     kDetected30 + kComputing +
+         "warning: 3 CEL0 records held 4 values, but the grid has 5 columns\n",
+     5},
+    {"RRecordLongerThanTheColumns",
+     []
+     {
+         fixture::TransferPlan plan =
+             small_transfer(3, 4, 30, fixture::Encoding::kBfp32, fixture::Cel0Layout::kR);
+         plan.ldef_cols = "3";
+         return modules_of(plan);
+     },
+     kDetected30 + kComputing + "data_elements is:  4\n" + kComputing +
+         "warning: 1 CEL0 record held 4 values, but the grid has 3 columns\n",
+     3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Transfers, RunLines, ::testing::ValuesIn(kLinesCases), CaseName());

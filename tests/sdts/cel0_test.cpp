@@ -161,22 +161,39 @@ struct RecordCase
     Layout layout;
     fixture::Encoding encoding;
     std::size_t values;
-    const char* entry;   // the last directory entry as written
-    const char* console; // what the record prints
+    const char* entry;         // the last directory entry as written
+    const char* leader_widths; // leader positions 20 and 21
+    const char* console;       // what the record prints
 };
 
+// A CVLS field of 1000 bytes or more needs four digits for its length: 500 BI16 or 250 BFP32
+// values, so every 10 m grid and every BFP32 30 m grid.
 const RecordCase kRecords[] = {
-    {"D BI16 as in transfer 1183", Layout::kD, fixture::Encoding::kBi16, 379, "CVLS759013", ""},
-    {"D BI16 one value", Layout::kD, fixture::Encoding::kBi16, 1, "CVLS003013", ""},
-    {"D BFP32", Layout::kD, fixture::Encoding::kBfp32, 200, "CVLS801013", ""},
-    {"R BI16 2403 bytes", Layout::kR, fixture::Encoding::kBi16, 1201, "CVLS240331",
+    {"D BI16 as in transfer 1183", Layout::kD, fixture::Encoding::kBi16, 379, "CVLS759013", "33",
+     ""},
+    {"D BI16 one value", Layout::kD, fixture::Encoding::kBi16, 1, "CVLS003013", "33", ""},
+    {"D BFP32", Layout::kD, fixture::Encoding::kBfp32, 200, "CVLS801013", "33", ""},
+    {"D BI16 499 values, the widest three-digit length", Layout::kD, fixture::Encoding::kBi16, 499,
+     "CVLS999013", "33", ""},
+    {"D BI16 500 values", Layout::kD, fixture::Encoding::kBi16, 500, "CVLS1001013", "43", ""},
+    {"D BI16 10 m, 1050 values", Layout::kD, fixture::Encoding::kBi16, 1050, "CVLS2101013", "43",
+     ""},
+    {"D BFP32 249 values, the widest three-digit length", Layout::kD, fixture::Encoding::kBfp32,
+     249, "CVLS997013", "33", ""},
+    {"D BFP32 250 values", Layout::kD, fixture::Encoding::kBfp32, 250, "CVLS1001013", "43", ""},
+    {"D BFP32 30 m, 339 values", Layout::kD, fixture::Encoding::kBfp32, 339, "CVLS1357013", "43",
+     ""},
+    {"D BFP32 10 m, 1087 values", Layout::kD, fixture::Encoding::kBfp32, 1087, "CVLS4349013", "43",
+     ""},
+    {"R BI16 2403 bytes", Layout::kR, fixture::Encoding::kBi16, 1201, "CVLS240331", "42",
      "data_elements is:  600\n\ncomputing.....\n"},
-    {"R BFP32 4805 bytes", Layout::kR, fixture::Encoding::kBfp32, 1201, "CVLS480531",
+    {"R BFP32 4805 bytes", Layout::kR, fixture::Encoding::kBfp32, 1201, "CVLS480531", "42",
      "data_elements is:  1201\n\ncomputing.....\n"},
-    {"R BI16 350 values", Layout::kR, fixture::Encoding::kBi16, 350, "CVLS70131",
+    {"R BI16 350 values", Layout::kR, fixture::Encoding::kBi16, 350, "CVLS70131", "32",
      "data_elements is:  175\n\ncomputing.....\n"},
 };
 
+// Both records of a pair are read in full, the second one from where the first left off.
 TEST(Cel0Record, StoresEveryValueOfTheLastFieldAndEndsAtTheNextRecord)
 {
     for (const RecordCase& c : kRecords)
@@ -194,29 +211,36 @@ TEST(Cel0Record, StoresEveryValueOfTheLastFieldAndEndsAtTheNextRecord)
         const Bytes bytes = b.bytes();
         const std::string entry = c.entry;
         ASSERT_EQ(slice(bytes, b.base_address(0) - 1 - entry.size(), entry.size()), entry);
+        ASSERT_EQ(slice(bytes, 20, 2), c.leader_widths);
 
         Cel0 s;
         s.start(bytes, bi16 ? 'I' : 'F', 2, static_cast<std::int16_t>(c.values));
         s.k.get_data(0);
+        EXPECT_EQ(s.k.elements_field_width, c.leader_widths[0] - '0');
+        EXPECT_EQ(s.k.data_offset_width, c.leader_widths[1] - '0');
         EXPECT_EQ(s.k.data_elements, static_cast<std::int16_t>(c.values));
         // Truncation toward zero takes 12.75 to 12 and -12.5 to -12: the integers written.
         EXPECT_EQ(s.row(0), ints);
         EXPECT_EQ(s.console.output(), c.console);
-        EXPECT_EQ(s.consumed(), b.record_offset(1));
+        s.k.get_data(1);
+        EXPECT_EQ(s.row(1), ints);
+        EXPECT_EQ(s.k.miscounted_records, 0);
+        // Only a leaderless BFP32 record leaves its field terminator unread.
+        EXPECT_EQ(s.consumed(), bytes.size() - (!bi16 && c.layout == Layout::kR ? 1 : 0));
     }
 }
 
-TEST(Cel0Record, RRecordWithPositionSize3IsReadWhereSize2WouldBe)
+TEST(Cel0Record, RRecordWithPositionSize3IsReadByItsLeaderWidths)
 {
-    // Entries "CVLS" "07" "031": the reader starts its two length digits at data_pointer - 5,
-    // one byte late, and reads "70"; its three position digits are "31" and the FT.
+    // Entries "CVLS" "07" "031": a two-digit length and a three-digit position.
     Iso8211Builder b;
     for (std::int32_t row = 0; row < 4; ++row)
     {
         const std::string number = fixture::zero_padded(row + 1, 7);
         b.record({Field("0001", fixture::subfields({number})),
                   Field("CELL", fixture::subfields({"CEL0", number, number, "1"})),
-                  Field("CVLS", with_ft(fixture::be16({100, 200, 300})))},
+                  Field("CVLS",
+                        with_ft(fixture::be16({100, 200, static_cast<std::int16_t>(300 + row)})))},
                  fixture::Widths{0, 3});
         if (row == 0)
         {
@@ -229,17 +253,24 @@ TEST(Cel0Record, RRecordWithPositionSize3IsReadWhereSize2WouldBe)
     ASSERT_EQ(slice(bytes, base - 10, 10), "CVLS07031\x1e");
 
     Cel0 s;
-    s.start(bytes, 'I', 1, 3);
+    s.start(bytes, 'I', 4, 3);
     s.k.get_data(0);
     EXPECT_EQ(s.k.elements_field_width, 2);
     EXPECT_EQ(s.k.data_offset_width, 3);
-    EXPECT_EQ(s.k.data_elements, 34); // (70 - 1) / 2
+    EXPECT_EQ(s.k.data_elements, 3);
     EXPECT_EQ(s.k.data_offset, 31);
-    EXPECT_EQ(s.console.output(), "data_elements is:  17\n\ncomputing.....\n");
-    // The byte skipped after the fields before the last is the first value byte, so the values
-    // are read one byte late: 0x64 0x00, 0xC8 0x01, 0x2C 0x1E.
-    EXPECT_EQ(s.row(0), (std::vector<std::int16_t>{25600, -14335, 11294}));
-    EXPECT_EQ(s.consumed(), base + 32 + 34 * 2 + 1);
+    EXPECT_EQ(s.console.output(), "data_elements is:  1\n\ncomputing.....\n");
+    for (std::int16_t row = 1; row < 4; ++row)
+    {
+        s.k.get_data(row);
+    }
+    for (std::int16_t row = 0; row < 4; ++row)
+    {
+        EXPECT_EQ(s.row(row),
+                  (std::vector<std::int16_t>{100, 200, static_cast<std::int16_t>(300 + row)}))
+            << "row " << row;
+    }
+    EXPECT_EQ(s.consumed(), bytes.size());
 }
 
 TEST(Cel0Record, DRecordWithLastEntry769At040Holds384Values)
@@ -266,10 +297,10 @@ TEST(Cel0Record, DRecordWithLastEntry769At040Holds384Values)
     EXPECT_EQ(s.consumed(), bytes.size());
 }
 
-TEST(Cel0Record, DRecordFieldLengthIsReadAsThreeDigits)
+TEST(Cel0Record, DRecordWithFourDigitLength1537Holds384Bfp32Values)
 {
-    // 384 BFP32 values make a field of 1537 bytes, so the entry has a four-digit length; the
-    // reader takes the three characters at data_pointer - 7 ("537") and the position after them.
+    // 384 BFP32 values make a field of 1537 bytes: leader widths 4 and 3, and the last entry's
+    // length is the four characters at data_pointer - 8.
     const std::vector<std::int16_t> ints = sample_values(384, 3);
     const std::vector<float> floats(ints.begin(), ints.end());
     Bytes cell(37, 'x');
@@ -280,20 +311,17 @@ TEST(Cel0Record, DRecordFieldLengthIsReadAsThreeDigits)
              fixture::Widths{0, 3});
     const Bytes bytes = b.bytes();
     const std::size_t base = b.base_address(0);
+    ASSERT_EQ(slice(bytes, 20, 2), "43");
     ASSERT_EQ(slice(bytes, base - 12, 12), "CVLS1537040\x1e");
 
     Cel0 s;
     s.start(bytes, 'F', 1, 384);
     s.k.get_data(0);
-    // (537 - 1) / 2 = 268 bytes pairs, halved again for four-byte values.
-    EXPECT_EQ(s.k.data_elements, 134);
+    // (1537 - 1) / 2 = 768 byte pairs, halved again for four-byte values.
+    EXPECT_EQ(s.k.data_elements, 384);
     EXPECT_EQ(s.k.data_offset, 40);
-    std::vector<std::int16_t> expected(ints.begin(), ints.begin() + 134);
-    const std::vector<std::int16_t> rest = voids(384 - 134);
-    expected.insert(expected.end(), rest.begin(), rest.end());
-    EXPECT_EQ(s.row(0), expected);
-    // 134 values and the one byte after them.
-    EXPECT_EQ(s.consumed(), base + 40 + 134 * 4 + 1);
+    EXPECT_EQ(s.row(0), ints);
+    EXPECT_EQ(s.consumed(), bytes.size());
 }
 
 TEST(Cel0Record, EvenFieldLengthDropsTheOddByte)
@@ -531,15 +559,19 @@ TEST(Cel0Leaderless, ALeaderlessRecordWhoseByte6IsDIsReadAsADRecord)
     s.start(bytes, 'I', 3, 3);
     s.k.get_data(0);
     s.k.get_data(1);
-    // Bytes 12-16 are UT "0000" (no number), 17-19 "002" the length, 20-22 UT "00".
+    // Bytes 12-16 are UT "0000" (no number); the widths at 20 and 21 are UT and '0', less
+    // '0': -17 and 0, which read no length and no position.
     EXPECT_EQ(s.k.leader_id, 'D');
     EXPECT_EQ(s.k.data_pointer, 0);
+    EXPECT_EQ(s.k.elements_field_width, 0x1F - '0');
+    EXPECT_EQ(s.k.data_offset_width, 0);
     EXPECT_EQ(s.k.data_elements, 0);
     EXPECT_EQ(s.k.data_offset, 0);
     EXPECT_EQ(s.row(0), (std::vector<std::int16_t>{100, 200, 300}));
     EXPECT_EQ(s.row(1), voids(3));
-    // Leader, the 'D' steps and the one byte read as the field's terminator: 25 bytes.
-    EXPECT_EQ(s.consumed(), b.record_offset(1) + 25);
+    // Bytes 0 to 21, the one byte past the empty position and the one read as the field's
+    // terminator: 24 bytes.
+    EXPECT_EQ(s.consumed(), b.record_offset(1) + 24);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -734,3 +766,98 @@ TEST(Cel0Record, AFileThatEndsInsideARecordLeavesTheRestOfTheRowVoid)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The count check: records whose value count is not the grid's columns are reported once.
+
+TEST(Cel0Count, ReportsTheRecordsWhoseValueCountIsNotTheColumns)
+{
+    struct Case
+    {
+        const char* name;
+        Layout layout;
+        fixture::Encoding encoding;
+        std::int16_t cols;
+        std::vector<std::size_t> counts; // values in each record
+        std::size_t cut;                 // bytes cut off the end of the file
+        const char* line;                // what report_value_counts prints
+    };
+    const Case cases[] = {
+        {"D, every record a row", Layout::kD, fixture::Encoding::kBi16, 4, {4, 4, 4}, 0, ""},
+        {"D, every record short",
+         Layout::kD,
+         fixture::Encoding::kBi16,
+         4,
+         {3, 3, 3},
+         0,
+         "warning: 3 CEL0 records held 3 values, but the grid has 4 columns\n"},
+        {"D, two records off, one short and one long",
+         Layout::kD,
+         fixture::Encoding::kBi16,
+         4,
+         {2, 4, 5},
+         0,
+         "warning: 2 CEL0 records held 2 to 5 values, but the grid has 4 columns\n"},
+        {"D BFP32, counted after the halving",
+         Layout::kD,
+         fixture::Encoding::kBfp32,
+         2,
+         {1, 2},
+         0,
+         "warning: 1 CEL0 record held 1 value, but the grid has 2 columns\n"},
+        {"D, one column",
+         Layout::kD,
+         fixture::Encoding::kBi16,
+         1,
+         {2, 2},
+         0,
+         "warning: 2 CEL0 records held 2 values, but the grid has 1 column\n"},
+        // The leaderless records take the 'R' record's count and are not counted again.
+        {"R, long",
+         Layout::kR,
+         fixture::Encoding::kBi16,
+         3,
+         {5, 5, 5},
+         0,
+         "data_elements is:  2\n\ncomputing.....\n"
+         "warning: 1 CEL0 record held 5 values, but the grid has 3 columns\n"},
+        {"R BFP32, every record a row",
+         Layout::kR,
+         fixture::Encoding::kBfp32,
+         4,
+         {4, 4},
+         0,
+         "data_elements is:  4\n\ncomputing.....\n"},
+        // A record cut short by the end of the file is left to the row count.
+        {"D, the last record cut inside its directory",
+         Layout::kD,
+         fixture::Encoding::kBi16,
+         4,
+         {4, 4},
+         30,
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool bi16 = c.encoding == fixture::Encoding::kBi16;
+        Iso8211Builder b;
+        for (std::size_t r = 0; r < c.counts.size(); ++r)
+        {
+            const std::vector<std::int16_t> ints = sample_values(c.counts[r], 5);
+            const std::vector<float> floats(ints.begin(), ints.end());
+            add_record(b, c.layout, static_cast<std::int32_t>(r),
+                       with_ft(bi16 ? fixture::be16(ints) : fixture::be32f(floats)));
+        }
+        Bytes bytes = b.bytes();
+        bytes.resize(bytes.size() - c.cut);
+        Cel0 s;
+        s.start(bytes, bi16 ? 'I' : 'F', static_cast<std::int16_t>(c.counts.size()), c.cols);
+        for (std::size_t r = 0; r < c.counts.size(); ++r)
+        {
+            s.k.get_data(static_cast<std::int16_t>(r));
+        }
+        s.k.report_value_counts();
+        EXPECT_EQ(s.console.output(), c.line);
+    }
+}
