@@ -566,7 +566,8 @@ int main(int argc, char** argv)
                     per_call(r.binary_io.write_bytes, r.binary_io.write_calls));
     }
 
-    // The 10 m BFP32 grid at a quarter, once, four and sixteen times its cells.
+    // The 10 m BFP32 grid at a quarter, once, four and eight times its cells (eight times keeps
+    // both sides within the 4096 the converter accepts).
     std::vector<CaseResult> scaled;
     if (options.scaling)
     {
@@ -577,7 +578,7 @@ int main(int argc, char** argv)
             std::int32_t cols;
         };
         const Scale scales[] = {
-            {"x0.25", 700, 525}, {"x1", 1400, 1050}, {"x4", 2800, 2100}, {"x16", 5600, 4200}};
+            {"x0.25", 700, 525}, {"x1", 1400, 1050}, {"x4", 2800, 2100}, {"x8", 3960, 2970}};
         const int scaling_runs = std::max(3, options.runs / 2);
         for (const Scale& s : scales)
         {
@@ -593,7 +594,7 @@ int main(int argc, char** argv)
             }
             scaled.push_back(result);
         }
-        std::printf("\n10 m BFP32 'R' at 0.25, 1, 4 and 16 x its cells (%d runs each, fresh "
+        std::printf("\n10 m BFP32 'R' at 0.25, 1, 4 and 8 x its cells (%d runs each, fresh "
                     "output)\n",
                     scaling_runs);
         std::printf("%-12s %9s %10s %10s %6s %10s %10s %13s %10s\n", "grid", "cells", "floor ms",

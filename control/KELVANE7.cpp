@@ -11,6 +11,23 @@
 namespace
 {
 
+// The largest grid side accepted. A 7.5-minute quadrangle at 10 m has about 1400 rows by
+// 1150 columns; a grid declared far larger would take gigabytes of memory and disk.
+constexpr std::int16_t kLargestGridSide = 4096;
+
+// One line naming the grid LDEF declared when it is larger than any transfer's.
+void report_grid_too_large(std::int16_t rows, std::int16_t columns)
+{
+    platform::print("LDEF declares a grid of ");
+    platform::print_int(rows);
+    platform::print(" rows and ");
+    platform::print_int(columns);
+    platform::print(" columns, more than ");
+    platform::print_int(kLargestGridSide);
+    platform::print(" of either; no DEM written.");
+    platform::end_line();
+}
+
 // What went wrong, with the system's reason when there is one: "cannot create: Permission
 // denied".
 std::string with_reason(const char* what, int error_number)
@@ -165,6 +182,12 @@ void kelvane4::ContainerFunction()
     datatype = get_datatype();
     get_rows_cols2();
     grid_spacing = get_xy_spacing();
+    if (nrows > kLargestGridSide || ncols > kLargestGridSide)
+    {
+        report_grid_too_large(nrows, ncols);
+        run_status = 1;
+        return;
+    }
     if (!setup_array(nrows, ncols))
     {
         return;

@@ -4,7 +4,7 @@
 # against the I/O floor (a small static program reading the six modules in 64 KiB reads and
 # creating an output of the DEM's size), alternating, both creating fresh outputs, then both
 # writing over existing ones; it prints medians, the ratios, peak RSS per cell, the 10 m grid at
-# 0.25, 1, 4 and 16 x its cells, and PASS/FAIL against the targets; the exit status is 1 when a
+# 0.25, 1, 4 and 8 x its cells, and PASS/FAIL against the targets; the exit status is 1 when a
 # target is missed.
 #   scripts/bench.sh [RUNS]    RUNS: timed runs per transfer (default 11)
 # Run it on a quiet machine: other work running at the same time shows in every figure.

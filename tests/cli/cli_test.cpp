@@ -600,17 +600,17 @@ TEST(CommandLine, NotEnoughMemoryIsOneLine)
 #else
     fixture::TempDir temp;
     fixture::TransferPlan plan = fixture::sample_1107();
-    // The grid LDEF claims needs some 1.8 GB; the CEL0 module holds 25 rows of it.
-    plan.ldef_rows = "30000";
-    plan.ldef_cols = "30000";
+    // The largest grid accepted needs some 160 MB in all; the CEL0 module holds 25 rows of it.
+    plan.ldef_rows = "4096";
+    plan.ldef_cols = "4096";
     write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
     RunSetup setup;
-    setup.address_space = rlim_t{512} << 20;
+    setup.address_space = rlim_t{96} << 20;
     const std::string input = temp.file("t/1107").string();
     const std::string out = temp.file("out.dem").string();
     const std::string line = "kelvane2: " + input +
-                             ": conversion failed: Not enough memory for a grid of 30000 rows and "
-                             "30000 columns; no DEM written.\n";
+                             ": conversion failed: Not enough memory for a grid of 4096 rows and "
+                             "4096 columns; no DEM written.\n";
     const RunResult quiet = run_kelvane({"-q", input, out}, setup);
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.err, line);
@@ -719,6 +719,35 @@ TEST(CommandLine, NamesInFailureLinesAreEscaped)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.line + "\n");
     }
+}
+
+// A 13 KB transfer whose LDEF declares 32767 x 32767 would take gigabytes: it is refused at
+// once, on the command line and in the dialogue.
+TEST(CommandLine, OversizedGridIsRefusedWithOneLine)
+{
+    fixture::TempDir temp;
+    fixture::TransferPlan plan = fixture::sample_1107();
+    plan.ldef_rows = "32767";
+    plan.ldef_cols = "32767";
+    write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
+    const std::string input = temp.file("t/1107").string();
+    const std::string out = temp.file("out.dem").string();
+    const std::string refusal = "LDEF declares a grid of 32767 rows and 32767 columns, more "
+                                "than 4096 of either; no DEM written.";
+    const RunResult r = run_kelvane({"-q", input, out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kelvane2: " + input + ": conversion failed: " + refusal + "\n");
+    EXPECT_FALSE(fs::exists(out));
+
+    RunSetup setup;
+    setup.working_dir = temp.file("t");
+    setup.input = "\n1107\nout.dem\n\n";
+    const RunResult dialogue = run({kBinary}, setup);
+    EXPECT_EQ(dialogue.status, 1);
+    EXPECT_NE(dialogue.out.find("\n" + refusal + "\nPress any key to continue\n"),
+              std::string::npos)
+        << dialogue.out;
+    EXPECT_FALSE(fs::exists(temp.file("t/out.dem")));
 }
 
 // --- Many transfers: -d OUTDIR ---

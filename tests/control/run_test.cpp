@@ -689,6 +689,55 @@ const MemoryCase kMemoryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Allocations, MemoryFailure, ::testing::ValuesIn(kMemoryCases), CaseName());
 
+// LDEF may declare any size up to 32767 x 32767; a grid side past 4096 is refused before
+// any grid exists, with one line naming what LDEF declared. 4096 itself converts.
+TEST(RunEnd, GridLargerThan4096IsRefusedBeforeAnyAllocation)
+{
+    struct Case
+    {
+        const char* rows;
+        const char* cols;
+        const char* line; // empty: the grid is accepted
+    };
+    const Case cases[] = {
+        {"32767", "32767",
+         "LDEF declares a grid of 32767 rows and 32767 columns, more than 4096 of either; no DEM "
+         "written.\n"},
+        {"4097", "3",
+         "LDEF declares a grid of 4097 rows and 3 columns, more than 4096 of either; "
+         "no DEM written.\n"},
+        {"3", "4097",
+         "LDEF declares a grid of 3 rows and 4097 columns, more than 4096 of either; "
+         "no DEM written.\n"},
+        {"4096", "3", ""},
+        {"3", "4096", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.rows) + " x " + c.cols);
+        fixture::TransferPlan plan = small_transfer(3, 4);
+        plan.ldef_rows = c.rows;
+        plan.ldef_cols = c.cols;
+        const fixture::Modules modules = fixture::build_transfer(plan);
+        RunResult run;
+        {
+            // Not one allocation may be made for a refused grid.
+            platform::AllocationLimitGuard limit(*c.line == '\0' ? -1 : 0);
+            run = run_modules(modules);
+        }
+        if (*c.line == '\0')
+        {
+            EXPECT_EQ(run.run_status, 0);
+            EXPECT_TRUE(run.dem_written);
+            continue;
+        }
+        EXPECT_BYTES_EQ(run_lines(run.during), kDetected30 + c.line);
+        EXPECT_EQ(run.run_status, 1);
+        EXPECT_FALSE(run.dem_written);
+        EXPECT_EQ(run.whole, run.during + kClosing);
+    }
+}
+
 TEST(RunEnd, FailedDemWriteNamesTheFileBeforeTheClosingPrompt)
 {
     const RunResult run = run_modules(fixture::build_transfer(small_transfer(3, 4)), true);

@@ -613,8 +613,10 @@ struct CountCase
 
 const CountCase kCountCases[] = {
     // LDEF counts.
-    {"rows 32767", "DR", "32767", "", {}, Outcome::kConverts},
-    {"columns 32767", "DR", "", "32767", {}, Outcome::kConverts},
+    {"rows 4096", "DR", "4096", "", {}, Outcome::kConverts},
+    {"columns 4096", "DR", "", "4096", {}, Outcome::kConverts},
+    {"rows 32767", "DR", "32767", "", {}, Outcome::kConvertsOrFails},
+    {"columns 32767", "DR", "", "32767", {}, Outcome::kConvertsOrFails},
     {"rows -5", "DR", "-5", "", {}, Outcome::kConverts},
     {"columns -5", "DR", "", "-5", {}, Outcome::kConverts},
     {"rows and columns -5", "DR", "-5", "-5", {}, Outcome::kConverts},
@@ -899,28 +901,28 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
 
 TEST(HostileInput, AGridTooLargeForMemoryFailsCleanly)
 {
-    // LDEF 32767 x 32767 asks for 2 GiB of raw rows and, while the profiles are built, 8 GiB
-    // more; a test cannot count on having that. Allocations are made to fail instead, once
-    // early (the row table) and once part way through the rows, which is how a real shortage
-    // shows: one line naming the grid, status 1, no DEM, and every row given back.
+    // LDEF 4096 x 4096, the largest grid accepted, asks for some 160 MB while the profiles
+    // are built. Allocations are made to fail, once early (the row table) and once part way
+    // through the rows, which is how a real shortage shows: one line naming the grid,
+    // status 1, no DEM, and every row given back.
     Watchdog watchdog(kRunLimit);
     Sweep sweep(watchdog);
     for (const Transfer& t : fixture_transfers())
     {
         for (const long allowed : {0L, 1L, 1000L})
         {
-            const std::string what = std::string(t.name) + ", 32767 x 32767, " +
+            const std::string what = std::string(t.name) + ", 4096 x 4096, " +
                                      std::to_string(allowed) + " allocations allowed";
             TransferPlan transfer = t.transfer;
-            transfer.ldef_rows = "32767";
-            transfer.ldef_cols = "32767";
+            transfer.ldef_rows = "4096";
+            transfer.ldef_cols = "4096";
             RunResult r;
             {
                 platform::AllocationLimitGuard limit(allowed);
                 r = sweep.check(what, fixture::build_transfer(transfer));
             }
             if (r.status != 1 || r.has_dem ||
-                r.console.find("Not enough memory for a grid of 32767 rows and 32767 columns") ==
+                r.console.find("Not enough memory for a grid of 4096 rows and 4096 columns") ==
                     std::string::npos)
             {
                 sweep.report(what,
