@@ -600,12 +600,13 @@ TEST(CommandLine, NotEnoughMemoryIsOneLine)
 #else
     fixture::TempDir temp;
     fixture::TransferPlan plan = fixture::sample_1107();
-    // The largest grid accepted needs some 160 MB in all; the CEL0 module holds 25 rows of it.
+    // The largest grid accepted: its raw grid alone takes 32 MB, more than the limit leaves
+    // beside the program (which converts the sample in less than 8 MB).
     plan.ldef_rows = "4096";
     plan.ldef_cols = "4096";
     write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
     RunSetup setup;
-    setup.address_space = rlim_t{96} << 20;
+    setup.address_space = rlim_t{32} << 20;
     const std::string input = temp.file("t/1107").string();
     const std::string out = temp.file("out.dem").string();
     const std::string line = "kelvane2: " + input +
