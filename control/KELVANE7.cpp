@@ -99,6 +99,10 @@ void kelvane4::set_starting_values()
     horizontal_datum_letter = 0;
     std::memset(vertical_datum, 0, sizeof vertical_datum);
     std::memset(elevation_unit, 0, sizeof elevation_unit);
+    z_steps = 1;
+    scaled_array = nullptr;
+    scaled_min_elevation = 9000;
+    scaled_max_elevation = 0;
 }
 
 kelvane4::~kelvane4()
@@ -125,6 +129,11 @@ kelvane4::~kelvane4()
     {
         de_allocate3(rotated_array, ncols);
         rotated_array = nullptr;
+    }
+    if (scaled_array != nullptr)
+    {
+        de_allocate3(scaled_array, nrows);
+        scaled_array = nullptr;
     }
     if (dialogue)
     {
@@ -188,7 +197,7 @@ void kelvane4::ContainerFunction()
         run_status = 1;
         return;
     }
-    if (!setup_array(nrows, ncols))
+    if (!setup_array(nrows, ncols) || !setup_scaled_array())
     {
         return;
     }
@@ -235,6 +244,10 @@ void kelvane4::ContainerFunction()
     }
     report_value_counts();
     infile1.close();
+    if (!settle_scaled_array())
+    {
+        return;
+    }
     get_UTM_coordinates();
     get_UTM_zone();
     if (!process_array())

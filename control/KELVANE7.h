@@ -161,6 +161,23 @@ class kelvane4
     // DDSH elevation unit text ("METERS", "FEET"), cut to 15 characters.
     char elevation_unit[16];
 
+    // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
+    // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
+    std::int32_t z_steps;
+    // Row-major as raw_array (nrows + 1 rows of ncols values) while z_steps is above 1, else
+    // null: each BFP32 value times z_steps, truncated toward zero; sdts::kScaledVoid where the
+    // stored 16-bit elevation is a void or fill.
+    std::int32_t** scaled_array;
+    // The Type A range in steps, over the cells that min_elevation and max_elevation take in.
+    std::int32_t scaled_min_elevation;
+    std::int32_t scaled_max_elevation;
+
+    // Refuses z_steps above 1 for elevations that are not BFP32; else creates scaled_array.
+    bool setup_scaled_array(); // grid/KELVANE7_scaled.cpp
+    // Marks the voids in scaled_array and takes its Type A range; false, with one line, when an
+    // elevation to be written does not fit its field at this resolution.
+    bool settle_scaled_array(); // grid/KELVANE7_scaled.cpp
+
     // Prints one line saying the run failed and sets run_status to 1.
     void report_failure(const char* what, const char* name); // control/KELVANE7.cpp
     // Opens the command-line output in place of the output prompt; false when it cannot.

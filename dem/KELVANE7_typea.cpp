@@ -5,6 +5,7 @@
 
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
+#include "dem/z_resolution.h"
 #include "platform/console.h"
 
 namespace
@@ -106,8 +107,18 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     {
         put(outfile1, dem::d24_15(corner));
     }
-    put(outfile1, dem::d24_15(static_cast<float>(min_elevation)));
-    put(outfile1, dem::d24_15(static_cast<float>(max_elevation)));
+    if (z_steps > dem::kWholeUnits)
+    {
+        // The real values that the range in steps stands for, decimals kept.
+        const auto steps = static_cast<long double>(z_steps);
+        put(outfile1, dem::d24_15(static_cast<long double>(scaled_min_elevation) / steps));
+        put(outfile1, dem::d24_15(static_cast<long double>(scaled_max_elevation) / steps));
+    }
+    else
+    {
+        put(outfile1, dem::d24_15(static_cast<float>(min_elevation)));
+        put(outfile1, dem::d24_15(static_cast<float>(max_elevation)));
+    }
 
     platform::end_line();
     echo_value("utm_zone is:  ", utm_zone, 2);
@@ -129,7 +140,8 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     const float resolution = static_cast<float>(grid_spacing) * 10.0F;
     put(outfile1, dem::e12_6(resolution));
     put(outfile1, dem::e12_6(resolution));
-    put(outfile1, dem::e12_6(1.0L));
+    // Spatial resolution z: 1 unit, or the step the elevations are written in.
+    put(outfile1, dem::e12_6(1.0L / static_cast<long double>(std::max(z_steps, dem::kWholeUnits))));
     put(outfile1, dem::i6(1));
     put(outfile1, dem::i6(ncols));
 

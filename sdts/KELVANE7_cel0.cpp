@@ -6,6 +6,7 @@
 #include "platform/floating.h"
 #include "sdts/bfp32_elevation.h"
 #include "sdts/iso8211.h"
+#include "sdts/scaled_elevation.h"
 
 namespace
 {
@@ -93,10 +94,13 @@ void decode(kelvane4& k, std::uint32_t word)
 // Reads data_elements BFP32 values. Only the stored elevation of a value is used, and for
 // nearly every word it comes straight from the single-precision value; the extended decoding
 // runs for the two reserved exponent fields, and once for the last word so that the decoding
-// members end as they would after decoding every value.
-[[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16_t row_index)
+// members end as they would after decoding every value. With kScaled each value is also kept,
+// in z steps, in scaled_array.
+template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16_t row_index)
 {
     std::int16_t* row = k.raw_array[row_index];
+    std::int32_t* scaled_row = kScaled ? k.scaled_array[row_index] : nullptr;
+    const std::int32_t steps = k.z_steps;
     const int count = k.data_elements;
     const int columns = k.ncols;
     Range range{k.min_elevation, k.max_elevation};
@@ -130,6 +134,11 @@ void decode(kelvane4& k, std::uint32_t word)
             decode(k, word);
             value = sdts::bfp32_elevation(word, k.result);
         }
+        if (kScaled && i < columns)
+        {
+            scaled_row[i] = sdts::decodes_as_single(word) ? sdts::scaled_single(word, steps)
+                                                          : sdts::scaled_result(k.result, steps);
+        }
         store(row, i, columns, value, range);
     }
     if (decoded_any)
@@ -143,6 +152,18 @@ void decode(kelvane4& k, std::uint32_t word)
     k.elevation_value = value;
     k.min_elevation = range.min;
     k.max_elevation = range.max;
+}
+
+void read_bfp32(kelvane4& k, std::int16_t row_index)
+{
+    if (k.scaled_array != nullptr)
+    {
+        read_bfp32<true>(k, row_index);
+    }
+    else
+    {
+        read_bfp32<false>(k, row_index);
+    }
 }
 
 // Notes a 'D' or 'R' record whose value count differs from the grid's columns, so that a

@@ -1,0 +1,145 @@
+// The grid of a finer z resolution: BFP32 values in tenths or hundredths of the elevation
+// unit, row-major beside raw_array, with its voids, its range and the check that it fits.
+// Defines: setup_scaled_array settle_scaled_array
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "control/KELVANE7.h"
+#include "dem/z_resolution.h"
+#include "platform/console.h"
+#include "platform/memory.h"
+#include "sdts/scaled_elevation.h"
+
+namespace
+{
+
+int extent(std::int16_t count)
+{
+    return std::max(0, static_cast<int>(count));
+}
+
+// The extreme elevation as a decimal; a value held at the end of the 32-bit range stands for
+// that value or one beyond it.
+std::string extreme_text(std::int32_t steps, std::int32_t steps_per_unit)
+{
+    const bool held =
+        steps == std::numeric_limits<std::int32_t>::max() || steps == sdts::kScaledVoid + 1;
+    return (held ? (steps > 0 ? "at least " : "at most ") : "") +
+           dem::steps_text(steps, steps_per_unit);
+}
+
+// The finest resolution coarser than steps_per_unit that holds both extremes; whole units hold
+// every elevation.
+std::int32_t fitting_steps(std::int32_t lowest, std::int32_t highest, std::int32_t steps_per_unit)
+{
+    for (std::int32_t steps = steps_per_unit / 10; steps > dem::kWholeUnits; steps /= 10)
+    {
+        // Truncating a truncated value again gives the value truncated at the coarser step.
+        const std::int32_t divisor = steps_per_unit / steps;
+        if (highest / divisor <= dem::kHighestField && lowest / divisor >= dem::kLowestField)
+        {
+            return steps;
+        }
+    }
+    return dem::kWholeUnits;
+}
+
+} // namespace
+
+bool kelvane4::setup_scaled_array()
+{
+    if (z_steps <= dem::kWholeUnits)
+    {
+        return true;
+    }
+    if (datatype != 'F')
+    {
+        const std::string what =
+            std::string("z resolution ") + dem::resolution_text(z_steps) +
+            " needs BFP32 elevations; " +
+            (datatype == 'I' ? "BI16 elevations are whole units" : "the elevations are not BFP32");
+        report_failure(what.c_str(), ddsh_fileBuffer.c_str());
+        return false;
+    }
+    const auto entries = static_cast<std::size_t>(extent(nrows)) + 1;
+    scaled_array = platform::new_array<std::int32_t*>(entries);
+    if (scaled_array != nullptr)
+    {
+        std::fill(scaled_array, scaled_array + entries, nullptr);
+    }
+    if (scaled_array == nullptr || !allocate3(scaled_array, nrows, ncols))
+    {
+        if (scaled_array != nullptr)
+        {
+            de_allocate3(scaled_array, nrows);
+            scaled_array = nullptr;
+        }
+        platform::print("Not enough memory for the z resolution grid of ");
+        platform::print_int(nrows);
+        platform::print(" rows and ");
+        platform::print_int(ncols);
+        platform::print(" columns; no DEM written.");
+        platform::end_line();
+        run_status = 1;
+        return false;
+    }
+    // Cells that no CEL0 value reaches are void in raw_array, and marked so here too.
+    for (std::size_t r = 0; r < entries; ++r)
+    {
+        std::fill(scaled_array[r], scaled_array[r] + extent(ncols), sdts::kScaledVoid);
+    }
+    return true;
+}
+
+bool kelvane4::settle_scaled_array()
+{
+    if (scaled_array == nullptr)
+    {
+        return true;
+    }
+    const int rows = extent(nrows);
+    const int columns = extent(ncols);
+    // The Type A range starts where min_elevation and max_elevation start, and takes in the
+    // values whose stored elevation they take in: those above -1000.
+    std::int32_t range_min = 9000 * z_steps;
+    std::int32_t range_max = 0;
+    // The extremes of the values to be written, the voids left out.
+    std::int32_t highest = 0;
+    std::int32_t lowest = 0;
+    for (int r = 0; r < rows; ++r)
+    {
+        const std::int16_t* stored = raw_array[r];
+        std::int32_t* scaled = scaled_array[r];
+        for (int c = 0; c < columns; ++c)
+        {
+            const std::int32_t elevation = stored[c];
+            if (elevation > -1000)
+            {
+                range_min = std::min(range_min, scaled[c]);
+                range_max = std::max(range_max, scaled[c]);
+            }
+            if (dem::is_void_elevation(elevation))
+            {
+                scaled[c] = sdts::kScaledVoid;
+                continue;
+            }
+            highest = std::max(highest, scaled[c]);
+            lowest = std::min(lowest, scaled[c]);
+        }
+    }
+    scaled_min_elevation = range_min;
+    scaled_max_elevation = range_max;
+    const bool high_fits = highest <= dem::kHighestField;
+    if (high_fits && lowest >= dem::kLowestField)
+    {
+        return true;
+    }
+    const std::string what =
+        std::string(high_fits ? "the lowest elevation, " : "the largest elevation, ") +
+        extreme_text(high_fits ? lowest : highest, z_steps) +
+        ", does not fit a DEM elevation field at z resolution " + dem::resolution_text(z_steps) +
+        "; z resolution " + dem::resolution_text(fitting_steps(lowest, highest, z_steps)) + " fits";
+    report_failure(what.c_str(), cel0_fileBuffer.c_str());
+    return false;
+}

@@ -1,0 +1,137 @@
+// The DEM at a z resolution of 0.1 or 0.01: the resolution texts, elevations in steps as
+// decimals, and the Type A fields that carry the resolution and the range.
+#include "control/KELVANE7.h"
+#include "dem/z_resolution.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "tests/support/byte_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace
+{
+
+TEST(ZResolution, TextsAndStepsPerUnit)
+{
+    struct Case
+    {
+        const char* text;
+        std::int32_t steps;
+    };
+    const Case known[] = {{"1", 1}, {"0.1", 10}, {"0.01", 100}};
+    for (const Case& c : known)
+    {
+        EXPECT_EQ(dem::steps_for_resolution(c.text), c.steps) << c.text;
+        EXPECT_EQ(std::string(dem::resolution_text(c.steps)), c.text);
+    }
+    for (const char* text : {"", "0", "10", "0.001", ".1", "0.10", "1.0", "0.5", "-0.1", "0.1 "})
+    {
+        EXPECT_EQ(dem::steps_for_resolution(text), 0) << "'" << text << "'";
+    }
+}
+
+TEST(ZResolution, StepsAsDecimals)
+{
+    struct Case
+    {
+        std::int64_t steps;
+        std::int32_t per_unit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {209837, 100, "2098.37"},
+        {20983, 10, "2098.3"},
+        {1000000, 100, "10000.00"},
+        {5, 100, "0.05"},
+        {-5, 10, "-0.5"},
+        {-655365, 10, "-65536.5"},
+        {0, 100, "0.00"},
+        {-99999, 100, "-999.99"},
+        {4421, 1, "4421"},
+        {std::numeric_limits<std::int32_t>::max(), 10, "214748364.7"},
+        {std::numeric_limits<std::int64_t>::min(), 100, "-92233720368547758.08"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(dem::steps_text(c.steps, c.per_unit), c.text) << c.steps << " / " << c.per_unit;
+    }
+}
+
+TEST(ZResolution, VoidRule)
+{
+    EXPECT_TRUE(dem::is_void_elevation(-32767));
+    EXPECT_TRUE(dem::is_void_elevation(-1000));
+    EXPECT_FALSE(dem::is_void_elevation(-999));
+    EXPECT_FALSE(dem::is_void_elevation(30000));
+    EXPECT_TRUE(dem::is_void_elevation(30001));
+}
+
+// The Type A record of a 10 m grid written at the given resolution and range in steps.
+std::string type_a(std::int32_t steps, std::int32_t min_steps, std::int32_t max_steps)
+{
+    kelvane4 k{kelvane4::NoRun{}};
+    k.utm_zone = 13;
+    k.sw_cornerx = 512340.0F;
+    k.sw_cornery = 3920010.0F;
+    k.grid_spacing = 1;
+    k.z_steps = steps;
+    k.scaled_min_elevation = min_steps;
+    k.scaled_max_elevation = max_steps;
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console;
+    platform::ConsoleGuard console_guard(console);
+    k.outfile1.open("a.dem");
+    k.WriteTypeAHeader(k.outfile1);
+    // The whole-unit range of the same grid: what the console shows in every mode.
+    k.WriteTypeABody(1400, 1050, 2098, 2456, k.datum);
+    k.outfile1.close();
+    const auto* bytes = files.find("a.dem");
+    return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+}
+
+std::string at(const std::string& record, std::size_t from, std::size_t to)
+{
+    return record.size() < to ? std::string() : record.substr(from - 1, to - from + 1);
+}
+
+// The range keeps its decimals as the values its steps stand for; 841-852 carries the step.
+// Everything else is the whole-unit record's.
+TEST(ZResolution, TypeAResolutionAndRange)
+{
+    struct Case
+    {
+        std::int32_t steps;
+        std::int32_t min;
+        std::int32_t max;
+        const char* range; // 739-786
+        const char* z;     // 841-852
+    };
+    const Case cases[] = {
+        {10, 20983, 24561, "   2.098300000000000e+03   2.456100000000000e+03", "1.000000e-01"},
+        {100, 209837, 245619, "   2.098370000000000e+03   2.456190000000000e+03", "1.000000e-02"},
+        {10, -126, 300010, "  -1.260000000000000e+01   3.000100000000000e+04", "1.000000e-01"},
+        {100, -5, 0, "  -5.000000000000000e-02   0.000000000000000e+00", "1.000000e-02"},
+        {100, 900000, 0, "   9.000000000000000e+03   0.000000000000000e+00", "1.000000e-02"},
+        {100, -99999, 999999, "  -9.999900000000000e+02   9.999990000000000e+03", "1.000000e-02"},
+    };
+    const std::string whole = type_a(1, 0, 0);
+    ASSERT_EQ(whole.size(), 1026U);
+    EXPECT_EQ(at(whole, 739, 786), "   2.098000000000000e+03   2.456000000000000e+03");
+    EXPECT_EQ(at(whole, 841, 852), "1.000000e+00");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.steps) + " steps, " + c.range);
+        const std::string record = type_a(c.steps, c.min, c.max);
+        std::string expected = whole;
+        expected.replace(738, 48, c.range);
+        expected.replace(840, 12, c.z);
+        EXPECT_BYTES_EQ(record, expected);
+    }
+}
+
+} // namespace
