@@ -1,6 +1,8 @@
 // Metadata readers: encoding (DDSH), rows and columns (LDEF), spacing (IREF), corners and
 // grid origin (SPDM), UTM zone and datums (XREF).
 // Defines: get_UTM_coordinates get_rows_cols2 get_datatype get_xy_spacing get_UTM_zone
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "control/KELVANE7.h"
@@ -67,6 +69,41 @@ void reach_subfield(kelvane4& k, int subfields)
     }
 }
 
+// Moves the profile origin from the chosen corner onto the grid's posts, which lie on
+// multiples of the grid step s: the west column is the first post at or east of the corner's
+// easting, and the south row lies nrows - 1 steps below the north row, the last post at or
+// south of the northernmost corner (NW or NE). A whole quadrangle's south row is then the first
+// post north of its southernmost corner; a transfer cut to its first rows is placed where those
+// rows lie. Worked in double precision on the corners as written, so that a corner within a
+// single-precision step of a post is not moved across it.
+void place_on_posts(kelvane4& k, double west_easting, double nw_northing, double ne_northing)
+{
+    double step = 0.0;
+    if (k.grid_spacing == 3)
+    {
+        step = 30.0;
+    }
+    else if (k.grid_spacing == 1)
+    {
+        step = 10.0;
+    }
+    if (step == 0.0 || k.nrows < 1 || !std::isfinite(west_easting) || !std::isfinite(nw_northing) ||
+        !std::isfinite(ne_northing))
+    {
+        return;
+    }
+    const double west = std::ceil(west_easting / step) * step;
+    const double north = std::floor(std::max(nw_northing, ne_northing) / step) * step;
+    const double south = north - (k.nrows - 1) * step;
+    if (!std::isfinite(west) || !std::isfinite(south))
+    {
+        return;
+    }
+    // Adding +0.0 turns a -0.0 from ceil into 0.0.
+    k.basex_float = platform::narrow_to_float(west + 0.0);
+    k.basey_float = platform::narrow_to_float(south + 0.0);
+}
+
 } // namespace
 
 void kelvane4::get_UTM_coordinates()
@@ -80,6 +117,7 @@ void kelvane4::get_UTM_coordinates()
     const std::int16_t field_position = get_length(infile1, 2);
     strip(infile1, static_cast<std::int16_t>(field_position - 1));
     strip(infile1, 1);
+    double texts[8];
     float values[8];
     for (int n = 0; n < 8; ++n)
     {
@@ -98,7 +136,8 @@ void kelvane4::get_UTM_coordinates()
                 break;
             }
         }
-        values[n] = platform::narrow_to_float(platform::text_to_double(ddr_length.c_str()));
+        texts[n] = platform::text_to_double(ddr_length.c_str());
+        values[n] = platform::narrow_to_float(texts[n]);
     }
     a11swx = values[0];
     a11swy = values[1];
@@ -118,7 +157,9 @@ void kelvane4::get_UTM_coordinates()
     se_cornery = a11sey;
     // Westernmost easting and southernmost northing: a south edge that rises toward
     // the east puts the north-west corner farthest west.
-    if (platform::truncate_to_int32(a11swy) < platform::truncate_to_int32(a11sey))
+    const bool north_west_is_west =
+        platform::truncate_to_int32(a11swy) < platform::truncate_to_int32(a11sey);
+    if (north_west_is_west)
     {
         basex_float = a11nwx;
         basey_float = a11swy;
@@ -128,6 +169,8 @@ void kelvane4::get_UTM_coordinates()
         basex_float = a11swx;
         basey_float = a11sey;
     }
+    // The corners in file order: x, y of SW, NW, NE, SE.
+    place_on_posts(*this, north_west_is_west ? texts[2] : texts[0], texts[3], texts[5]);
     infile1.close();
 }
 

@@ -36,9 +36,12 @@ const std::string kNotice = "\n"
                             "of elevations in the file.\n"
                             "\n";
 
-// The 1107 corners give the origin: the north-west x and the south-west y, in single precision.
+// With a spacing code other than 1 or 3 the 1107 corners give the origin as they are: the
+// north-west x and the south-west y, in single precision.
 const std::string kOriginX1107 = "   6.660238125000000e+05";
 const std::string kOriginY1107 = "   5.026588500000000e+06";
+// On the grid's posts: the first 30 m and 10 m post east of the north-west x, 666023.795.
+const std::string kPostX1107 = "   6.660300000000000e+05";
 
 // Corners where a 30 m or 10 m step no longer fits the single-precision spacing of x.
 const std::array<std::string, 8> kCornersFar = {"33554400", "5000000", "33554400", "5000060",
@@ -415,19 +418,21 @@ TEST_P(ProfileOrigins, AdvanceXBySingleStepsAndKeepY)
 }
 
 const OriginCase kOriginCases[] = {
+    // Two rows below the last post south of the north-east corner's 5040741.400: 5040720 - 30
+    // and 5040740 - 10.
     {"Spacing30",
      fixture::corners_1107(),
      30,
-     {kOriginX1107, "   6.660538125000000e+05", "   6.660838125000000e+05",
-      "   6.661138125000000e+05"},
-     kOriginY1107,
+     {kPostX1107, "   6.660600000000000e+05", "   6.660900000000000e+05",
+      "   6.661200000000000e+05"},
+     "   5.040690000000000e+06",
      0},
     {"Spacing10",
      fixture::corners_1107(),
      10,
-     {kOriginX1107, "   6.660338125000000e+05", "   6.660438125000000e+05",
-      "   6.660538125000000e+05"},
-     kOriginY1107,
+     {kPostX1107, "   6.660400000000000e+05", "   6.660500000000000e+05",
+      "   6.660600000000000e+05"},
+     "   5.040730000000000e+06",
      0},
     // Above 2^25 single precision holds multiples of 4 only: each sum rounds (ties to even),
     // and the rounding errors add up; x0 + k x 30 would give ...458 and ...460 for the last two.
@@ -437,7 +442,7 @@ const OriginCase kOriginCases[] = {
      {"   3.355440000000000e+07", "   3.355443000000000e+07", "   3.355446000000000e+07",
       "   3.355448800000000e+07", "   3.355452000000000e+07", "   3.355455200000000e+07",
       "   3.355458400000000e+07", "   3.355461600000000e+07"},
-     "   5.000000000000000e+06",
+     "   5.000010000000000e+06", // 5000040, the last 30 m post south of 5000060, less 30
      0},
     {"Spacing10RoundsEachSum",
      kCornersFar,
@@ -445,7 +450,7 @@ const OriginCase kOriginCases[] = {
      {"   3.355440000000000e+07", "   3.355441000000000e+07", "   3.355442000000000e+07",
       "   3.355443000000000e+07", "   3.355444000000000e+07", "   3.355444800000000e+07",
       "   3.355445600000000e+07", "   3.355446400000000e+07"},
-     "   5.000000000000000e+06",
+     "   5.000050000000000e+06",
      0},
     // A spacing code other than 1 or 3: every profile keeps the first x, one line each.
     {"SpacingCode5KeepsTheFirstX",
@@ -576,9 +581,12 @@ TEST_P(ShortCel0, SaysHowManyRowsWereReadAndLeavesTheRestVoid)
     }
 }
 
-const std::string kY60 = "   5.026648500000000e+06"; // two posts north of the origin
-const std::string kY30 = "   5.026618500000000e+06"; // one post north
-const std::string kY90 = "   5.026678500000000e+06"; // three posts north
+// The 5 rows end at the last post south of the 1107 north-east corner, 5040720, so the south
+// row is 5040600.
+const std::string kSouthRow = "   5.040600000000000e+06";
+const std::string kY60 = "   5.040660000000000e+06"; // two posts north of the south row
+const std::string kY30 = "   5.040630000000000e+06"; // one post north
+const std::string kY90 = "   5.040690000000000e+06"; // three posts north
 
 const std::vector<std::vector<std::string>> kThreeRowsRead = {
     {"   201", "   101", "     1"},
@@ -620,13 +628,13 @@ const ShortCase kShortCases[] = {
      [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(1)); },
      "CEL0 module holds 0 complete rows of 5; the rest are void.\n",
      {"     0", "     0", "     0", "     0"},
-     {kOriginY1107, kOriginY1107, kOriginY1107, kOriginY1107},
+     {kSouthRow, kSouthRow, kSouthRow, kSouthRow},
      {{}, {}, {}, {}}},
     {"Complete",
      [](fixture::Iso8211Builder&) {},
      "",
      {"     5", "     5", "     5", "     5"},
-     {kOriginY1107, kOriginY1107, kOriginY1107, kOriginY1107},
+     {kSouthRow, kSouthRow, kSouthRow, kSouthRow},
      {{"   401", "   301", "   201", "   101", "     1"},
       {"   402", "   302", "   202", "   102", "     2"},
       {"   403", "   303", "   203", "   103", "     3"},

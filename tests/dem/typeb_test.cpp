@@ -403,10 +403,11 @@ struct AdvanceCase
     std::size_t spacing_errors;
 };
 
-// At 2^27 a float holds multiples of 16 only. Adding 10.0 to the previous single-precision x
-// gives 738 -> 744, 754 -> 760, 770 -> 776, where one multiply from the first x, or a sum kept
-// in double precision, would give 744 for both the second and the third profile (20 -> 16).
-// Adding 30.0 each time gives +32 six times over; a double sum would round 150 to 144.
+// At 2^27 a float holds multiples of 16 only; the first x, 134217840, is a post of both grid
+// steps and a multiple of 16. Adding 10.0 to the previous single-precision x gives 850 -> 856,
+// 866 -> 872, 882 -> 888, where one multiply from the first x, or a sum kept in double
+// precision, would give 856 for both the second and the third profile (860 -> 856). Adding
+// 30.0 each time gives +32 five times over; a double sum would round 960 to 952.
 const AdvanceCase kAdvance[] = {
     {"30m",
      "600000.00000000",
@@ -421,16 +422,16 @@ const AdvanceCase kAdvance[] = {
       "   6.000300000000000e+05"},
      0},
     {"30m_single_precision",
-     "134217728.00000000",
+     "134217840.00000000",
      30,
-     {"   1.342177280000000e+08", "   1.342177600000000e+08", "   1.342177920000000e+08",
-      "   1.342178240000000e+08", "   1.342178560000000e+08", "   1.342178880000000e+08"},
+     {"   1.342178400000000e+08", "   1.342178720000000e+08", "   1.342179040000000e+08",
+      "   1.342179360000000e+08", "   1.342179680000000e+08", "   1.342180000000000e+08"},
      0},
     {"10m_single_precision",
-     "134217728.00000000",
+     "134217840.00000000",
      10,
-     {"   1.342177280000000e+08", "   1.342177440000000e+08", "   1.342177600000000e+08",
-      "   1.342177760000000e+08"},
+     {"   1.342178400000000e+08", "   1.342178560000000e+08", "   1.342178720000000e+08",
+      "   1.342178880000000e+08"},
      0},
     {"unknown_spacing",
      "600000.00000000",

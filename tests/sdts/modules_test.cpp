@@ -10,9 +10,12 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -123,7 +126,8 @@ TEST(MetadataReaders, Sample1107GivesTheValuesOfTheRealTransfer)
     EXPECT_EQ(r.k.ncols, 339);
     EXPECT_FALSE(r.k.infile1.is_open());
 
-    EXPECT_EQ(r.k.get_xy_spacing(), 3);
+    r.k.grid_spacing = r.k.get_xy_spacing();
+    EXPECT_EQ(r.k.grid_spacing, 3);
     EXPECT_EQ(r.console_since(), kDetected30m);
     EXPECT_FALSE(r.k.infile1.is_open());
 
@@ -138,9 +142,10 @@ TEST(MetadataReaders, Sample1107GivesTheValuesOfTheRealTransfer)
                                            676178.56258100F,  5026854.66559100F};
     EXPECT_EQ(a11, expected);
     EXPECT_EQ(corners, expected);
-    // The south edge rises toward the east: north-west easting, south-west northing.
-    EXPECT_EQ(r.k.basex_float, 666023.79529400F);
-    EXPECT_EQ(r.k.basey_float, 5026588.57789500F);
+    // The first post east of the north-west corner; the 25 rows end at the north row, the
+    // last post south of the north-east corner: 5040720 down to 5040000.
+    EXPECT_EQ(r.k.basex_float, 666030.0F);
+    EXPECT_EQ(r.k.basey_float, 5040000.0F);
     EXPECT_EQ(r.console_since(), "");
     EXPECT_FALSE(r.k.infile1.is_open());
 
@@ -375,6 +380,107 @@ TEST_P(SpdmReader, CornersAndOrigin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, SpdmReader, ::testing::ValuesIn(kSpdm), CaseName());
+
+// The origin on the grid's posts, from the corner texts, the spacing code and the rows.
+struct PostCase
+{
+    const char* name;
+    std::array<std::string, 8> texts; // x, y of SW, NW, NE, SE
+    std::int16_t spacing_code;
+    std::int16_t rows;
+    float basex;
+    float basey;
+};
+
+const std::array<std::string, 8> kCorners1107 = fixture::corners_1107();
+const std::array<std::string, 8> kCornersWest = {
+    "323821.43741900", "5026854.66559100", "324210.17844100", "5040741.40018700",
+    "333976.20470600", "5040475.32910700", "333609.08047000", "5026588.57789500"};
+const std::array<std::string, 8> kCorners3814 = {
+    "521647.95280700", "4316806.29002100", "521609.81097300", "4330677.85092000",
+    "532414.74295400", "4330715.03809800", "532471.95630500", "4316843.44283100"};
+
+// kCorners1107 with the north-west x and the north-east y replaced.
+std::array<std::string, 8> with_north(const std::string& nw_x, const std::string& ne_y)
+{
+    std::array<std::string, 8> texts = kCorners1107;
+    texts[2] = nw_x;
+    texts[5] = ne_y;
+    return texts;
+}
+
+const PostCase kPosts[] = {
+    // Whole quadrangles: the west column and the first post north of the southernmost corner.
+    {"1107, 472 rows of 30 m", kCorners1107, 3, 472, 666030.0F, 5026590.0F},
+    {"1107 at 10 m, 1416 rows", kCorners1107, 1, 1416, 666030.0F, 5026590.0F},
+    {"west of the central meridian, from the south-west x", kCornersWest, 3, 472, 323850.0F,
+     5026590.0F},
+    // The RSDF of 3814 gives the north-west cell centre (521610, 4330710).
+    {"3814, 1391 rows of 10 m", kCorners3814, 1, 1391, 521610.0F, 4316810.0F},
+    // Cut to its first rows: those rows lie at the north edge.
+    {"1107 cut to 25 rows", kCorners1107, 3, 25, 666030.0F, 5040000.0F},
+    {"one row", kCorners1107, 3, 1, 666030.0F, 5040720.0F},
+    // Corners on posts stay there.
+    {"corners on posts", with_north("666030.00000000", "5040720.00000000"), 3, 2, 666030.0F,
+     5040690.0F},
+    // Within a single-precision step of a post, on the side the text says: 666030.00001 and
+    // 5040719.9 read as the float posts 666030 and 5040720.
+    {"just east of a post", with_north("666030.00001000", "5040741.40018700"), 3, 2, 666060.0F,
+     5040690.0F},
+    {"just south of a post", with_north("666023.79529400", "5040719.90000000"), 3, 2, 666030.0F,
+     5040660.0F},
+    // The north row 5040750, the last post south of 5040761.
+    {"the north-west corner the northernmost",
+     {"666390.91953000", "5026588.57789500", "666023.79529400", "5040761.00000000",
+      "675789.82155900", "5040741.40018700", "676178.56258100", "5026854.66559100"},
+     3,
+     2,
+     666030.0F,
+     5040720.0F},
+    // ceil(-15.5 / 30) and floor(-0.0 / 30) are -0.0.
+    {"no negative zero",
+     {"-40.00000000", "-20.00000000", "-15.50000000", "-0.00000000", "50.00000000", "-0.00000000",
+      "50.00000000", "-10.00000000"},
+     3,
+     1,
+     0.0F,
+     0.0F},
+    // Left at the chosen corner.
+    {"spacing code 5", kCorners1107, 5, 472, 666023.79529400F, 5026588.57789500F},
+    {"spacing code 0", kCorners1107, 0, 472, 666023.79529400F, 5026588.57789500F},
+    {"no rows", kCorners1107, 3, 0, 666023.79529400F, 5026588.57789500F},
+    {"negative rows", kCorners1107, 3, -5, 666023.79529400F, 5026588.57789500F},
+    {"north-east y beyond double", with_north("666023.79529400", "1e999"), 3, 472, 666023.79529400F,
+     5026588.57789500F},
+    {"north-west x beyond double", with_north("-1e999", "5040741.40018700"), 3, 472,
+     -std::numeric_limits<float>::infinity(), 5026588.57789500F},
+};
+
+class PostOrigin : public ::testing::TestWithParam<PostCase>
+{
+};
+
+TEST_P(PostOrigin, IsTheWestColumnAndTheSouthRowCountedFromTheNorthRow)
+{
+    const PostCase& c = GetParam();
+    TransferPlan transfer;
+    transfer.corners = c.texts;
+    Readers r;
+    r.put("SPDM", fixture::spdm_module(transfer).bytes());
+    r.k.grid_spacing = c.spacing_code;
+    r.k.nrows = c.rows;
+    r.k.get_UTM_coordinates();
+    EXPECT_EQ(r.k.basex_float, c.basex);
+    EXPECT_EQ(r.k.basey_float, c.basey);
+    EXPECT_FALSE(std::signbit(r.k.basex_float) && c.basex == 0.0F);
+    EXPECT_FALSE(std::signbit(r.k.basey_float) && c.basey == 0.0F);
+    // The corners themselves are as read.
+    EXPECT_EQ(r.k.nw_cornerx, std::strtof(c.texts[2].c_str(), nullptr));
+    EXPECT_EQ(r.k.ne_cornery, std::strtof(c.texts[5].c_str(), nullptr));
+    EXPECT_EQ(r.console_since(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, PostOrigin, ::testing::ValuesIn(kPosts), CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // XREF: the zone after the first "NA", the datum letter and the vertical datum.
