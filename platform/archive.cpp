@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <new>
 
 namespace platform
 {
@@ -108,12 +109,12 @@ bool read_member_data(struct archive* a, const std::string& name, std::vector<st
         const auto count = static_cast<std::uint64_t>(n);
         if (bytes.size() + count > kArchiveMemberLimit)
         {
-            error = "archive member " + name + " is larger than 1 GiB";
+            error = "archive member " + name + " is larger than 128 MiB";
             return false;
         }
         if (total + count > kArchiveTotalLimit)
         {
-            error = "archive holds more than 2 GiB of modules";
+            error = "archive holds more than 256 MiB of modules";
             return false;
         }
         total += count;
@@ -121,13 +122,11 @@ bool read_member_data(struct archive* a, const std::string& name, std::vector<st
     }
 }
 
-} // namespace
-
-bool read_archive(const std::string& path, const std::function<bool(const std::string&)>& wanted,
+// Reads the wanted members of the archive at path into members; false with error set when
+// the archive cannot be read or passes a limit.
+bool read_members(const std::string& path, const std::function<bool(const std::string&)>& wanted,
                   std::vector<ArchiveMember>& members, std::string& error)
 {
-    members.clear();
-    error.clear();
     const Library* lib = library();
     if (lib == nullptr)
     {
@@ -176,7 +175,7 @@ bool read_archive(const std::string& path, const std::function<bool(const std::s
         if (lib->entry_size_is_set(entry) != 0 && lib->entry_size(entry) >= 0 &&
             static_cast<std::uint64_t>(lib->entry_size(entry)) > kArchiveMemberLimit)
         {
-            error = "archive member " + name + " is larger than 1 GiB";
+            error = "archive member " + name + " is larger than 128 MiB";
             return false;
         }
         ArchiveMember member;
@@ -188,6 +187,33 @@ bool read_archive(const std::string& path, const std::function<bool(const std::s
         members.push_back(std::move(member));
     }
     return true;
+}
+
+} // namespace
+
+bool read_archive(const std::string& path, const std::function<bool(const std::string&)>& wanted,
+                  std::vector<ArchiveMember>& members, std::string& error)
+{
+    members.clear();
+    error.clear();
+    // The members are held in growing containers, which report a shortage of memory only by
+    // throwing. This is the one place the shortage is caught: it fails the archive, like any
+    // other reason it cannot be read, instead of ending the process.
+    bool read = false;
+    try
+    {
+        read = read_members(path, wanted, members, error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "not enough memory to read the archive";
+    }
+    if (!read)
+    {
+        members.clear();
+        members.shrink_to_fit();
+    }
+    return read;
 }
 
 } // namespace platform

@@ -9,9 +9,11 @@
 namespace platform
 {
 
-// Sizes past which an archive is refused rather than read on.
-constexpr std::uint64_t kArchiveMemberLimit = std::uint64_t{1} << 30; // 1 GiB
-constexpr std::uint64_t kArchiveTotalLimit = std::uint64_t{2} << 30;  // 2 GiB
+// Sizes past which an archive is refused rather than read on. The largest grid accepted,
+// 4096 rows of 4096 BFP32 values, makes a CEL0 module of 4096 x (4 x 4096 + 64) bytes, under
+// 68 MB; any larger member or archive is no transfer.
+constexpr std::uint64_t kArchiveMemberLimit = std::uint64_t{128} << 20; // 128 MiB
+constexpr std::uint64_t kArchiveTotalLimit = std::uint64_t{256} << 20;  // 256 MiB
 
 struct ArchiveMember
 {
@@ -21,8 +23,9 @@ struct ArchiveMember
 
 // Reads the regular-file members of the tar archive at path whose names `wanted`
 // accepts, in archive order. Nothing is written to disk. On failure (not an archive,
-// a corrupt or truncated one, a member or a total past the limits) it returns false
-// and sets error to one line saying why; members then holds what was read before.
+// a corrupt or truncated one, a member or a total past the limits, memory running out)
+// it returns false, sets error to one line saying why and leaves members empty. Reading
+// stops as soon as a limit is passed.
 bool read_archive(const std::string& path, const std::function<bool(const std::string&)>& wanted,
                   std::vector<ArchiveMember>& members, std::string& error);
 

@@ -751,6 +751,102 @@ TEST(CommandLine, OversizedGridIsRefusedWithOneLine)
     EXPECT_FALSE(fs::exists(temp.file("t/out.dem")));
 }
 
+// Archives whose members inflate past any transfer: the reading stops at the limit, with one
+// line, before the memory or time such a member would take.
+TEST(CommandLine, ArchiveMembersPastTheLimitsAreRefused)
+{
+    fixture::TempDir temp;
+    const fs::path big = temp.file("big");
+    write_fixture(big, fixture::sample_1107(), FileNames::kUpperCase);
+    // Sparse files of zeros: they take no disk space and compress to almost nothing.
+    const auto grow = [&](const char* module, std::uintmax_t size)
+    { fs::resize_file(big / (std::string("1107") + module + ".DDF"), size); };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, std::uintmax_t>> sizes;
+        std::string what;
+    };
+    const std::uintmax_t mib = std::uintmax_t{1} << 20;
+    const Case cases[] = {
+        {"member", {{"CEL0", 128 * mib + 1}}, "archive member 1107CEL0.DDF is larger than 128 MiB"},
+        {"archive",
+         {{"CEL0", 100 * mib}, {"LDEF", 100 * mib}, {"SPDM", 57 * mib}},
+         "archive holds more than 256 MiB of modules"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        write_fixture(big, fixture::sample_1107(), FileNames::kUpperCase);
+        std::vector<std::string> tar = {"tar", "czf", temp.file("bomb.tar.gz").string(), "-C",
+                                        big.string()};
+        for (const auto& size : c.sizes)
+        {
+            grow(size.first, size.second);
+        }
+        for (const char* module : fixture::kModuleNames)
+        {
+            tar.push_back(fixture::module_file_name("1107", module, FileNames::kUpperCase));
+        }
+        ASSERT_EQ(run(tar).status, 0);
+        ASSERT_LT(fs::file_size(temp.file("bomb.tar.gz")), 2 * mib);
+        const std::string archive = temp.file("bomb.tar.gz").string();
+        const RunResult r = run_kelvane({archive, temp.file("out.dem").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "kelvane2: " + archive + ": " + c.what + "\n");
+        EXPECT_FALSE(fs::exists(temp.file("out.dem")));
+    }
+}
+
+// Memory that runs out while an archive is read fails that transfer with one line; it does not
+// end the process, so -d goes on with the next input.
+TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    fixture::TempDir temp;
+    fixture::GridOptions options;
+    options.spacing = 10;
+    fixture::TransferPlan plan;
+    fixture::set_grid(plan, fixture::synthetic_grid(options));
+    plan.encoding = fixture::Encoding::kBfp32;
+    plan.spacing = 10;
+    write_fixture(temp.file("ten"), plan, FileNames::kUpperCase);
+    const std::string archive = temp.file("ten.tar.gz").string();
+    ASSERT_EQ(run({"tar", "czf", archive, "-C", temp.file("ten").string(), "."}).status, 0);
+    write_fixture(temp.file("small"), fixture::sample_1107(), FileNames::kUpperCase);
+    const fs::path outdir = temp.file("dems");
+    fs::create_directories(outdir);
+    const std::string short_of_memory =
+        "kelvane2: " + archive + ": not enough memory to read the archive\n";
+    bool archive_ran_short = false;
+    // From too little for the archive to enough for the whole conversion.
+    for (rlim_t mib = 8; mib <= 64; mib += 2)
+    {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        RunSetup setup;
+        setup.address_space = mib << 20;
+        fs::remove(outdir / "1107.dem");
+        const RunResult r = run_kelvane(
+            {"-q", "-d", outdir.string(), archive, temp.file("small/1107").string()}, setup);
+        ASSERT_GE(r.status, 0) << "ended by a signal: " << r.err;
+        if (r.status == 0)
+        {
+            EXPECT_EQ(r.err, "kelvane2: 2 of 2 transfers converted\n");
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.err;
+        // One line for the archive, then the other input still converts.
+        EXPECT_EQ(lines_in(r.err), 2) << r.err;
+        EXPECT_TRUE(ends_with(r.err, "\nkelvane2: 1 of 2 transfers converted\n")) << r.err;
+        EXPECT_TRUE(fs::exists(outdir / "1107.dem"));
+        archive_ran_short = archive_ran_short || r.err.find(short_of_memory) == 0;
+    }
+    EXPECT_TRUE(archive_ran_short) << "no limit made the archive reading run short";
+#endif
+}
+
 // --- Many transfers: -d OUTDIR ---
 
 TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
