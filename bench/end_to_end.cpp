@@ -54,7 +54,7 @@ struct Options
     int runs = 11;
     bool scaling = true;
     std::string directory;
-    bool keep = false; // keeps the default work folder (a --dir folder is always kept)
+    bool keep = false; // keeps the transfers and DEMs, and the default work folder
 };
 
 // Read and write counts of a process, from /proc/<pid>/io.
@@ -454,12 +454,20 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
     }
     remove_file(binary_dem);
     result.rss_kib = time_v_rss_kib(options, work, answers);
-    // The larger grids take hundreds of megabytes: gone before the next case.
-    std::error_code error;
-    fs::remove_all(case_dir, error);
-    remove_file(binary_dem);
-    remove_file(in_process_dem);
+    // Gone when time -v could not run: the conversion once more, for a DEM that is kept.
+    if (!fs::exists(binary_dem))
+    {
+        run_child({options.kelvane2}, work, answers);
+    }
+    // The larger grids take hundreds of megabytes: gone before the next case, unless kept.
     remove_file(floor_file);
+    if (!options.keep)
+    {
+        std::error_code error;
+        fs::remove_all(case_dir, error);
+        remove_file(binary_dem);
+        remove_file(in_process_dem);
+    }
     return true;
 }
 

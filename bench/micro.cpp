@@ -221,6 +221,23 @@ void BM_I6Fits(benchmark::State& state)
 }
 BENCHMARK(BM_I6Fits);
 
+// The Type B writer's elevation path: one 8-byte table copy.
+void BM_I6Short(benchmark::State& state)
+{
+    const std::vector<std::int32_t> values = i6_values();
+    char text[8];
+    for (auto _ : state)
+    {
+        for (const std::int32_t v : values)
+        {
+            dem::i6_short(static_cast<std::int16_t>(v), text);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
+}
+BENCHMARK(BM_I6Short);
+
 void BM_D24_15(benchmark::State& state)
 {
     const long double values[] = {666390.91953L, 5026588.577895L, 0.0L,  182.0L,

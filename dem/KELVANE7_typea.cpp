@@ -5,16 +5,12 @@
 
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
+#include "dem/overflow.h"
 #include "dem/z_resolution.h"
 #include "platform/console.h"
 
 namespace
 {
-
-void put(platform::OutFile& out, const dem::Field& field)
-{
-    out.write(field.bytes.data(), field.size);
-}
 
 void put_text(platform::OutFile& out, const char* text)
 {
@@ -85,11 +81,11 @@ void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
     put_text(outfile1, Header.description);
     put_text(outfile1, Header.blanks1);
     put_text(outfile1, Header.L0000A0);
-    put(outfile1, dem::width2(utm_zone));
+    dem::put_field(*this, dem::width2(utm_zone));
     const dem::Field zero = dem::d24_15(0.0L);
     for (int i = 0; i < 15; ++i)
     {
-        put(outfile1, zero);
+        dem::put_field(*this, zero);
     }
     put_text(outfile1, Header.L000210);
 }
@@ -105,19 +101,19 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
                               ne_cornerx, ne_cornery, se_cornerx, se_cornery};
     for (const float corner : corners)
     {
-        put(outfile1, dem::d24_15(corner));
+        dem::put_field(*this, dem::d24_15(corner));
     }
     if (z_steps > dem::kWholeUnits)
     {
         // The real values that the range in steps stands for, decimals kept.
         const auto steps = static_cast<long double>(z_steps);
-        put(outfile1, dem::d24_15(static_cast<long double>(scaled_min_elevation) / steps));
-        put(outfile1, dem::d24_15(static_cast<long double>(scaled_max_elevation) / steps));
+        dem::put_field(*this, dem::d24_15(static_cast<long double>(scaled_min_elevation) / steps));
+        dem::put_field(*this, dem::d24_15(static_cast<long double>(scaled_max_elevation) / steps));
     }
     else
     {
-        put(outfile1, dem::d24_15(static_cast<float>(min_elevation)));
-        put(outfile1, dem::d24_15(static_cast<float>(max_elevation)));
+        dem::put_field(*this, dem::d24_15(static_cast<float>(min_elevation)));
+        dem::put_field(*this, dem::d24_15(static_cast<float>(max_elevation)));
     }
 
     platform::end_line();
@@ -135,15 +131,16 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     echo_value("nrows is:  ", nrows, 1);
     echo_value("ncols is:  ", ncols, 2);
 
-    put(outfile1, dem::d24_15(0.0L));
-    put(outfile1, dem::i6(0));
+    dem::put_field(*this, dem::d24_15(0.0L));
+    dem::put_field(*this, dem::i6(0));
     const float resolution = static_cast<float>(grid_spacing) * 10.0F;
-    put(outfile1, dem::e12_6(resolution));
-    put(outfile1, dem::e12_6(resolution));
+    dem::put_field(*this, dem::e12_6(resolution));
+    dem::put_field(*this, dem::e12_6(resolution));
     // Spatial resolution z: 1 unit, or the step the elevations are written in.
-    put(outfile1, dem::e12_6(1.0L / static_cast<long double>(std::max(z_steps, dem::kWholeUnits))));
-    put(outfile1, dem::i6(1));
-    put(outfile1, dem::i6(ncols));
+    dem::put_field(
+        *this, dem::e12_6(1.0L / static_cast<long double>(std::max(z_steps, dem::kWholeUnits))));
+    dem::put_field(*this, dem::i6(1));
+    dem::put_field(*this, dem::i6(ncols));
 
     char temp17[17];
     fill_text(temp17, "", 16);

@@ -4,6 +4,7 @@
 
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
+#include "dem/overflow.h"
 
 namespace
 {
@@ -12,7 +13,7 @@ namespace
 constexpr int kFirstBlockFields = 146;
 constexpr int kLaterBlockFields = 170;
 // What a void between two elevations is written as.
-constexpr std::int32_t kVoidElevation = -32767;
+constexpr std::int16_t kVoidElevation = -32767;
 
 // A profile value holds a raw elevation's 16 bits read as unsigned; as a signed
 // elevation, -1000 and below (void, fill) and above 30000 are not elevations.
@@ -103,11 +104,12 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     };
     for (const auto& field : fields)
     {
-        outfile1.write(field.bytes.data(), field.size);
+        dem::put_field(*this, field);
     }
 
-    // Each block's fields and its end are put together here and written at once.
-    char block[kLaterBlockFields * kFieldWidth + kBlockEndSize];
+    // Each block's fields and its end are put together here and written at once; the two
+    // bytes past the end take the scratch of the last field's 8-byte copy.
+    char block[kLaterBlockFields * kFieldWidth + kBlockEndSize + 2];
     char* next = block;
     int capacity = kFirstBlockFields;
     int in_block = 0;
@@ -121,12 +123,13 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
             capacity = kLaterBlockFields;
             in_block = 0;
         }
-        std::int32_t elevation = as_elevation(profile[i]);
+        // A 16-bit elevation always fits its six characters.
+        auto elevation = static_cast<std::int16_t>(as_elevation(profile[i]));
         if (is_void(elevation))
         {
             elevation = kVoidElevation;
         }
-        dem::i6_fits(elevation, next);
+        dem::i6_short(elevation, next);
         next += kFieldWidth;
         ++in_block;
     }

@@ -2,12 +2,13 @@
 // Defines: WriteTypeCRecord
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
+#include "dem/overflow.h"
 
 void kelvane4::WriteTypeCRecord()
 {
     const dem::Field zero = dem::i6(0);
     for (int i = 0; i < 10; ++i)
     {
-        outfile1.write(zero.bytes.data(), zero.size);
+        dem::put_field(*this, zero);
     }
 }

@@ -10,11 +10,14 @@
 namespace dem
 {
 
-// A rendered field: `size` characters in `bytes`.
+// A rendered field: `size` characters in `bytes`. A value whose text is longer than its field
+// fills the field with asterisks instead, so that the fields after it keep their positions,
+// and `fits` is false: the writer reports it.
 struct Field
 {
     std::array<char, 48> bytes;
     std::size_t size;
+    bool fits;
 
     std::string text() const
     {
@@ -22,103 +25,45 @@ struct Field
     }
 };
 
-// Decimal, minus sign when negative, right-aligned in 6 characters with blank fill;
-// a longer text is kept whole.
+// Decimal, minus sign when negative, right-aligned in 6 characters with blank fill
+// (printf "%6d").
 Field i6(std::int32_t value);
-// Decimal right-aligned in at least 2 characters with blank fill.
+// Decimal right-aligned in at least 2 characters with blank fill (printf "%2d"); the zone
+// field has no fixed end, so a longer text is kept whole and always fits.
 Field width2(std::int16_t value);
 // Exponent notation, 15 digits after the point, lower-case e, signed exponent of at least
-// two digits, right-aligned in 24 characters.
+// two digits, right-aligned in 24 characters (printf "%24.15Le").
 Field d24_15(long double value);
-// The same with 6 digits after the point, in 12 characters.
+// The same with 6 digits after the point, in 12 characters (printf "%12.6Le").
 Field e12_6(long double value);
 
-// "00" to "99" in order: the fast path takes two digits per division, which halves the chain
-// of dependent divisions.
-struct DigitPairs
+// The I6 texts of -1000 to 9999 in 8-byte entries whose last two bytes are blanks: one 8-byte
+// copy renders a field. Nearly every value the writers put into an I6 field is an elevation in
+// this range, and the copy replaces the divisions of a literal "%6d" (measured: 0.6 ns a value
+// against 6.9 ns for a 4-digit table with divisions for the rest).
+inline constexpr std::int32_t kI6TableFirst = -1000;
+inline constexpr std::int32_t kI6TableEnd = 10000;
+struct I6Table
 {
-    char text[200];
+    char text[8 * (kI6TableEnd - kI6TableFirst)];
 };
+extern const I6Table kI6Table;
 
-constexpr DigitPairs make_digit_pairs()
+// Renders I6 into six characters when the value fits them (-99999 to 999999) and returns
+// true; otherwise writes nothing and returns false.
+bool i6_fits(std::int32_t value, char* out);
+
+// Writes the I6 text of `value` to out[0..5] and two scratch bytes to out[6..7], which the
+// next field or the block end overwrites: `out` must have 8 bytes of room.
+inline void i6_short(std::int16_t value, char* out)
 {
-    DigitPairs pairs{};
-    for (std::size_t i = 0; i < 100; ++i)
+    const auto index = static_cast<std::uint32_t>(value - kI6TableFirst);
+    if (index < static_cast<std::uint32_t>(kI6TableEnd - kI6TableFirst))
     {
-        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
-        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        std::memcpy(out, &kI6Table.text[std::size_t{8} * index], 8);
+        return;
     }
-    return pairs;
-}
-
-inline constexpr DigitPairs kDigitPairs = make_digit_pairs();
-
-// 0 to 9999 right-aligned in four characters with blank fill ("   0" to "9999"): nearly every
-// elevation is one of these, and a lookup replaces the divisions.
-struct SmallNumbers
-{
-    char text[4 * 10000];
-};
-
-constexpr SmallNumbers make_small_numbers()
-{
-    SmallNumbers numbers{};
-    for (std::size_t value = 0; value < 10000; ++value)
-    {
-        char* field = &numbers.text[4 * value];
-        std::size_t rest = value;
-        for (int i = 3; i >= 0; --i)
-        {
-            const bool blank = rest == 0 && i < 3;
-            field[i] = blank ? ' ' : static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-    }
-    return numbers;
-}
-
-inline constexpr SmallNumbers kSmallNumbers = make_small_numbers();
-
-// Renders I6 into six characters when the value fits them (-99999 to 999999) and
-// returns true; the writers' fast path for elevations.
-inline bool i6_fits(std::int32_t value, char* out)
-{
-    if (value >= 0 && value < 10000)
-    {
-        std::memset(out, ' ', 2);
-        std::memcpy(out + 2,
-                    &kSmallNumbers.text[std::size_t{4} * static_cast<std::uint32_t>(value)], 4);
-        return true;
-    }
-    if (value < -99999 || value > 999999)
-    {
-        return false;
-    }
-    const bool negative = value < 0;
-    auto magnitude = static_cast<std::uint32_t>(negative ? -value : value);
-    std::memset(out, ' ', 6);
-    char* p = out + 6;
-    while (magnitude >= 100U)
-    {
-        const std::uint32_t pair = magnitude % 100U;
-        magnitude /= 100U;
-        p -= 2;
-        std::memcpy(p, &kDigitPairs.text[std::size_t{2} * pair], 2);
-    }
-    if (magnitude >= 10U)
-    {
-        p -= 2;
-        std::memcpy(p, &kDigitPairs.text[std::size_t{2} * magnitude], 2);
-    }
-    else
-    {
-        *--p = static_cast<char>('0' + magnitude);
-    }
-    if (negative)
-    {
-        *--p = '-';
-    }
-    return true;
+    i6_fits(value, out);
 }
 
 } // namespace dem

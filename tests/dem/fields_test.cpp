@@ -1,14 +1,24 @@
-// DEM field renderings: literal tables for I6, the width-2 zone, D24.15 and E12.6, and the
-// hand-rolled I6 fast path against the C library's "%6d".
+// DEM field renderings: literal tables for I6, the width-2 zone, D24.15 and E12.6; values too
+// long for their field; and every rendering against snprintf with its literal format, over
+// the whole I6 range, every value the golden DEMs hold and millions of random values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 
+#include "control/KELVANE7.h"
 #include "dem/fields.h"
+#include "dem/overflow.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "tests/support/field_oracle.h"
 
 namespace
 {
@@ -35,11 +45,11 @@ const I6Case kI6[] = {
     {-9999, " -9999"},
     {-99999, "-99999"},
     {999999, "999999"},
-    // Longer than six characters: kept whole, never cut.
-    {1000000, "1000000"},
-    {-100000, "-100000"},
-    {std::numeric_limits<std::int32_t>::max(), "2147483647"},
-    {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
+    // Longer than six characters: asterisks, so that the next field keeps its place.
+    {1000000, "******"},
+    {-100000, "******"},
+    {std::numeric_limits<std::int32_t>::max(), "******"},
+    {std::numeric_limits<std::int32_t>::min(), "******"},
 };
 
 TEST(DemFields, I6)
@@ -47,7 +57,9 @@ TEST(DemFields, I6)
     for (const auto& c : kI6)
     {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(dem::i6(c.value).text(), c.text);
+        const dem::Field field = dem::i6(c.value);
+        EXPECT_EQ(field.text(), c.text);
+        EXPECT_EQ(field.fits, c.text[0] != '*');
     }
 }
 
@@ -118,8 +130,9 @@ const RealCase kE12_6[] = {
     {1234567.0L, "1.234567e+06"},
     {1234567.5L, "1.234568e+06"},
     {9.9999996L, "1.000000e+01"},
-    // A negative value needs 13 characters: kept whole.
-    {-1.0L, "-1.000000e+00"},
+    // A negative value needs 13 characters: asterisks in its 12.
+    {-1.0L, "************"},
+    {-0.0L, "************"},
 };
 
 TEST(DemFields, E12_6)
@@ -127,75 +140,210 @@ TEST(DemFields, E12_6)
     for (const auto& c : kE12_6)
     {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(dem::e12_6(c.value).text(), c.text);
+        const dem::Field field = dem::e12_6(c.value);
+        EXPECT_EQ(field.text(), c.text);
+        EXPECT_EQ(field.fits, c.text[0] != '*');
     }
 }
 
-std::string libc_i6(std::int32_t value)
-{
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%6d", value);
-    return std::string(text, static_cast<std::size_t>(n));
-}
-
-// Compares the fast path and the renderer with "%6d"; the fast path must take exactly the
-// values whose text has six characters. Reports the first few differences in full.
-class I6Oracle
+// Counts the values whose rendering differs from the literal format and reports the first
+// few in full.
+class Oracle
 {
   public:
-    void check(std::int32_t value)
+    void expect_same(const std::string& difference)
     {
-        const std::string expected = libc_i6(value);
-        char fast[6] = {'#', '#', '#', '#', '#', '#'};
-        const bool fits = dem::i6_fits(value, fast);
-        const std::string rendered = dem::i6(value).text();
-        const bool fast_ok = fits ? std::string(fast, 6) == expected : expected.size() > 6;
-        if (fast_ok && rendered == expected)
+        ++checked_;
+        if (difference.empty())
         {
             return;
         }
         ++differ_;
         if (differ_ <= 10)
         {
-            ADD_FAILURE() << value << ": \"%6d\" gives \"" << expected << "\", i6 \"" << rendered
-                          << "\", i6_fits "
-                          << (fits ? "true \"" + std::string(fast, 6) + "\""
-                                   : std::string("false"));
+            ADD_FAILURE() << difference;
         }
     }
     std::uint64_t differ() const
     {
         return differ_;
     }
+    std::uint64_t checked() const
+    {
+        return checked_;
+    }
 
   private:
     std::uint64_t differ_ = 0;
+    std::uint64_t checked_ = 0;
 };
 
-TEST(DemFields, I6AgreesWithLibcAroundTheSixCharacterRange)
+// A field that does not fit is written as asterisks of its width, so the record keeps its
+// layout, and the run fails with one line naming the output.
+TEST(DemFields, AFieldThatDoesNotFitFailsTheRun)
 {
-    I6Oracle oracle;
-    for (std::int32_t value = -100000; value <= 1000000; ++value)
+    struct Case
     {
-        oracle.check(value);
+        bool dialogue;
+        const char* line;
+    };
+    const Case cases[] = {
+        {true, "A value too long for its field is written as asterisks in out.dem\n"},
+        {false, "kelvane2: out.dem: a value too long for its field is written as asterisks\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        platform::ScriptedConsole console;
+        platform::ConsoleGuard console_guard(console);
+        platform::MemoryFiles files;
+        platform::MemoryFilesGuard files_guard(files);
+        kelvane4 k{kelvane4::NoRun{}};
+        k.dialogue = c.dialogue;
+        std::strcpy(k.outfileBuffer, "out.dem");
+        k.output_path = "out.dem";
+        ASSERT_TRUE(k.outfile1.open("out.dem"));
+        dem::put_field(k, dem::i6(7));
+        EXPECT_EQ(k.run_status, 0);
+        dem::put_field(k, dem::i6(1234567));
+        dem::put_field(k, dem::e12_6(-10.0L));
+        dem::put_field(k, dem::i6(8));
+        k.outfile1.close();
+        const auto* bytes = files.find("out.dem");
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::string(bytes->begin(), bytes->end()),
+                  "     7" + std::string(18, '*') + "     8");
+        EXPECT_EQ(k.run_status, 1);
+        EXPECT_EQ(console.output(), std::string(c.line) + c.line);
+    }
+}
+
+// Every value whose "%6d" text has six characters, and those just beyond: the table, the
+// division path and the asterisks all meet "%6d" or its length.
+TEST(DemFields, I6AgreesWithLibcOverItsWholeRange)
+{
+    Oracle oracle;
+    for (std::int32_t value = -100001; value <= 1000001; ++value)
+    {
+        if (fixture::libc_i6(value).size() > 6)
+        {
+            char out[6] = {'#', '#', '#', '#', '#', '#'};
+            oracle.expect_same(dem::i6_fits(value, out) || out[0] != '#'
+                                   ? std::to_string(value) + ": i6_fits wrote a field"
+                                   : std::string());
+        }
+        oracle.expect_same(fixture::i6_difference(value));
     }
     EXPECT_EQ(oracle.differ(), 0U);
 }
 
-TEST(DemFields, I6AgreesWithLibcOverTheWholeInt32Range)
+// i6_short writes the six characters and at most two bytes past them, nothing before them,
+// inside the table's range and outside it.
+TEST(DemFields, I6ShortWritesWithinItsEightBytes)
 {
-    I6Oracle oracle;
-    oracle.check(std::numeric_limits<std::int32_t>::min());
-    oracle.check(std::numeric_limits<std::int32_t>::min() + 1);
-    oracle.check(std::numeric_limits<std::int32_t>::max());
+    for (const std::int16_t value : {std::int16_t{0}, std::int16_t{-32768}, std::int16_t{32767},
+                                     std::int16_t{-1000}, std::int16_t{-1001}, std::int16_t{9999},
+                                     std::int16_t{10000}, std::int16_t{182}})
+    {
+        SCOPED_TRACE(value);
+        char out[10];
+        std::memset(out, '#', sizeof out);
+        dem::i6_short(value, out + 1);
+        EXPECT_EQ(std::string(out, 7), "#" + fixture::libc_i6(value));
+        EXPECT_EQ(out[9], '#');
+    }
+}
+
+TEST(DemFields, I6AgreesWithLibcOnRandomInt32)
+{
+    Oracle oracle;
     std::mt19937 random(0x16D6U);
     std::uniform_int_distribution<std::int32_t> any(std::numeric_limits<std::int32_t>::min(),
                                                     std::numeric_limits<std::int32_t>::max());
     for (int i = 0; i < 1000000; ++i)
     {
-        oracle.check(any(random));
+        oracle.expect_same(fixture::i6_difference(any(random)));
     }
     EXPECT_EQ(oracle.differ(), 0U);
+}
+
+// The reals the writers render: every 16-bit integer as a single value (the elevation ranges),
+// the profile origins of 10 m and 30 m grids across a UTM zone, special values, and millions
+// of random single and double values.
+TEST(DemFields, D24_15AndE12_6AgreeWithLibc)
+{
+    Oracle oracle;
+    for (std::int32_t v = -32768; v <= 32767; ++v)
+    {
+        oracle.expect_same(fixture::exponent_difference(static_cast<float>(v), 15));
+    }
+    for (const float spacing : {10.0F, 30.0F})
+    {
+        float x = 166021.44F;
+        for (int step = 0; step < 60000; ++step, x = x + spacing)
+        {
+            oracle.expect_same(fixture::exponent_difference(x, 15));
+        }
+    }
+    const long double specials[] = {0.0L,
+                                    -0.0L,
+                                    std::numeric_limits<long double>::infinity(),
+                                    -std::numeric_limits<long double>::infinity(),
+                                    std::numeric_limits<long double>::quiet_NaN(),
+                                    std::numeric_limits<float>::denorm_min(),
+                                    std::numeric_limits<float>::max(),
+                                    std::numeric_limits<double>::denorm_min(),
+                                    std::numeric_limits<long double>::max(),
+                                    std::numeric_limits<long double>::denorm_min(),
+                                    1.0L / 3.0L};
+    for (const long double v : specials)
+    {
+        oracle.expect_same(fixture::exponent_difference(v, 15));
+        oracle.expect_same(fixture::exponent_difference(v, 6));
+    }
+    std::mt19937_64 random(0xD2415U);
+    for (int i = 0; i < 2000000; ++i)
+    {
+        const auto bits = static_cast<std::uint32_t>(random());
+        float v = 0.0F;
+        std::memcpy(&v, &bits, sizeof v);
+        oracle.expect_same(fixture::exponent_difference(v, 15));
+    }
+    for (int i = 0; i < 500000; ++i)
+    {
+        const std::uint64_t bits = random();
+        double v = 0.0;
+        std::memcpy(&v, &bits, sizeof v);
+        oracle.expect_same(fixture::exponent_difference(v, 15));
+        oracle.expect_same(fixture::exponent_difference(v, 6));
+    }
+    // Extended values that no double holds take the other path.
+    std::uniform_real_distribution<long double> unit(-1.0L, 1.0L);
+    for (int i = 0; i < 200000; ++i)
+    {
+        const long double v = std::ldexp(unit(random), static_cast<int>(random() % 400) - 200);
+        oracle.expect_same(fixture::exponent_difference(v, 15));
+    }
+    EXPECT_EQ(oracle.differ(), 0U);
+}
+
+// Every number field of every golden DEM, rendered again from its value.
+TEST(DemFields, EveryFieldOfTheGoldensAgreesWithLibc)
+{
+    for (const char* name :
+         {"bfp32_r_10m", "bfp32_r_30m", "bi16_d_30m", "bi16_r_10m", "bi16_r_30m_tall"})
+    {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(KELVANE_SOURCE_DIR) + "/tests/golden/" + name + ".dem",
+                         std::ios::binary);
+        ASSERT_TRUE(in.good());
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const fixture::DemFieldCheck check = fixture::check_dem_fields(bytes.str());
+        EXPECT_EQ(check.first_difference, "");
+        EXPECT_GT(check.real_fields, 13U);
+        EXPECT_GT(check.i6_fields, 146U);
+    }
 }
 
 } // namespace

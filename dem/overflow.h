@@ -1,0 +1,35 @@
+// The failure line of a DEM field whose value is too long for it: the field holds asterisks,
+// the record keeps its layout, and the run ends with status 1.
+#pragma once
+
+#include "control/KELVANE7.h"
+#include "dem/fields.h"
+
+namespace dem
+{
+
+inline void report_overflow(kelvane4& k)
+{
+    if (k.dialogue)
+    {
+        k.report_failure("A value too long for its field is written as asterisks in ",
+                         k.outfileBuffer);
+    }
+    else
+    {
+        k.report_failure("a value too long for its field is written as asterisks",
+                         k.output_path == "-" ? "standard output" : k.output_path.c_str());
+    }
+}
+
+// Writes `field` to the DEM, reporting it when its value did not fit.
+inline void put_field(kelvane4& k, const Field& field)
+{
+    if (!field.fits)
+    {
+        report_overflow(k);
+    }
+    k.outfile1.write(field.bytes.data(), field.size);
+}
+
+} // namespace dem
