@@ -86,7 +86,7 @@ struct DemFieldCheck
 };
 
 // Checks every number field of a DEM: each real of the Type A record and of the Type B headers
-// is read back (every one the writers render is a single-precision value, which 16 or 7
+// is read back (nearly every one the writers render is a single-precision value, which 16 or 7
 // significant digits give back exactly), rendered again and compared with the file's text and
 // with snprintf; each I6 of the Type B records and the Type C record likewise.
 inline DemFieldCheck check_dem_fields(const std::string& dem)
@@ -108,7 +108,13 @@ inline DemFieldCheck check_dem_fields(const std::string& dem)
             return;
         }
         const std::string text = dem.substr(end - width, width);
-        const float value = std::strtof(text.c_str(), nullptr);
+        // A single value when one gives the text back, else the extended value of the text,
+        // which renders to the same digits.
+        long double value = std::strtof(text.c_str(), nullptr);
+        if (libc_exponent(value, precision, static_cast<int>(width)) != text)
+        {
+            value = std::strtold(text.c_str(), nullptr);
+        }
         const std::string expected = libc_exponent(value, precision, static_cast<int>(width));
         std::string difference = exponent_difference(value, precision);
         if (difference.empty() && expected != text)
