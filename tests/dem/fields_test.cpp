@@ -241,9 +241,9 @@ TEST(DemFields, I6AgreesWithLibcOverItsWholeRange)
 // inside the table's range and outside it.
 TEST(DemFields, I6ShortWritesWithinItsEightBytes)
 {
-    for (const std::int16_t value : {std::int16_t{0}, std::int16_t{-32768}, std::int16_t{32767},
-                                     std::int16_t{-1000}, std::int16_t{-1001}, std::int16_t{9999},
-                                     std::int16_t{10000}, std::int16_t{182}})
+    for (const std::int16_t value :
+         {std::int16_t{0}, std::int16_t{-32768}, std::int16_t{32767}, std::int16_t{-1000},
+          std::int16_t{-1001}, std::int16_t{9999}, std::int16_t{10000}, std::int16_t{182}})
     {
         SCOPED_TRACE(value);
         char out[10];
