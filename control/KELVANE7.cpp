@@ -1,6 +1,6 @@
 // The converter object: starting values, the conversion run in its fixed order, the end.
-// Defines: kelvane4::kelvane4() kelvane4::kelvane4(NoRun) kelvane4::~kelvane4()
-//          set_starting_values ContainerFunction report_failure open_output_path
+// Defines: kelvane4::kelvane4() kelvane4::kelvane4(NoRun) set_starting_values
+//          kelvane4::~kelvane4() report_failure open_output_path ContainerFunction
 #include "control/KELVANE7.h"
 
 #include <cstring>
@@ -15,36 +15,19 @@ namespace
 // 1150 columns; a grid declared far larger would take gigabytes of memory and disk.
 constexpr std::int16_t kLargestGridSide = 4096;
 
-// One line naming the grid LDEF declared when it is larger than any transfer's.
-void report_grid_too_large(std::int16_t rows, std::int16_t columns)
+// The line naming the grid LDEF declared when it is larger than any transfer's.
+std::string grid_too_large_text(std::int16_t rows, std::int16_t columns)
 {
-    platform::print("LDEF declares a grid of ");
-    platform::print_int(rows);
-    platform::print(" rows and ");
-    platform::print_int(columns);
-    platform::print(" columns, more than ");
-    platform::print_int(kLargestGridSide);
-    platform::print(" of either; no DEM written.");
-    platform::end_line();
+    return "LDEF declares a grid of " + std::to_string(rows) + " rows and " +
+           std::to_string(columns) + " columns, more than " + std::to_string(kLargestGridSide) +
+           " of either; no DEM written.";
 }
 
-// What went wrong, with the system's reason when there is one: "cannot create: Permission
-// denied".
-std::string with_reason(const char* what, int error_number)
+// The line the grid code prints when a grid does not fit.
+std::string no_memory_text(std::int16_t rows, std::int16_t columns)
 {
-    std::string text = what;
-    if (error_number != 0)
-    {
-        text += ": ";
-        text += platform::error_text(error_number);
-    }
-    return text;
-}
-
-// The output as named in a failure line of a run without dialogue.
-const char* output_name(const std::string& output_path)
-{
-    return output_path == "-" ? "standard output" : output_path.c_str();
+    return "Not enough memory for a grid of " + std::to_string(rows) + " rows and " +
+           std::to_string(columns) + " columns; no DEM written.";
 }
 
 } // namespace
@@ -92,6 +75,7 @@ void kelvane4::set_starting_values()
     basex_float = basey_float = 0.0F;
     a11swx = a11swy = a11nwx = a11nwy = a11nex = a11ney = a11sex = a11sey = 0.0F;
     grid_spacing = 0;
+    run_result = RunResult();
     run_status = 0;
     input_ended = false;
     rows_read = 0;
@@ -145,25 +129,18 @@ kelvane4::~kelvane4()
     }
 }
 
-// The dialogue prints what and name run together ("Cannot create the output file x.dem").
-// Without the dialogue the line is "kelvane2: name: what", the form of a command-line
-// tool's errors; the command line passes lines of that form on even when it is quiet.
-void kelvane4::report_failure(const char* what, const char* name)
+void kelvane4::report_failure(RunResult::Failure what, const std::string& file,
+                              const std::string& message, int error_number)
 {
+    run_result.failure = what;
+    run_result.file = file;
+    run_result.message = message;
+    run_result.error_number = error_number;
+    run_status = 1;
     if (dialogue)
     {
-        platform::print(what);
-        platform::print_name(name);
+        print_failure();
     }
-    else
-    {
-        platform::print("kelvane2: ");
-        platform::print_name(name);
-        platform::print(": ");
-        platform::print(what);
-    }
-    platform::end_line();
-    run_status = 1;
 }
 
 bool kelvane4::open_output_path()
@@ -172,8 +149,8 @@ bool kelvane4::open_output_path()
         output_path == "-" ? outfile1.open_stdout() : outfile1.open(output_path.c_str());
     if (!opened)
     {
-        report_failure(with_reason("cannot create", outfile1.error_number()).c_str(),
-                       output_name(output_path));
+        report_failure(RunResult::Failure::kCreate, output_path, "cannot create",
+                       outfile1.error_number());
     }
     return opened;
 }
@@ -193,11 +170,19 @@ void kelvane4::ContainerFunction()
     grid_spacing = get_xy_spacing();
     if (nrows > kLargestGridSide || ncols > kLargestGridSide)
     {
-        report_grid_too_large(nrows, ncols);
-        run_status = 1;
+        const std::string text = grid_too_large_text(nrows, ncols);
+        platform::print(text.c_str());
+        platform::end_line();
+        report_failure(RunResult::Failure::kGrid, "", text);
         return;
     }
-    if (!setup_array(nrows, ncols) || !setup_scaled_array())
+    if (!setup_array(nrows, ncols))
+    {
+        // The grid code has printed why.
+        report_failure(RunResult::Failure::kMemory, "", no_memory_text(nrows, ncols));
+        return;
+    }
+    if (!setup_scaled_array())
     {
         return;
     }
@@ -252,11 +237,12 @@ void kelvane4::ContainerFunction()
     get_UTM_zone();
     if (!process_array())
     {
+        report_failure(RunResult::Failure::kMemory, "", no_memory_text(nrows, ncols));
         return;
     }
     if (dialogue)
     {
-        OpenForOutput(outfile1, outfileBuffer);
+        OpenForOutput(outfile1, outfileBuffer, sizeof outfileBuffer);
         if (input_ended)
         {
             return;
@@ -292,14 +278,7 @@ void kelvane4::ContainerFunction()
     outfile1.close();
     if (outfile1.failed())
     {
-        if (dialogue)
-        {
-            report_failure("Cannot write the DEM file ", outfileBuffer);
-        }
-        else
-        {
-            report_failure(with_reason("cannot write the DEM", outfile1.error_number()).c_str(),
-                           output_name(output_path));
-        }
+        report_failure(RunResult::Failure::kWrite, dialogue ? outfileBuffer : output_path,
+                       "cannot write the DEM", outfile1.error_number());
     }
 }

@@ -1,9 +1,11 @@
 // The converter: one object holds every value of a run from the SDTS modules to the DEM.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "control/run_result.h"
 #include "platform/files.h"
 
 class kelvane4
@@ -101,7 +103,7 @@ class kelvane4
 
     // One declaration a line, each followed by the file that defines it.
     // clang-format off
-    void OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer);              // control/KELVANE7_dialogue.cpp
+    void OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer, std::size_t capacity); // control/KELVANE7_dialogue.cpp
     void OpenForInput(platform::InFile& someFile);                                      // control/KELVANE7_dialogue.cpp
     std::uint8_t ReadOneByte(platform::InFile& someFile);                               // sdts/KELVANE7_iso8211.cpp
     std::uint16_t BigEndian(std::uint8_t low, std::uint8_t high);                       // sdts/KELVANE7_iso8211.cpp
@@ -143,6 +145,8 @@ class kelvane4
     bool dialogue;
     // The DEM file of a run without dialogue; "-" is standard output.
     std::string output_path;
+    // How the run ended; report_failure fills it.
+    RunResult run_result;
     // Exit status of the run: 0 when it converted, 1 when it failed.
     std::int32_t run_status;
     // Set when console input ends while a prompt waits for a line.
@@ -178,8 +182,13 @@ class kelvane4
     // elevation to be written does not fit its field at this resolution.
     bool settle_scaled_array(); // grid/KELVANE7_scaled.cpp
 
-    // Prints one line saying the run failed and sets run_status to 1.
-    void report_failure(const char* what, const char* name); // control/KELVANE7.cpp
+    // clang-format off
+    // Records in run_result how the run failed, sets run_status to 1 and, in the
+    // dialogue, prints the failure.
+    void report_failure(RunResult::Failure what, const std::string& file, const std::string& message, int error_number = 0); // control/KELVANE7.cpp
+    // Prints run_result's failure as the dialogue words it.
+    void print_failure(); // control/KELVANE7_dialogue.cpp
+    // clang-format on
     // Opens the command-line output in place of the output prompt; false when it cannot.
     bool open_output_path(); // control/KELVANE7.cpp
     // After the CEL0 rows: one warning line when a record's value count was not ncols.

@@ -1,10 +1,11 @@
-// Console dialogue: the banner, the module prompt with its six names, the output prompt.
-// Defines: OpenForOutput OpenForInput Write_Banner
+// Console dialogue: the banner, the module prompt with its six names, the output prompt,
+// the failure line.
+// Defines: OpenForOutput OpenForInput Write_Banner print_failure
 #include <cstddef>
-#include <cstring>
+#include <string>
 
+#include "cli/module_names.h"
 #include "control/KELVANE7.h"
-#include "control/module_names.h"
 #include "platform/console.h"
 
 namespace
@@ -68,15 +69,19 @@ bool read_answer(char* buffer, std::size_t capacity)
     return read.got;
 }
 
+constexpr const char* kInputEnded =
+    "Console input ended before an answer was given; no DEM written.";
+
 void print_input_ended()
 {
-    platform::print("Console input ended before an answer was given; no DEM written.");
+    platform::print(kInputEnded);
     platform::end_line();
 }
 
 } // namespace
 
-void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer)
+void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer,
+                             std::size_t capacity)
 {
     for (;;)
     {
@@ -91,11 +96,11 @@ void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer)
         platform::print("for example: a:\\outfile.dem");
         platform::end_line();
         platform::end_line();
-        if (!read_answer(outfileBuffer, sizeof this->outfileBuffer))
+        if (!read_answer(outfileBuffer, capacity))
         {
             print_input_ended();
             input_ended = true;
-            run_status = 1;
+            report_failure(RunResult::Failure::kInputEnded, "", kInputEnded);
             return;
         }
         if (otherFile.open(outfileBuffer))
@@ -127,27 +132,19 @@ void kelvane4::OpenForInput(platform::InFile& someFile)
         {
             print_input_ended();
             input_ended = true;
-            run_status = 1;
+            report_failure(RunResult::Failure::kInputEnded, "", kInputEnded);
             return;
         }
         bool all_open = true;
-        for (const auto& module : control::kModules)
+        for (const auto& module : cli::kModules)
         {
             std::string& name = this->*module.buffer;
-            name = file_prefix;
-            name += module.lower_suffix;
-            if (!someFile.open(name.c_str()))
+            name = cli::open_module(someFile, file_prefix, module);
+            if (name.empty())
             {
-                // Transfers are delivered with upper-case suffixes too.
-                std::string upper = file_prefix;
-                upper += module.upper_suffix;
-                if (!someFile.open(upper.c_str()))
-                {
-                    print_cannot_open(name.c_str());
-                    all_open = false;
-                    break;
-                }
-                name = upper;
+                print_cannot_open((file_prefix + std::string(module.lower_suffix)).c_str());
+                all_open = false;
+                break;
             }
             someFile.close();
         }
@@ -169,4 +166,40 @@ void kelvane4::Write_Banner()
     platform::print("  Press any key to continue");
     platform::end_line();
     platform::wait_key();
+}
+
+// The failures that no earlier line explains: the prompt says that input ended, the run
+// that the grid is too large or does not fit. Of the system's reasons the line shows that
+// of a read error.
+void kelvane4::print_failure()
+{
+    switch (run_result.failure)
+    {
+    case RunResult::Failure::kNone:
+    case RunResult::Failure::kInputEnded:
+    case RunResult::Failure::kGrid:
+    case RunResult::Failure::kMemory:
+        return;
+    case RunResult::Failure::kWrite:
+        platform::print("Cannot write the DEM file ");
+        platform::print_name(run_result.file);
+        break;
+    case RunResult::Failure::kRead:
+        platform::print("Cannot read ");
+        platform::print_name(run_result.file);
+        platform::print(": ");
+        platform::print(platform::error_text(run_result.error_number).c_str());
+        platform::print("; no DEM written.");
+        break;
+    case RunResult::Failure::kData:
+        platform::print_name(run_result.file);
+        platform::print(": ");
+        platform::print(run_result.message.c_str());
+        break;
+    case RunResult::Failure::kModule:
+    case RunResult::Failure::kCreate:
+        platform::print(run_result.message.c_str());
+        break;
+    }
+    platform::end_line();
 }

@@ -1,6 +1,6 @@
 // Program entry: without arguments, one interactive conversion; with arguments, the command line.
+#include "cli/cli.h"
 #include "control/KELVANE7.h"
-#include "control/cli.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv)
@@ -11,5 +11,5 @@ int main(int argc, char** argv)
         return cli::run_command_line(argc, argv);
     }
     kelvane4 Mydem;
-    return Mydem.run_status;
+    return Mydem.run_result.failed() ? 1 : 0;
 }

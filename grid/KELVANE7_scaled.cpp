@@ -59,7 +59,7 @@ bool kelvane4::setup_scaled_array()
             std::string("z resolution ") + dem::resolution_text(z_steps) +
             " needs BFP32 elevations; " +
             (datatype == 'I' ? "BI16 elevations are whole units" : "the elevations are not BFP32");
-        report_failure(what.c_str(), ddsh_fileBuffer.c_str());
+        report_failure(RunResult::Failure::kData, ddsh_fileBuffer, what);
         return false;
     }
     const auto entries = static_cast<std::size_t>(extent(nrows)) + 1;
@@ -75,13 +75,12 @@ bool kelvane4::setup_scaled_array()
             de_allocate3(scaled_array, nrows);
             scaled_array = nullptr;
         }
-        platform::print("Not enough memory for the z resolution grid of ");
-        platform::print_int(nrows);
-        platform::print(" rows and ");
-        platform::print_int(ncols);
-        platform::print(" columns; no DEM written.");
+        const std::string what = "Not enough memory for the z resolution grid of " +
+                                 std::to_string(nrows) + " rows and " + std::to_string(ncols) +
+                                 " columns; no DEM written.";
+        platform::print(what.c_str());
         platform::end_line();
-        run_status = 1;
+        report_failure(RunResult::Failure::kMemory, "", what);
         return false;
     }
     // Cells that no CEL0 value reaches are void in raw_array, and marked so here too.
@@ -140,6 +139,6 @@ bool kelvane4::settle_scaled_array()
         extreme_text(high_fits ? lowest : highest, z_steps) +
         ", does not fit a DEM elevation field at z resolution " + dem::resolution_text(z_steps) +
         "; z resolution " + dem::resolution_text(fitting_steps(lowest, highest, z_steps)) + " fits";
-    report_failure(what.c_str(), cel0_fileBuffer.c_str());
+    report_failure(RunResult::Failure::kData, cel0_fileBuffer, what);
     return false;
 }

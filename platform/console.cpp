@@ -259,6 +259,11 @@ void end_line()
     g_device->flush();
 }
 
+void begin_notice()
+{
+    g_device->begin_notice();
+}
+
 LineRead read_line(char* buffer, std::size_t capacity)
 {
     g_device->flush();

@@ -19,6 +19,8 @@ class ConsoleDevice
     virtual int read_byte() = 0;
     // Waits for one key press and discards it; false when input has ended.
     virtual bool wait_key() = 0;
+    // The bytes written from now to the next line end are a notice (begin_notice).
+    virtual void begin_notice() {}
 };
 
 // The device in use: the installed one, or standard input and output.
@@ -97,6 +99,9 @@ void print_int(long value);
 void print_exp(long double value, int precision, int width);
 // Ends the line and flushes the console.
 void end_line();
+// Marks the line printed from here to its end_line as a notice: something about the data
+// that a console showing no messages (the quiet command line) still shows.
+void begin_notice();
 
 // What a line read found.
 struct LineRead

@@ -295,6 +295,8 @@ void kelvane4::report_value_counts()
     {
         return;
     }
+    // A notice: the quiet command line shows it too.
+    platform::begin_notice();
     platform::print("warning: ");
     platform::print_int(miscounted_records);
     platform::print(miscounted_records == 1 ? " CEL0 record held " : " CEL0 records held ");

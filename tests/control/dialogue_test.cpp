@@ -566,7 +566,7 @@ TEST(OutputPrompt, CreatesTheNamedFileAndLeavesItOpen)
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
-    k.OpenForOutput(k.outfile1, k.outfileBuffer);
+    k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
 
     EXPECT_BYTES_EQ(console.output(), kOutputPrompt);
     EXPECT_STREQ(k.outfileBuffer, "out.dem");
@@ -588,7 +588,7 @@ TEST(OutputPrompt, EmptiesAnExistingFile)
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
-    k.OpenForOutput(k.outfile1, k.outfileBuffer);
+    k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
     k.outfile1.write("abc", 3);
     k.outfile1.close();
 
@@ -605,7 +605,7 @@ TEST(OutputPrompt, Answer40LosesItsLastCharacter)
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
-    k.OpenForOutput(k.outfile1, k.outfileBuffer);
+    k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
 
     EXPECT_BYTES_EQ(console.output(), kOutputPrompt + answer_cut(name39));
     EXPECT_EQ(std::string(k.outfileBuffer), name39);
@@ -667,7 +667,7 @@ TEST_P(OutputPromptUncreatable, RepeatsThePromptUntilTheFileOpens)
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
-    k.OpenForOutput(k.outfile1, k.outfileBuffer);
+    k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
 
     EXPECT_BYTES_EQ(console.output(), kOutputPrompt + cannot_open(bad) + kOutputPrompt);
     EXPECT_STREQ(k.outfileBuffer, "out.dem");
@@ -694,7 +694,7 @@ TEST(OutputPrompt, InputEndingAtThePromptFailsTheRun)
         platform::ConsoleGuard guard(console);
         kelvane4 k{kelvane4::NoRun{}};
 
-        k.OpenForOutput(k.outfile1, k.outfileBuffer);
+        k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
 
         EXPECT_BYTES_EQ(console.output(), kOutputPrompt + c.console);
         EXPECT_TRUE(k.input_ended);

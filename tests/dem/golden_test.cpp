@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -675,7 +676,8 @@ TEST(GoldenFullDisk, UnwritableMemoryFileGivesTheSameTranscript)
     EXPECT_BYTES_EQ(run.console, expected);
 }
 
-// Without the dialogue, through OutFile on /dev/full itself: one line names the device.
+// Without the dialogue, through OutFile on /dev/full itself: the run's result names the
+// device and the system's reason, and the run prints no failure of its own.
 TEST(GoldenFullDisk, DirectRunToDevFullFails)
 {
     const golden::GoldenCase c = golden::golden_cases().front();
@@ -684,9 +686,13 @@ TEST(GoldenFullDisk, DirectRunToDevFullFails)
     options.output_to_disk = true;
     const golden::RunResult run = golden::run_direct(fixture::build_transfer(c.plan), options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(golden::occurrences(run.console, golden::kFullDiskOutput), 1U) << run.console;
-    // The header echo came before the failure: the whole DEM was written and then refused.
-    EXPECT_LT(run.console.find("ncols is:  40"), run.console.find(golden::kFullDiskOutput));
+    EXPECT_EQ(run.outcome.failure, ::RunResult::Failure::kWrite);
+    EXPECT_EQ(run.outcome.file, golden::kFullDiskOutput);
+    EXPECT_EQ(run.outcome.message, "cannot write the DEM");
+    EXPECT_EQ(run.outcome.error_number, ENOSPC);
+    // The header echo is whole: the DEM was written and then refused.
+    EXPECT_NE(run.console.find("ncols is:  40"), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find(golden::kFullDiskOutput), std::string::npos) << run.console;
 }
 
 } // namespace

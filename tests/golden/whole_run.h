@@ -30,6 +30,8 @@ struct RunOptions
 struct RunResult
 {
     std::int32_t status = -1;
+    // How the converter says the run ended.
+    ::RunResult outcome;
     std::string console;
     bool dem_written = false; // the in-memory DEM file exists
     std::vector<std::uint8_t> dem;
@@ -66,6 +68,7 @@ inline RunResult run_dialogue(const fixture::Modules& modules, const std::string
         platform::AllocationLimitGuard limit(options.allocations);
         kelvane4 run;
         result.status = run.run_status;
+        result.outcome = run.run_result;
     }
     result.console = console.output();
     if (const auto* dem = files.find(options.output))
@@ -106,6 +109,7 @@ inline RunResult run_direct(const fixture::Modules& modules, const RunOptions& o
         run.output_path = options.output;
         run.ContainerFunction();
         result.status = run.run_status;
+        result.outcome = run.run_result;
     }
     result.console = console.output();
     if (const auto* dem = files.find(options.output))

@@ -1,6 +1,7 @@
 // BFP32 values kept in tenths or hundredths of the elevation unit: the integer each word is
 // stored as, voids and fill decided on the whole-unit elevation, and the fit of the result in
 // a DEM elevation field.
+#include "cli/cli.h"
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -209,8 +210,8 @@ TEST(ScaledElevation, TypeARangeInSteps)
     }
 }
 
-// An elevation that the six-character field cannot hold fails the run with one line that
-// names it and the resolution that would hold it.
+// An elevation that the six-character field cannot hold fails the run; the command line's
+// one line names it and the resolution that would hold it. The run itself prints nothing.
 TEST(ScaledElevation, AnElevationBeyondTheFieldFailsWithOneLine)
 {
     struct FitCase
@@ -262,9 +263,12 @@ TEST(ScaledElevation, AnElevationBeyondTheFieldFailsWithOneLine)
         row.read();
         const std::string before = row.console.output();
         const bool fits = row.k.settle_scaled_array();
-        const std::string line = row.console.output().substr(before.size());
         EXPECT_EQ(fits, std::string(c.line).empty());
+        EXPECT_EQ(row.k.run_result.failed(), !fits);
+        const std::string line =
+            fits ? std::string() : cli::failure_line(row.k.run_result, "t/3814", false) + "\n";
         EXPECT_EQ(line, c.line);
+        EXPECT_EQ(row.console.output(), before);
         EXPECT_EQ(row.k.run_status, fits ? 0 : 1);
     }
 }
@@ -276,9 +280,10 @@ TEST(ScaledElevation, OnlyBfp32TakesAFinerResolution)
     {
         ScaledRow row({0x3F333333}, 10, 'I');
         EXPECT_FALSE(row.set_up);
-        EXPECT_EQ(row.console.output(),
+        EXPECT_EQ(cli::failure_line(row.k.run_result, "t/3814", false),
                   "kelvane2: t/3814ddsh.ddf: z resolution 0.1 needs BFP32 elevations; BI16 "
-                  "elevations are whole units\n");
+                  "elevations are whole units");
+        EXPECT_EQ(row.console.output(), "");
         EXPECT_EQ(row.k.run_status, 1);
         EXPECT_EQ(row.k.scaled_array, nullptr);
     }

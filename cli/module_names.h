@@ -6,12 +6,14 @@
 #include <string>
 
 #include "control/KELVANE7.h"
+#include "platform/files.h"
 
-namespace control
+namespace cli
 {
 
 struct ModuleName
 {
+    // The converter member that holds the module's file name.
     std::string kelvane4::*buffer;
     const char* lower_suffix;
     const char* upper_suffix;
@@ -26,4 +28,12 @@ inline const ModuleName kModules[] = {
     {&kelvane4::xref_fileBuffer, "xref.ddf", "XREF.DDF"},
 };
 
-} // namespace control
+inline const ModuleName& kCel0Module = kModules[0];
+
+// Opens in file the module of the transfer named by prefix (path and four digits): prefix
+// and the lower-case suffix, else prefix and the upper-case one. Returns the name that
+// opened, or an empty string (and file closed) when neither did.
+std::string open_module(platform::InFile& file, const std::string& prefix,
+                        const ModuleName& module);
+
+} // namespace cli

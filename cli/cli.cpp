@@ -1,0 +1,392 @@
+// Command line: options, one conversion per INPUT, the failure lines.
+#include "cli/cli.h"
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/transfer.h"
+#include "control/conversion.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace cli
+{
+namespace
+{
+
+constexpr int kExitConverted = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kVersion = "kelvane2 " KELVANE_VERSION;
+constexpr const char* kErrorStart = "kelvane2: ";
+constexpr const char* kSeeHelp = " (kelvane2 --help shows the usage)";
+
+const char* const kUsage[] = {
+    "Usage: kelvane2 [-q] INPUT OUTPUT",
+    "       kelvane2 [-q] -d OUTDIR INPUT...",
+    "       kelvane2",
+    "",
+    "Converts USGS 7.5-minute DEM SDTS raster transfers to USGS native DEM files.",
+    "Without arguments it asks for the transfer and the output in a dialogue.",
+    "",
+    "INPUT names one transfer, as any of:",
+    "  its path and module prefix         data/1107",
+    "  the path of any of its modules     data/1107CEL0.DDF, data/1107catd.ddf",
+    "  a directory holding one transfer   data",
+    "  a tar archive of it                1107.tar.gz, 1107.tgz, 1107.tar",
+    "OUTPUT is the DEM file to write; - writes the DEM to standard output.",
+    "",
+    "Options:",
+    "  -d OUTDIR  convert each INPUT to OUTDIR/PREFIX.dem; a failing INPUT does not",
+    "             stop the others, and no DEM of the same run is written over",
+    "  -q         quiet: no reader messages or header echo (errors are still shown)",
+    "  --help     show this help and exit",
+    "  --version  show the version and exit",
+    "  --         end of options",
+    "",
+    "Exit status: 0 when every conversion succeeded, 1 when one failed, 2 for a usage",
+    "error.",
+};
+
+struct Options
+{
+    bool quiet = false;
+    bool batch = false;
+    std::string out_dir;
+    std::vector<std::string> operands;
+};
+
+// What parse_options found: run, or stop at once with an exit status.
+enum class Parsed
+{
+    kRun,
+    kHelp,
+    kVersion,
+    kUsageError
+};
+
+// Console for one conversion: the readers' messages and the header echo go to standard
+// error unless quiet; notices go there even when quiet, as "kelvane2: INPUT: warning: ...".
+class ConversionConsole : public platform::ConsoleDevice
+{
+  public:
+    ConversionConsole(bool quiet, std::string input)
+        : messages_(quiet), notices_(false), input_(std::move(input))
+    {
+    }
+
+    void write(const char* data, std::size_t size) override
+    {
+        while (size > 0)
+        {
+            const void* line_end = std::memchr(data, '\n', size);
+            const std::size_t n =
+                line_end == nullptr
+                    ? size
+                    : static_cast<std::size_t>(static_cast<const char*>(line_end) - data) + 1;
+            (notice_ ? notices_ : messages_).write(data, n);
+            if (line_end != nullptr)
+            {
+                notice_ = false;
+            }
+            data += n;
+            size -= n;
+        }
+    }
+    void flush() override
+    {
+        messages_.flush();
+        notices_.flush();
+    }
+    int read_byte() override
+    {
+        return -1;
+    }
+    bool wait_key() override
+    {
+        return true;
+    }
+    void begin_notice() override
+    {
+        notice_ = true;
+        const std::string start = kErrorStart + input_ + ": ";
+        notices_.write(start.data(), start.size());
+    }
+
+  private:
+    platform::MessageConsole messages_;
+    platform::MessageConsole notices_;
+    std::string input_;
+    bool notice_ = false;
+};
+
+// Writes one line to standard error, quiet or not. The line names inputs, outputs and
+// archive members, whose control characters are escaped.
+void print_error_line(const std::string& text)
+{
+    platform::MessageConsole errors(false);
+    platform::ConsoleGuard guard(errors);
+    platform::print_name(text);
+    platform::end_line();
+}
+
+// "kelvane2: NAME: what went wrong".
+void print_failure(const std::string& name, const std::string& what)
+{
+    print_error_line(kErrorStart + name + ": " + what);
+}
+
+void print_usage_error(const std::string& what)
+{
+    print_error_line(kErrorStart + what + kSeeHelp);
+}
+
+// The name a failure line starts with: the file the failure concerns, or the INPUT.
+std::string failure_name(const RunResult& result, const std::string& input)
+{
+    switch (result.failure)
+    {
+    case RunResult::Failure::kCreate:
+    case RunResult::Failure::kWrite:
+        return result.file == "-" ? std::string("standard output") : result.file;
+    case RunResult::Failure::kRead:
+    case RunResult::Failure::kData:
+        return result.file;
+    case RunResult::Failure::kNone:
+    case RunResult::Failure::kModule:
+    case RunResult::Failure::kInputEnded:
+    case RunResult::Failure::kGrid:
+    case RunResult::Failure::kMemory:
+        break;
+    }
+    return input;
+}
+
+// Converts transfer to output (a path, or "-" for standard output); false, with one
+// failure line given, when it did not convert.
+bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
+             bool quiet)
+{
+    std::unique_ptr<platform::MemoryFilesGuard> serve_archive;
+    if (transfer.memory)
+    {
+        // The modules come from memory; the DEM still goes to disk.
+        serve_archive.reset(new platform::MemoryFilesGuard(*transfer.memory,
+                                                           platform::MemoryFilesMode::kInputOnly));
+    }
+    ConversionConsole console(quiet, input);
+    RunResult result;
+    {
+        platform::ConsoleGuard guard(console);
+        result = control::convert(transfer.prefix, output);
+    }
+    if (!result.failed())
+    {
+        return true;
+    }
+    print_error_line(failure_line(result, input, transfer.memory != nullptr));
+    // Only a failed write leaves a file behind, which holds a DEM cut short.
+    if (output != "-" && result.failure == RunResult::Failure::kWrite)
+    {
+        platform::remove_regular_file(output);
+    }
+    return false;
+}
+
+int run_single(const Options& options)
+{
+    const std::string& input = options.operands[0];
+    Transfer transfer;
+    std::string error;
+    if (!locate_transfer(input, transfer, error))
+    {
+        print_failure(input, error);
+        return kExitFailed;
+    }
+    return convert(input, transfer, options.operands[1], options.quiet) ? kExitConverted
+                                                                        : kExitFailed;
+}
+
+int run_batch(const Options& options)
+{
+    if (!platform::is_directory(options.out_dir))
+    {
+        print_failure(options.out_dir, "not a directory");
+        return kExitFailed;
+    }
+    // DEM name -> the INPUT it was written from, for the DEMs of this run.
+    std::map<std::string, std::string> written;
+    std::size_t converted = 0;
+    for (const auto& input : options.operands)
+    {
+        Transfer transfer;
+        std::string error;
+        if (!locate_transfer(input, transfer, error))
+        {
+            print_failure(input, error);
+            continue;
+        }
+        const std::string dem_name = base_name(transfer.prefix) + ".dem";
+        if (dem_name == ".dem")
+        {
+            print_failure(input, "the modules have no prefix to name the DEM after");
+            continue;
+        }
+        const std::string output = join_path(options.out_dir, dem_name);
+        const auto earlier = written.find(dem_name);
+        if (earlier != written.end())
+        {
+            print_failure(input, output + " was written from " + earlier->second +
+                                     " earlier in this run; not written over");
+            continue;
+        }
+        if (convert(input, transfer, output, options.quiet))
+        {
+            written.emplace(dem_name, input);
+            ++converted;
+        }
+    }
+    print_error_line(kErrorStart + std::to_string(converted) + " of " +
+                     std::to_string(options.operands.size()) + " transfers converted");
+    return converted == options.operands.size() ? kExitConverted : kExitFailed;
+}
+
+// Reads the options and operands of argv into options.
+Parsed parse_options(int argc, char** argv, Options& options)
+{
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-')
+        {
+            options.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--")
+        {
+            options_ended = true;
+            continue;
+        }
+        if (arg == "--help")
+        {
+            return Parsed::kHelp;
+        }
+        if (arg == "--version")
+        {
+            return Parsed::kVersion;
+        }
+        if (arg.compare(0, 2, "--") == 0)
+        {
+            print_usage_error(arg + ": unknown option");
+            return Parsed::kUsageError;
+        }
+        // Short options, which may be run together: -q, -d OUTDIR, -dOUTDIR, -qd OUTDIR.
+        for (std::size_t j = 1; j < arg.size(); ++j)
+        {
+            const char letter = arg[j];
+            if (letter == 'q')
+            {
+                options.quiet = true;
+                continue;
+            }
+            if (letter == 'h')
+            {
+                return Parsed::kHelp;
+            }
+            if (letter != 'd')
+            {
+                print_usage_error(std::string("-") + letter + ": unknown option");
+                return Parsed::kUsageError;
+            }
+            if (options.batch)
+            {
+                print_usage_error("-d: given more than once");
+                return Parsed::kUsageError;
+            }
+            if (j + 1 < arg.size())
+            {
+                options.out_dir = arg.substr(j + 1);
+            }
+            else if (i + 1 < argc)
+            {
+                options.out_dir = argv[++i];
+            }
+            else
+            {
+                print_usage_error("-d: needs the output directory");
+                return Parsed::kUsageError;
+            }
+            options.batch = true;
+            break;
+        }
+    }
+    if (options.batch && options.operands.empty())
+    {
+        print_usage_error("-d: no INPUT to convert");
+        return Parsed::kUsageError;
+    }
+    if (!options.batch && options.operands.size() != 2)
+    {
+        print_usage_error(options.operands.empty()       ? "missing INPUT and OUTPUT"
+                          : options.operands.size() == 1 ? "missing OUTPUT after INPUT"
+                                                         : "too many arguments for INPUT "
+                                                           "OUTPUT (-d OUTDIR takes many "
+                                                           "INPUTs)");
+        return Parsed::kUsageError;
+    }
+    return Parsed::kRun;
+}
+
+} // namespace
+
+std::string failure_line(const RunResult& result, const std::string& input, bool from_archive)
+{
+    std::string what = result.message;
+    if (result.failure == RunResult::Failure::kGrid ||
+        result.failure == RunResult::Failure::kMemory)
+    {
+        what = "conversion failed: " + what;
+    }
+    if (result.failure == RunResult::Failure::kModule && from_archive)
+    {
+        what += " in the archive";
+    }
+    if (result.error_number != 0)
+    {
+        what += ": " + platform::error_text(result.error_number);
+    }
+    return kErrorStart + failure_name(result, input) + ": " + what;
+}
+
+int run_command_line(int argc, char** argv)
+{
+    Options options;
+    switch (parse_options(argc, argv, options))
+    {
+    case Parsed::kHelp:
+        for (const char* line : kUsage)
+        {
+            platform::print(line);
+            platform::end_line();
+        }
+        return kExitConverted;
+    case Parsed::kVersion:
+        platform::print(kVersion);
+        platform::end_line();
+        return kExitConverted;
+    case Parsed::kUsageError:
+        return kExitUsage;
+    case Parsed::kRun:
+        break;
+    }
+    return options.batch ? run_batch(options) : run_single(options);
+}
+
+} // namespace cli

@@ -1,0 +1,22 @@
+// Module file names: a transfer's modules are named in either case.
+#include "cli/module_names.h"
+
+namespace cli
+{
+
+std::string open_module(platform::InFile& file, const std::string& prefix, const ModuleName& module)
+{
+    std::string name = prefix + module.lower_suffix;
+    if (file.open(name.c_str()))
+    {
+        return name;
+    }
+    name = prefix + module.upper_suffix;
+    if (file.open(name.c_str()))
+    {
+        return name;
+    }
+    return std::string();
+}
+
+} // namespace cli

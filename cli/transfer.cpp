@@ -1,0 +1,218 @@
+// Finding a transfer: the forms an INPUT takes, the module names of a directory or an
+// archive, and the one prefix among them.
+#include "cli/transfer.h"
+
+#include <cstddef>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "cli/module_names.h"
+#include "platform/archive.h"
+
+namespace cli
+{
+namespace
+{
+
+// "1107" + "CEL0.DDF": a module file name ends in four letters or digits and ".DDF".
+constexpr std::size_t kModuleSuffixLength = 8;
+
+char upper_case(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_letter_or_digit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// ends_with, letters compared without case; end is given in upper case.
+bool ends_with_any_case(const std::string& text, const std::string& upper_end)
+{
+    if (text.size() < upper_end.size())
+    {
+        return false;
+    }
+    const std::size_t from = text.size() - upper_end.size();
+    for (std::size_t i = 0; i < upper_end.size(); ++i)
+    {
+        if (upper_case(text[from + i]) != upper_end[i])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A module file name in either case: prefix, four letters or digits, ".DDF" ("1107catd.ddf").
+bool is_module_file(const std::string& path)
+{
+    const std::string name = base_name(path);
+    if (name.size() < kModuleSuffixLength || !ends_with_any_case(name, ".DDF"))
+    {
+        return false;
+    }
+    for (std::size_t i = name.size() - kModuleSuffixLength; i < name.size() - 4; ++i)
+    {
+        if (!is_letter_or_digit(name[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A CEL0 module name, in one of the two cases the converter opens.
+bool is_cel0_module(const std::string& path)
+{
+    return ends_with(path, kCel0Module.lower_suffix) || ends_with(path, kCel0Module.upper_suffix);
+}
+
+std::string strip_module_name(const std::string& path)
+{
+    return path.substr(0, path.size() - kModuleSuffixLength);
+}
+
+bool is_archive_name(const std::string& path)
+{
+    return ends_with_any_case(path, ".TAR.GZ") || ends_with_any_case(path, ".TGZ") ||
+           ends_with_any_case(path, ".TAR");
+}
+
+// "1107, 1183" for a failure line.
+std::string listed(const std::set<std::string>& prefixes)
+{
+    std::string text;
+    for (const auto& prefix : prefixes)
+    {
+        text += text.empty() ? "" : ", ";
+        text += prefix.empty() ? std::string("(no prefix)") : prefix;
+    }
+    return text;
+}
+
+// The prefixes of the CEL0 modules among names.
+std::set<std::string> cel0_prefixes(const std::vector<std::string>& names)
+{
+    std::set<std::string> prefixes;
+    for (const auto& name : names)
+    {
+        if (is_cel0_module(name))
+        {
+            prefixes.insert(strip_module_name(name));
+        }
+    }
+    return prefixes;
+}
+
+bool cel0_opens(const std::string& prefix)
+{
+    platform::InFile probe;
+    return !open_module(probe, prefix, kCel0Module).empty();
+}
+
+bool locate_in_archive(const std::string& input, Transfer& transfer, std::string& error)
+{
+    std::vector<platform::ArchiveMember> members;
+    if (!platform::read_archive(input, is_module_file, members, error))
+    {
+        return false;
+    }
+    std::vector<std::string> names;
+    names.reserve(members.size());
+    for (const auto& member : members)
+    {
+        names.push_back(member.name);
+    }
+    const std::set<std::string> prefixes = cel0_prefixes(names);
+    if (prefixes.empty())
+    {
+        error = "no transfer in the archive (no member named like 1107CEL0.DDF)";
+        return false;
+    }
+    if (prefixes.size() > 1)
+    {
+        error = "the archive holds " + std::to_string(prefixes.size()) + " transfers (" +
+                listed(prefixes) + "); it must hold one";
+        return false;
+    }
+    transfer.prefix = *prefixes.begin();
+    transfer.memory.reset(new platform::MemoryFiles);
+    for (auto& member : members)
+    {
+        transfer.memory->put(member.name, std::move(member.bytes));
+    }
+    return true;
+}
+
+bool locate_in_directory(const std::string& input, Transfer& transfer, std::string& error)
+{
+    std::vector<std::string> names;
+    if (!platform::directory_entries(input, names))
+    {
+        error = "cannot read the directory";
+        return false;
+    }
+    const std::set<std::string> prefixes = cel0_prefixes(names);
+    if (prefixes.size() == 1)
+    {
+        transfer.prefix = join_path(input, *prefixes.begin());
+        return true;
+    }
+    if (prefixes.size() > 1)
+    {
+        error = "the directory holds " + std::to_string(prefixes.size()) + " transfers (" +
+                listed(prefixes) + "); name one by its path and prefix";
+        return false;
+    }
+    // A directory named like the prefix of modules beside it ("data/1107" with
+    // "data/1107CEL0.DDF") names those modules.
+    if (cel0_opens(input))
+    {
+        transfer.prefix = input;
+        return true;
+    }
+    error = "no transfer in the directory (no file named like 1107CEL0.DDF)";
+    return false;
+}
+
+} // namespace
+
+bool locate_transfer(const std::string& input, Transfer& transfer, std::string& error)
+{
+    if (platform::is_directory(input))
+    {
+        return locate_in_directory(input, transfer, error);
+    }
+    if (is_archive_name(input))
+    {
+        return locate_in_archive(input, transfer, error);
+    }
+    transfer.prefix = is_module_file(input) ? strip_module_name(input) : input;
+    return true;
+}
+
+std::string base_name(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string join_path(const std::string& directory, const std::string& name)
+{
+    if (directory.empty() || ends_with(directory, "/"))
+    {
+        return directory + name;
+    }
+    return directory + "/" + name;
+}
+
+} // namespace cli

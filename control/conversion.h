@@ -1,0 +1,16 @@
+// One conversion without dialogue, as the command line asks for it.
+#pragma once
+
+#include <string>
+
+#include "control/run_result.h"
+
+namespace control
+{
+
+// Converts the transfer whose module files are named prefix (path and four digits) and a
+// module suffix in either case to the DEM file output, "-" for standard output. The
+// readers' messages go to the console; a failure is only returned, never printed.
+RunResult convert(const std::string& prefix, const std::string& output);
+
+} // namespace control
