@@ -35,7 +35,7 @@ if [ -n "$unnamed" ]; then
 fi
 
 io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h|png\.h)>'
-outside=$(git grep -l -E "$io" -- 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*' || true)
+outside=$(git grep -l -E "$io" -- 'cli/*' 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*' || true)
 if [ -n "$outside" ]; then
     echo "I/O headers outside platform/: $outside"
     status=1
