@@ -641,7 +641,7 @@ TEST(OutputPrompt, LongAndCrLfAnswersNameNoOtherFile)
         platform::ConsoleGuard guard(console);
         kelvane4 k{kelvane4::NoRun{}};
 
-        k.OpenForOutput(k.outfile1, k.outfileBuffer);
+        k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
         k.outfile1.close();
 
         EXPECT_BYTES_EQ(console.output(), c.console);
