@@ -153,6 +153,7 @@ std::string failure_name(const RunResult& result, const std::string& input)
     switch (result.failure)
     {
     case RunResult::Failure::kCreate:
+    case RunResult::Failure::kField:
     case RunResult::Failure::kWrite:
         return result.file == "-" ? std::string("standard output") : result.file;
     case RunResult::Failure::kRead:

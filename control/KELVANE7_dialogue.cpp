@@ -191,6 +191,10 @@ void kelvane4::print_failure()
         platform::print(platform::error_text(run_result.error_number).c_str());
         platform::print("; no DEM written.");
         break;
+    case RunResult::Failure::kField:
+        platform::print("A value too long for its field is written as asterisks in ");
+        platform::print_name(run_result.file);
+        break;
     case RunResult::Failure::kData:
         platform::print_name(run_result.file);
         platform::print(": ");

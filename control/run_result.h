@@ -15,6 +15,7 @@ struct RunResult
         kData,       // the data cannot be converted as asked (file and message say why)
         kRead,       // reading a module failed (not its end: an I/O error)
         kCreate,     // the DEM file cannot be created
+        kField,      // a value too long for its DEM field was written as asterisks
         kWrite       // writing the DEM failed
     };
 

@@ -1,5 +1,5 @@
-// The failure line of a DEM field whose value is too long for it: the field holds asterisks,
-// the record keeps its layout, and the run ends with status 1.
+// The failure of a DEM field whose value is too long for it: the field holds asterisks, the
+// record keeps its layout, and the run goes on to fail with status 1.
 #pragma once
 
 #include "control/KELVANE7.h"
@@ -10,16 +10,8 @@ namespace dem
 
 inline void report_overflow(kelvane4& k)
 {
-    if (k.dialogue)
-    {
-        k.report_failure("A value too long for its field is written as asterisks in ",
-                         k.outfileBuffer);
-    }
-    else
-    {
-        k.report_failure("a value too long for its field is written as asterisks",
-                         k.output_path == "-" ? "standard output" : k.output_path.c_str());
-    }
+    k.report_failure(RunResult::Failure::kField, k.dialogue ? k.outfileBuffer : k.output_path,
+                     "a value too long for its field is written as asterisks");
 }
 
 // Writes `field` to the DEM, reporting it when its value did not fit.

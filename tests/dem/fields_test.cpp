@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/cli.h"
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
@@ -179,21 +180,24 @@ class Oracle
 };
 
 // A field that does not fit is written as asterisks of its width, so the record keeps its
-// layout, and the run fails with one line naming the output.
+// layout, and the run fails: the dialogue says so at each such field, the command line once
+// after the run, naming the output.
 TEST(DemFields, AFieldThatDoesNotFitFailsTheRun)
 {
     struct Case
     {
         bool dialogue;
-        const char* line;
+        std::string console;
     };
+    const std::string dialogue_line =
+        "A value too long for its field is written as asterisks in out.dem\n";
     const Case cases[] = {
-        {true, "A value too long for its field is written as asterisks in out.dem\n"},
-        {false, "kelvane2: out.dem: a value too long for its field is written as asterisks\n"},
+        {true, dialogue_line + dialogue_line},
+        {false, ""},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.dialogue ? "dialogue" : "command line");
         platform::ScriptedConsole console;
         platform::ConsoleGuard console_guard(console);
         platform::MemoryFiles files;
@@ -214,7 +218,9 @@ TEST(DemFields, AFieldThatDoesNotFitFailsTheRun)
         EXPECT_EQ(std::string(bytes->begin(), bytes->end()),
                   "     7" + std::string(18, '*') + "     8");
         EXPECT_EQ(k.run_status, 1);
-        EXPECT_EQ(console.output(), std::string(c.line) + c.line);
+        EXPECT_EQ(console.output(), c.console);
+        EXPECT_EQ(cli::failure_line(k.run_result, "t/1107", false),
+                  "kelvane2: out.dem: a value too long for its field is written as asterisks");
     }
 }
 
