@@ -172,11 +172,21 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
         {
             continue;
         }
-        if (lib->entry_size_is_set(entry) != 0 && lib->entry_size(entry) >= 0 &&
-            static_cast<std::uint64_t>(lib->entry_size(entry)) > kArchiveMemberLimit)
+        // A size in the header that passes a limit fails the archive before any of the
+        // member is read; the data read is counted as well, whatever the header says.
+        if (lib->entry_size_is_set(entry) != 0 && lib->entry_size(entry) >= 0)
         {
-            error = "archive member " + name + " is larger than 128 MiB";
-            return false;
+            const auto declared = static_cast<std::uint64_t>(lib->entry_size(entry));
+            if (declared > kArchiveMemberLimit)
+            {
+                error = "archive member " + name + " is larger than 128 MiB";
+                return false;
+            }
+            if (total + declared > kArchiveTotalLimit)
+            {
+                error = "archive holds more than 256 MiB of modules";
+                return false;
+            }
         }
         ArchiveMember member;
         member.name = name;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -139,6 +140,7 @@ bool InFile::open(const char* name)
 {
     close();
     eof_ = false;
+    not_regular_ = false;
     if (g_memory_files != nullptr)
     {
         const auto* bytes = g_memory_files->find(name);
@@ -151,14 +153,29 @@ bool InFile::open(const char* name)
         open_ = true;
         return true;
     }
+    // Without blocking, so that a FIFO does not wait here for a writer before it is refused.
     int fd;
     do
     {
-        fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
         return false;
+    }
+    // Only a regular file is a module: a FIFO or a device may never end or never answer, and a
+    // directory reads as nothing.
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        ::close(fd);
+        not_regular_ = true;
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+    {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     fd_ = fd;
     open_ = true;

@@ -79,9 +79,16 @@ class InFile
     InFile(const InFile&) = delete;
     InFile& operator=(const InFile&) = delete;
 
-    // Opens `name` for binary reading; any earlier file is closed first. A failed
-    // open leaves the stream closed and ready to be opened again.
+    // Opens `name` for binary reading; any earlier file is closed first. Only a regular
+    // file (or a link to one) opens. A failed open leaves the stream closed and ready to be
+    // opened again.
     bool open(const char* name);
+    // True when the last open failed because the name is there but is no regular file
+    // (a directory, a FIFO, a device).
+    bool not_regular() const
+    {
+        return not_regular_;
+    }
     bool is_open() const
     {
         return open_;
@@ -116,6 +123,7 @@ class InFile
     int fd_ = -1;
     bool open_ = false;
     bool eof_ = false;
+    bool not_regular_ = false;
     std::unique_ptr<std::uint8_t[]> block_;
 };
 

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -475,6 +477,62 @@ TEST(ModulePrompt, CrLfAnswersOpenTheModules)
     EXPECT_STREQ(k.file_prefix, "data/1107");
     EXPECT_EQ(k.xref_fileBuffer, "data/1107xref.ddf");
     EXPECT_EQ(console.input_left(), 6U);
+}
+
+// A module that is there but is no regular file is a module that cannot be opened: a FIFO
+// would wait for a writer and a link to /dev/zero never end.
+TEST(ModulePrompt, ModulesThatAreNoRegularFilesCannotBeOpened)
+{
+    fixture::TempDir dir;
+    struct Setup
+    {
+        const char* prefix;
+        const char* odd; // the module that is no regular file
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Setup setups[] = {
+        {"fifo/1107", "cel0.ddf",
+         [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"zero/1107", "ldef.ddf",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"dir/1107", "iref.ddf",
+         [](const std::filesystem::path& p) { std::filesystem::create_directories(p); }},
+    };
+    std::string script;
+    std::string expected = kModulePrompt;
+    for (const Setup& s : setups)
+    {
+        const std::filesystem::path prefix = dir.file(s.prefix);
+        std::filesystem::create_directories(prefix.parent_path());
+        for (const Module& m : kModules)
+        {
+            const std::filesystem::path name = prefix.string() + m.lower;
+            if (std::string(m.lower) == s.odd)
+            {
+                s.make(name);
+            }
+            else
+            {
+                touch(name);
+            }
+        }
+        script += std::string(s.prefix) + "\n";
+        expected += cannot_open(std::string(s.prefix) + s.odd) + kModulePrompt;
+    }
+    std::filesystem::create_directories(dir.file("good"));
+    for (const Module& m : kModules)
+    {
+        touch(dir.file(std::string("good/1107") + m.lower));
+    }
+    WorkingDirectory cwd(dir.path());
+    platform::ScriptedConsole console(script + "good/1107\n");
+    platform::ConsoleGuard guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+
+    k.OpenForInput(k.infile1);
+
+    EXPECT_BYTES_EQ(console.output(), expected);
+    EXPECT_STREQ(k.file_prefix, "good/1107");
 }
 
 // A typed name is shown with its control characters escaped: it cannot add lines to the

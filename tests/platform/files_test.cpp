@@ -1,5 +1,5 @@
 // Binary files: byte reads with end of file across 64 KiB blocks, failed opens and reopens,
-// buffered writes with the sticky failure flag, and the in-memory file set.
+// regular files only, buffered writes with the sticky failure flag, the in-memory file set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "platform/files.h"
@@ -165,6 +166,44 @@ TEST(InFile, FailedOpenThenReopenOnTheSameStream)
     EXPECT_FALSE(file.open(dir.file("missing.ddf").string().c_str()));
     EXPECT_FALSE(file.is_open());
     EXPECT_EQ(file.get(), -1);
+}
+
+// A module must be a regular file: a FIFO would wait for a writer, a device never end, a
+// directory read as nothing. A link to a regular file is one.
+TEST(InFile, OnlyRegularFilesOpen)
+{
+    fixture::TempDir dir;
+    write_file(dir.file("there.ddf"), {7, 8});
+    ASSERT_EQ(mkfifo(dir.file("fifo.ddf").string().c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.file("dir.ddf"));
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.ddf"));
+    std::filesystem::create_symlink(dir.file("there.ddf"), dir.file("link.ddf"));
+    struct Case
+    {
+        const char* name;
+        bool opens;
+        bool not_regular;
+    };
+    const Case cases[] = {
+        {"there.ddf", true, false}, {"link.ddf", true, false}, {"fifo.ddf", false, true},
+        {"dir.ddf", false, true},   {"zero.ddf", false, true}, {"missing.ddf", false, false},
+    };
+    platform::InFile file;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(file.open(dir.file(c.name).string().c_str()), c.opens);
+        EXPECT_EQ(file.is_open(), c.opens);
+        EXPECT_EQ(file.not_regular(), c.not_regular);
+        if (c.opens)
+        {
+            EXPECT_EQ(read_all(file, false), (Bytes{7, 8}));
+        }
+        else
+        {
+            EXPECT_EQ(file.get(), -1);
+        }
+    }
 }
 
 TEST(InFile, OpenClosesTheEarlierFileAndStartsFromTheBeginning)
