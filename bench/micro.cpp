@@ -1,5 +1,5 @@
 // Micro-benchmarks of the converter's hot paths: the byte reader, CEL0 rows, BFP32 decoding,
-// the I6 and D24.15 renderings, the grid reorientation and one Type B record.
+// the I6 and D24.15 renderings, the grid set-up, and the Type B records gathered from the grid.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -253,8 +253,25 @@ void BM_D24_15(benchmark::State& state)
 }
 BENCHMARK(BM_D24_15);
 
-// setup_array and process_array for the 10 m grid, 1400 x 1050.
-void BM_ProcessArray10m(benchmark::State& state)
+// The 10 m grid, 1400 x 1050, with the BFP32 benchmark transfer's elevations.
+void fill_10m_grid(kelvane4& k)
+{
+    const fixture::TransferPlan& plan = quad_10m_bfp32();
+    k.nrows = static_cast<std::int16_t>(plan.rows);
+    k.ncols = static_cast<std::int16_t>(plan.cols);
+    k.setup_array(k.nrows, k.ncols);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(plan.rows); ++r)
+    {
+        for (std::size_t c = 0; c < static_cast<std::size_t>(plan.cols); ++c)
+        {
+            const float value = plan.bfp32[r * static_cast<std::size_t>(plan.cols) + c];
+            k.raw_array[r][c] = static_cast<std::int16_t>(static_cast<std::int32_t>(value));
+        }
+    }
+}
+
+// setup_array and process_array for the 10 m grid.
+void BM_SetupAndProcessArray10m(benchmark::State& state)
 {
     platform::MessageConsole quiet(true);
     platform::ConsoleGuard console_guard(quiet);
@@ -265,43 +282,49 @@ void BM_ProcessArray10m(benchmark::State& state)
         k.ncols = 1050;
         k.setup_array(k.nrows, k.ncols);
         k.process_array();
-        benchmark::DoNotOptimize(k.rotated_array[0][0]);
+        benchmark::DoNotOptimize(k.raw_array[0][0]);
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t{1400 * 1050});
 }
-BENCHMARK(BM_ProcessArray10m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupAndProcessArray10m)->Unit(benchmark::kMillisecond);
 
-// One Type B record of a 1400-post profile (9 blocks) with voids at both ends, written
-// through the 64 KiB output block to /dev/null.
+// One Type B record: profile 40 of the 10 m grid (1400 posts, 9 blocks, voids at both ends),
+// gathered from the row grid and written through the 64 KiB output block to /dev/null.
 void BM_TypeBRecord(benchmark::State& state)
 {
-    const fixture::TransferPlan& plan = quad_10m_bfp32();
-    const auto rows = static_cast<std::size_t>(plan.rows);
-    const auto cols = static_cast<std::size_t>(plan.cols);
-    std::vector<std::int32_t> profile(rows);
-    for (std::size_t r = 0; r < rows; ++r)
-    {
-        // Column 40 from the south: fill first and last, the quad's edges.
-        const float value = plan.bfp32[(rows - 1 - r) * cols + 40];
-        profile[r] =
-            static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<std::int32_t>(value)));
-    }
-    std::vector<std::int32_t> working(profile);
-    std::int32_t* rows_table[2] = {working.data(), nullptr};
     kelvane4 k{kelvane4::NoRun{}};
-    k.rotated_array = rows_table;
+    fill_10m_grid(k);
+    k.process_array();
     k.grid_spacing = 1;
     k.outfile1.open("/dev/null");
     for (auto _ : state)
     {
-        std::memcpy(working.data(), profile.data(), profile.size() * sizeof profile[0]);
-        k.WriteTypeBRecord(1, static_cast<std::int16_t>(rows), 666030.0F, 5026490.0F);
+        k.WriteTypeBRecord(41, k.nrows, 666030.0F, 5026490.0F);
     }
     k.outfile1.close();
-    k.rotated_array = nullptr;
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
+    state.SetItemsProcessed(state.iterations() * std::int64_t{k.nrows});
 }
 BENCHMARK(BM_TypeBRecord);
+
+// Every Type B record of the 10 m grid, west to east, to /dev/null.
+void BM_TypeBRecords10m(benchmark::State& state)
+{
+    kelvane4 k{kelvane4::NoRun{}};
+    fill_10m_grid(k);
+    k.process_array();
+    k.grid_spacing = 1;
+    k.outfile1.open("/dev/null");
+    for (auto _ : state)
+    {
+        for (std::int16_t p = 1; p <= k.ncols; ++p)
+        {
+            k.WriteTypeBRecord(p, k.nrows, 666030.0F, 5026490.0F);
+        }
+    }
+    k.outfile1.close();
+    state.SetItemsProcessed(state.iterations() * std::int64_t{1400 * 1050});
+}
+BENCHMARK(BM_TypeBRecords10m)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Type B record: one profile, south to north, in 1024-character blocks with CR LF.
 // Defines: WriteTypeBRecord
+#include <algorithm>
 #include <cstring>
 
 #include "control/KELVANE7.h"
@@ -15,13 +16,7 @@ constexpr int kLaterBlockFields = 170;
 // What a void between two elevations is written as.
 constexpr std::int16_t kVoidElevation = -32767;
 
-// A profile value holds a raw elevation's 16 bits read as unsigned; as a signed
-// elevation, -1000 and below (void, fill) and above 30000 are not elevations.
-inline std::int32_t as_elevation(std::int32_t value)
-{
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-}
-
+// -1000 and below (void, fill) and above 30000 are not elevations.
 inline bool is_void(std::int32_t elevation)
 {
     return elevation <= -1000 || elevation > 30000;
@@ -43,43 +38,40 @@ char* end_block(char* to)
 void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values,
                                 float basex_ut, float basey_ut)
 {
-    const std::int32_t* profile = rotated_array[column_index - 1];
-    const int count = number_elevation_values > 0 ? number_elevation_values : 0;
-
-    // Voids before the first and after the last elevation are left out; the profile
-    // then starts that many posts farther north.
-    int first = 0;
-    while (first < count && is_void(as_elevation(profile[first])))
-    {
-        ++first;
-    }
-    int last = count - 1;
-    while (last >= first && is_void(as_elevation(profile[last])))
-    {
-        --last;
-    }
-    const int written = last >= first ? last - first + 1 : 0;
-    const std::int16_t temp_number_elevation_values = static_cast<std::int16_t>(written);
-
+    // The profile is grid column column_index - 1 from the last row (south) to the first,
+    // gathered straight from raw_array: no turned copy of the grid is kept. The profile's
+    // elevation range takes in its elevations only, so one pass gathers the profile, finds the
+    // first and the last elevation and keeps the range.
+    const int rows = nrows > 0 ? nrows : 0;
+    const int count =
+        std::min(number_elevation_values > 0 ? int{number_elevation_values} : 0, rows);
+    const auto column = static_cast<std::size_t>(column_index - 1);
+    std::int16_t profile[32768];
+    int first = count;
+    int last = -1;
     std::int32_t min = 32767;
     std::int32_t max = 0;
-    for (int i = first; i <= last; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const std::int32_t elevation = as_elevation(profile[i]);
+        const std::int16_t elevation = raw_array[rows - 1 - i][column];
+        profile[i] = elevation;
         if (is_void(elevation))
         {
             continue;
         }
-        if (elevation < min)
-        {
-            min = elevation;
-        }
+        first = std::min(first, i);
+        last = i;
+        min = std::min(min, std::int32_t{elevation});
         // Never above 9000, however high the profile reaches.
         if (elevation > max && elevation < 9000)
         {
             max = elevation;
         }
     }
+    // Voids before the first and after the last elevation are left out; the profile
+    // then starts that many posts farther north.
+    const int written = last >= first ? last - first + 1 : 0;
+    const std::int16_t temp_number_elevation_values = static_cast<std::int16_t>(written);
 
     const float step = grid_spacing == 3 ? 30.0F : (grid_spacing == 1 ? 10.0F : 0.0F);
     float start_y = basey_ut;
@@ -124,7 +116,7 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
             in_block = 0;
         }
         // A 16-bit elevation always fits its six characters.
-        auto elevation = static_cast<std::int16_t>(as_elevation(profile[i]));
+        std::int16_t elevation = profile[i];
         if (is_void(elevation))
         {
             elevation = kVoidElevation;

@@ -122,103 +122,12 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
     return true;
 }
 
-// Turns raw_array into rotated_array: profile p is column p read from the last row to
-// the first, each value the 16-bit pattern read as unsigned. Frees every other grid.
+// The Type B writer gathers each profile straight from raw_array, so no turned copy of the
+// grid is built: processed_array, mirror_array and rotated_array stay null, and raw_array
+// lives until the destructor. The loop counters end as the turn's loops left them.
 bool kelvane4::process_array()
 {
-    const int rows = extent(nrows);
-    const int columns = extent(ncols);
-
-    processed_array = new_table<std::uint16_t>(nrows);
-    if (processed_array == nullptr || !allocate2(processed_array, nrows, ncols))
-    {
-        report_no_memory(nrows, ncols);
-        run_status = 1;
-        return false;
-    }
-    for (int r = 0; r < rows; ++r)
-    {
-        const std::int16_t* from = raw_array[r];
-        std::uint16_t* to = processed_array[r];
-        for (int c = 0; c < columns; ++c)
-        {
-            to[c] = static_cast<std::uint16_t>(from[c]);
-        }
-    }
-    if (raw_array != nullptr)
-    {
-        de_allocate(raw_array, nrows);
-        raw_array = nullptr;
-    }
-
-    // Half a turn: rows and the values within each row both reversed.
-    mirror_array = new_table<std::uint16_t>(nrows);
-    if (mirror_array == nullptr || !allocate2(mirror_array, nrows, ncols))
-    {
-        report_no_memory(nrows, ncols);
-        run_status = 1;
-        return false;
-    }
-    // The running indexes live in locals: a store into a grid row could otherwise alias
-    // the 16-bit members and force a memory round trip per element. The members end with
-    // the values the loops leave.
-    int to_row = 0;
-    for (int i = rows - 1; i >= 0; --i)
-    {
-        const std::uint16_t* from = processed_array[i];
-        std::uint16_t* to = mirror_array[to_row];
-        for (int j = columns - 1, to_column = 0; j >= 0; --j, ++to_column)
-        {
-            to[to_column] = from[j];
-        }
-        ++to_row;
-    }
-    col_counter = 0;
-    row_counter = static_cast<std::int16_t>(to_row);
-    for (int r = 0; r < rows; ++r)
-    {
-        std::copy(mirror_array[r], mirror_array[r] + columns, processed_array[r]);
-    }
-    row_counter = static_cast<std::int16_t>(rows - 1);
-    col_counter = static_cast<std::int16_t>(columns - 1);
-    if (mirror_array != nullptr)
-    {
-        de_allocate2(mirror_array, nrows);
-        mirror_array = nullptr;
-    }
-
-    // A quarter turn: profile p takes column ncols - 1 - p of the turned grid.
-    rotated_array = new_table<std::int32_t>(ncols);
-    if (rotated_array == nullptr || !allocate3(rotated_array, ncols, nrows))
-    {
-        report_no_memory(nrows, ncols);
-        run_status = 1;
-        return false;
-    }
-    // In tiles of rows and profiles, so that both grids are walked within the cache.
-    constexpr int kTile = 64;
-    const int last_column = col_counter;
-    for (int p0 = 0; p0 < columns; p0 += kTile)
-    {
-        const int p_end = std::min(columns, p0 + kTile);
-        for (int k0 = 0; k0 < rows; k0 += kTile)
-        {
-            const int k_end = std::min(rows, k0 + kTile);
-            for (int k = k0; k < k_end; ++k)
-            {
-                const std::uint16_t* from = processed_array[k];
-                for (int p = p0; p < p_end; ++p)
-                {
-                    rotated_array[p][k] = std::int32_t{from[last_column - p]};
-                }
-            }
-        }
-    }
-    col_counter = static_cast<std::int16_t>(last_column - columns);
-    if (processed_array != nullptr)
-    {
-        de_allocate2(processed_array, nrows);
-        processed_array = nullptr;
-    }
+    row_counter = static_cast<std::int16_t>(extent(nrows) - 1);
+    col_counter = -1;
     return true;
 }

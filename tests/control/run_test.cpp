@@ -662,8 +662,8 @@ class MemoryFailure : public ::testing::TestWithParam<MemoryCase>
 {
 };
 
-// A 5 x 4 grid: the raw grid is a table and 6 rows, the two working copies the same, the
-// profile grid a table and 5 rows.
+// A 5 x 4 grid: the raw grid is a table and 6 rows, the only grid a run allocates (the Type B
+// writer gathers the profiles from it).
 TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
 {
     const MemoryCase& c = GetParam();
@@ -689,10 +689,7 @@ TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
 const MemoryCase kMemoryCases[] = {
     {"RawTable", 0, kDetected30},
     {"RawRow", 3, kDetected30},
-    {"FirstCopyTable", 7, kDetected30 + kComputing},
-    {"SecondCopyRow", 16, kDetected30 + kComputing},
-    {"ProfileTable", 21, kDetected30 + kComputing},
-    {"ProfileRow", 24, kDetected30 + kComputing},
+    {"RawLastRow", 6, kDetected30},
 };
 
 INSTANTIATE_TEST_SUITE_P(Allocations, MemoryFailure, ::testing::ValuesIn(kMemoryCases), CaseName());

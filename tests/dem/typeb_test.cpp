@@ -22,8 +22,8 @@ constexpr std::size_t kBlock = 1026;
 const std::string kBlankGroup = "      ";
 const std::string kBlockEnd = "    \r\n";
 
-// Writes one Type B record for a profile of the given elevations (south first), as the
-// profile grid holds them: each elevation's 16 bits read as unsigned.
+// Writes one Type B record for a profile of the given elevations (south first), as the row
+// grid holds them: column `column` of raw_array, its last row the southernmost post.
 std::string write_profile(const std::vector<std::int16_t>& elevations, std::int16_t spacing = 3,
                           float basex = 600000.0F, float basey = 4500000.0F,
                           std::int16_t column = 1)
@@ -32,11 +32,10 @@ std::string write_profile(const std::vector<std::int16_t>& elevations, std::int1
     k.grid_spacing = spacing;
     k.nrows = static_cast<std::int16_t>(elevations.size());
     k.ncols = column;
-    k.rotated_array = platform::new_array<std::int32_t*>(static_cast<std::size_t>(column) + 1);
-    EXPECT_TRUE(k.allocate3(k.rotated_array, k.ncols, k.nrows));
+    EXPECT_TRUE(k.setup_array(k.nrows, k.ncols));
     for (std::size_t i = 0; i < elevations.size(); ++i)
     {
-        k.rotated_array[column - 1][i] = static_cast<std::uint16_t>(elevations[i]);
+        k.raw_array[elevations.size() - 1 - i][column - 1] = elevations[i];
     }
     platform::MemoryFiles files;
     platform::MemoryFilesGuard guard(files);

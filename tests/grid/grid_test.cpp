@@ -1,7 +1,8 @@
-// Grid storage and reorientation: the raw grid as allocated, the profiles process_array makes
-// from it, the grids it frees, negative sizes, and allocations that fail.
+// Grid storage and reorientation: the raw grid as allocated, the profiles the Type B writer
+// gathers from it, the grids no longer built, negative sizes, and allocations that fail.
 #include "control/KELVANE7.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/usgs_transfer.h"
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@
 namespace
 {
 
-// Creates raw_array for rows x cols, fills it row-major from values and turns it.
+// Creates raw_array for rows x cols, fills it row-major from values and prepares the profiles.
 bool turn(kelvane4& k, std::int16_t rows, std::int16_t cols,
           const std::vector<std::int16_t>& values)
 {
@@ -36,6 +38,34 @@ bool turn(kelvane4& k, std::int16_t rows, std::int16_t cols,
     return k.process_array();
 }
 
+// The elevations of profile p (0 first) as its Type B record lists them, south first.
+std::vector<std::int32_t> profile(kelvane4& k, std::int16_t p)
+{
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard guard(files);
+    k.grid_spacing = 3;
+    k.outfile1.open("p.dem");
+    k.WriteTypeBRecord(static_cast<std::int16_t>(p + 1), k.nrows, 0.0F, 0.0F);
+    k.outfile1.close();
+    const auto* bytes = files.find("p.dem");
+    std::vector<std::int32_t> values;
+    if (bytes == nullptr || bytes->size() < 1026)
+    {
+        return values;
+    }
+    const std::string record(bytes->begin(), bytes->end());
+    const long count = std::strtol(record.substr(12, 6).c_str(), nullptr, 10);
+    for (long i = 0; i < count; ++i)
+    {
+        const long block = i < 146 ? 0 : 1 + (i - 146) / 170;
+        const long field = i < 146 ? 24 + i : (i - 146) % 170;
+        const auto at = static_cast<std::size_t>(block * 1026 + field * 6);
+        values.push_back(
+            static_cast<std::int32_t>(std::strtol(record.substr(at, 6).c_str(), nullptr, 10)));
+    }
+    return values;
+}
+
 struct TurnCase
 {
     const char* name;
@@ -52,12 +82,8 @@ const TurnCase kTurns[] = {
     {"3_by_2", 3, 2, {1, 2, 3, 4, 5, 6}, {{5, 3, 1}, {6, 4, 2}}},
     {"1_by_4", 1, 4, {9, 8, 7, 6}, {{9}, {8}, {7}, {6}}},
     {"4_by_1", 4, 1, {9, 8, 7, 6}, {{6, 7, 8, 9}}},
-    // The 16 bits widened without sign: negative elevations come out above 32767.
-    {"widening",
-     1,
-     6,
-     {0, 32767, -1, -32767, -32768, -1000},
-     {{0}, {32767}, {65535}, {32769}, {32768}, {64536}}},
+    // Negative elevations above the void bound, and the highest that is not void.
+    {"signed", 2, 2, {-999, 30000, -1, 0}, {{-1, -999}, {0, 30000}}},
 };
 
 void PrintTo(const TurnCase& c, std::ostream* os)
@@ -69,28 +95,56 @@ class GridTurn : public ::testing::TestWithParam<TurnCase>
 {
 };
 
+// No turned grid is built: raw_array stays for the Type B writer, which gathers each profile
+// from it, and the counters end as the turn's loops left them.
 TEST_P(GridTurn, ProfilesRunSouthToNorthFromWestToEast)
 {
     const TurnCase& c = GetParam();
     kelvane4 k{kelvane4::NoRun{}};
     ASSERT_TRUE(turn(k, c.rows, c.cols, c.raw));
-    EXPECT_EQ(k.raw_array, nullptr);
+    ASSERT_NE(k.raw_array, nullptr);
     EXPECT_EQ(k.processed_array, nullptr);
     EXPECT_EQ(k.mirror_array, nullptr);
-    ASSERT_NE(k.rotated_array, nullptr);
+    EXPECT_EQ(k.rotated_array, nullptr);
+    EXPECT_EQ(k.row_counter, c.rows - 1);
+    EXPECT_EQ(k.col_counter, -1);
     ASSERT_EQ(c.profiles.size(), static_cast<std::size_t>(c.cols));
     for (std::size_t p = 0; p < c.profiles.size(); ++p)
     {
-        const std::vector<std::int32_t> profile(k.rotated_array[p], k.rotated_array[p] + c.rows);
-        EXPECT_EQ(profile, c.profiles[p]) << "profile " << p;
+        EXPECT_EQ(profile(k, static_cast<std::int16_t>(p)), c.profiles[p]) << "profile " << p;
     }
-    // The spare row past the last profile exists too.
-    EXPECT_NE(k.rotated_array[c.cols], nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, GridTurn, ::testing::ValuesIn(kTurns),
                          [](const ::testing::TestParamInfo<TurnCase>& case_info)
                          { return std::string(case_info.param.name); });
+
+// Every post of a grid larger than a cache line's worth of columns, and with more rows than
+// the first block holds, lands in its own profile at its own place.
+TEST(GridTurnLarge, EveryPostInItsProfile)
+{
+    constexpr std::int16_t kRows = 400;
+    constexpr std::int16_t kCols = 70;
+    std::vector<std::int16_t> raw;
+    for (int r = 0; r < kRows; ++r)
+    {
+        for (int c = 0; c < kCols; ++c)
+        {
+            raw.push_back(static_cast<std::int16_t>(r * 10 + c % 10 + c / 10 * 5000 % 7000));
+        }
+    }
+    kelvane4 k{kelvane4::NoRun{}};
+    ASSERT_TRUE(turn(k, kRows, kCols, raw));
+    for (std::int16_t p = 0; p < kCols; ++p)
+    {
+        std::vector<std::int32_t> expected;
+        for (int r = kRows - 1; r >= 0; --r)
+        {
+            expected.push_back(raw[static_cast<std::size_t>(r * kCols + p)]);
+        }
+        ASSERT_EQ(profile(k, p), expected) << "profile " << p;
+    }
+}
 
 // Cells that no CEL0 value reaches hold the void value, the spare row included.
 TEST(GridSetup, CellsStartVoid)
@@ -111,15 +165,14 @@ TEST(GridSetup, CellsStartVoid)
     EXPECT_EQ(k.run_status, 0);
 }
 
-// An unread row becomes the same void in every profile.
+// Rows no CEL0 record reached are void in every profile: here the two southern ones, which
+// the profile leaves out.
 TEST(GridSetup, UnreadRowsTurnIntoVoids)
 {
     kelvane4 k{kelvane4::NoRun{}};
     ASSERT_TRUE(turn(k, 3, 2, {10, 11}));
-    EXPECT_EQ(std::vector<std::int32_t>(k.rotated_array[0], k.rotated_array[0] + 3),
-              (std::vector<std::int32_t>{32769, 32769, 10}));
-    EXPECT_EQ(std::vector<std::int32_t>(k.rotated_array[1], k.rotated_array[1] + 3),
-              (std::vector<std::int32_t>{32769, 32769, 11}));
+    EXPECT_EQ(profile(k, 0), (std::vector<std::int32_t>{10}));
+    EXPECT_EQ(profile(k, 1), (std::vector<std::int32_t>{11}));
 }
 
 // Negative sizes are treated as 0 for the allocations and the loops; the values stay as read.
@@ -138,21 +191,19 @@ TEST(GridSetup, NegativeAndZeroSizes)
         ASSERT_TRUE(turn(k, c.rows, c.cols, {}));
         EXPECT_EQ(k.nrows, c.rows);
         EXPECT_EQ(k.ncols, c.cols);
-        EXPECT_EQ(k.raw_array, nullptr);
-        ASSERT_NE(k.rotated_array, nullptr);
-        const int profiles = c.cols > 0 ? c.cols : 0;
-        for (int p = 0; p <= profiles; ++p)
+        EXPECT_NE(k.raw_array, nullptr);
+        EXPECT_EQ(k.rotated_array, nullptr);
+        for (int r = 0; r <= (c.rows > 0 ? c.rows : 0); ++r)
         {
-            EXPECT_NE(k.rotated_array[p], nullptr) << "row " << p;
+            EXPECT_NE(k.raw_array[r], nullptr) << "row " << r;
         }
     }
 }
 
 // ---------------------------------------------------------------------------------------------
-// Allocations that fail. A 2 x 3 grid takes 17: raw_array a table and 3 rows; processed_array
-// and mirror_array the same; rotated_array a table and 4 rows.
+// Allocations that fail. A 2 x 3 grid takes 4: raw_array, a table and 3 rows.
 
-constexpr long kAllocationsFor2By3 = 17;
+constexpr long kAllocationsFor2By3 = 4;
 const char* const kNoMemoryLine = "Not enough memory for a grid of 2 rows and 3 columns; no DEM "
                                   "written.\n";
 
@@ -184,7 +235,7 @@ TEST(GridMemory, EnoughAllocationsTurnTheGrid)
     ASSERT_TRUE(turn(k, 2, 3, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(k.run_status, 0);
     EXPECT_EQ(console.output(), "");
-    EXPECT_EQ(k.rotated_array[2][0], 6);
+    EXPECT_EQ(profile(k, 2), (std::vector<std::int32_t>{6, 3}));
 }
 
 // A whole run whose grid cannot be had: one line, status 1, no DEM file, and the closing
@@ -196,8 +247,7 @@ TEST(GridMemory, WholeRunWritesNoDem)
     plan.cols = 3;
     plan.bi16 = {1, 2, 3, 4, 5, 6};
     const fixture::Modules modules = fixture::build_transfer(plan);
-    const long limits[] = {0, 3, 4, 8, 12, 16};
-    for (const long allowed : limits)
+    for (long allowed = 0; allowed < kAllocationsFor2By3; ++allowed)
     {
         SCOPED_TRACE(std::to_string(allowed) + " allocations allowed");
         golden::RunOptions options;
