@@ -423,6 +423,20 @@ TransferPlan r_1050_bfp32()
     return s;
 }
 
+// The complete 1107 CEL0: 'R' layout with the fixed-width CELL field; row 1 starts with fill.
+TransferPlan r_fixed_1107()
+{
+    TransferPlan s;
+    s.layout = fixture::Cel0Layout::kRFixed;
+    s.bi16 = {-32766, 182};
+    return s;
+}
+
+TransferPlan metadata_3814()
+{
+    return fixture::transfer_3814();
+}
+
 struct ByteFact
 {
     const char* name;
@@ -557,6 +571,61 @@ const ByteFact kByteFacts[] = {
          "\x44\x9a\x50\x00\xc6\xff\xfe\x00\x00\x00\x00\x00"s},
     {"Cel0RFloatSecondRecord", r_1050_bfp32, "CEL0", 187 + 4287,
      t("0000002#CEL0|0000002|0000002|1#") + "\x00\x00\x00\x00"s},
+    // The complete 1107 CEL0: fixed-width CELL fields, the values at field position 28.
+    {"Cel0RFixedDdr", r_fixed_1107, "CEL0", 0,
+     t("001882L 1 0600057   2204_00002100_00012921_CELL4450_CVLS3794#"
+       "0000;&1107CEL0.DDF||#"
+       "0100;&DDF RECORD IDENTIFER||#"
+       "1600;&Cell|MODN!RCID!ROWI!COLI|(A(4),3I(5))#"
+       "2600;&Cell Values|*ELEVATION|(B(16))#")},
+    {"Cel0RFixedFirstRecord", r_fixed_1107, "CEL0", 188,
+     t("00759 R 1   00052   3204_000100800_CELL02008_CVLS67928#"
+       "0000001#"
+       "CEL0000010000100001#") +
+         "\x80\x02\x00\xb6"s},
+    {"Cel0RFixedSecondRecord", r_fixed_1107, "CEL0", 188 + 759,
+     t("0000002#CEL0000020000200001#") + "\x00\x00"s},
+    {"Cel0RFixedLastRecord", r_fixed_1107, "CEL0", 188 + 759 + 470 * 707,
+     t("0000472#CEL0004720047200001#")},
+    // Transfer 3814: the same shapes with its values.
+    {"Ddsh3814Record", metadata_3814, "DDSH", 183,
+     t("00107 D 1   00039   2104_0001080_DDSH608#"
+       "0000001#"
+       "DDSH|1|CEL0|CELL|ELEVATION|USGS/NMD|BFP32|METERS|1.00000000#")},
+    {"Ldef3814Record", metadata_3814, "LDEF", 196,
+     t("00092 D 1   00039   2104_0001080_LDEF458#"
+       "0000001#"
+       "LDEF|1|CEL0|ELEVATION|V|1391|1087|1|1|0|0|CE#")},
+    {"Ldef3814Rows", metadata_3814, "LDEF", 267, t("1391|1087|")},
+    {"Iref3814Record", metadata_3814, "IREF", 207,
+     t("00151 D 1   00041   3104_00010080_IREF1028#"
+       "0000001#"
+       "IREF|1|2-TUPLE|Easting|Northing|R|1.00000000|1.00000000|0.00000000|0.00000000|"
+       "10.00000000|10.00000000#")},
+    {"Spdm3814Record", metadata_3814, "SPDM", 199,
+     t("00213 D 1   00052   3204_000100800_SPDM02108_DMSA13229#"
+       "0000001#"
+       "SPDM|1|RING|EXTERNAL#"
+       "521647.95280700|4316806.29002100|521609.81097300|4330677.85092000|"
+       "532414.74295400|4330715.03809800|532471.95630500|4316843.44283100#")},
+    {"Xref3814Record", metadata_3814, "XREF", 233,
+     t("00281 D 1   00055   3304_0001008000_XREF189008_VATT029197#")},
+    {"Xref3814HdatZoneVdat", metadata_3814, "XREF", 478, t("NAX|13#NGVD|CELL|ELEVATION|USGS/NMD#")},
+    {"RsdfDdr", untruncated, "RSDF", 0, t("003512L 1 0600085   3304")},
+    {"RsdfRecord", untruncated, "RSDF", 351,
+     t("00177 D 1   00070   2304_000108000_RSDF52008_ISID07060_SADR33067_LYID07100#"
+       "0000001#"
+       "RSDF|1|G2|GI|DEF|472|339|TL|NOTESS|1|R|1.00000000|1#"
+       "IREF|1#"
+       "666030.00000000|5040720.00000000#"
+       "LDEF|1#")},
+    {"Rsdf3814Record", metadata_3814, "RSDF", 351,
+     t("00179 D 1   00070   2304_000108000_RSDF54008_ISID07062_SADR33069_LYID07102#"
+       "0000001#"
+       "RSDF|1|G2|GI|DEF|1391|1087|TL|NOTESS|1|R|1.00000000|1#"
+       "IREF|1#"
+       "521610.00000000|4330710.00000000#"
+       "LDEF|1#")},
 };
 
 class TransferBytes : public ::testing::TestWithParam<ByteFact>
@@ -600,6 +669,21 @@ const SizeFact kSizeFacts[] = {
     {"Cel0D1050", d_1050, "CEL0", 187 + 2 * 2172, {2172, 2172}},
     {"Cel0R350", r_350, "CEL0", 187 + 784 + 2 * 732, {784, 732, 732}},
     {"Cel0R1050Bfp32", r_1050_bfp32, "CEL0", 187 + 4287 + 4232, {4287, 4232}},
+    // The complete 1107 CEL0 of 333,944 bytes.
+    {"Cel0RFixed1107", r_fixed_1107, "CEL0", 333944,
+     []
+     {
+         std::vector<std::size_t> sizes(472, 707);
+         sizes[0] = 759;
+         return sizes;
+     }()},
+    {"Rsdf", untruncated, "RSDF", 528, {177}},
+    {"Ddsh3814", metadata_3814, "DDSH", 290, {107}},
+    {"Ldef3814", metadata_3814, "LDEF", 288, {92}},
+    {"Iref3814", metadata_3814, "IREF", 358, {151}},
+    {"Spdm3814", metadata_3814, "SPDM", 412, {213}},
+    {"Xref3814", metadata_3814, "XREF", 514, {281}},
+    {"Rsdf3814", metadata_3814, "RSDF", 530, {179}},
 };
 
 void PrintTo(const SizeFact& c, std::ostream* os)
@@ -630,8 +714,12 @@ INSTANTIATE_TEST_SUITE_P(Modules, TransferSizes, ::testing::ValuesIn(kSizeFacts)
 // field ends with FT, in each module of a few transfers.
 TEST(UsgsTransfer, LeadersAgreeWithTheRecords)
 {
-    const std::pair<const char*, TransferPlan (*)()> transfers[] = {
-        {"d_379", d_379}, {"r_350", r_350}, {"r_1050_bfp32", r_1050_bfp32}, {"feet", feet}};
+    const std::pair<const char*, TransferPlan (*)()> transfers[] = {{"d_379", d_379},
+                                                                    {"r_350", r_350},
+                                                                    {"r_1050_bfp32", r_1050_bfp32},
+                                                                    {"feet", feet},
+                                                                    {"r_fixed_1107", r_fixed_1107},
+                                                                    {"3814", metadata_3814}};
     for (const auto& [name, make] : transfers)
     {
         for (const char* module : fixture::kModuleNames)

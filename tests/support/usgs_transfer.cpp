@@ -149,12 +149,23 @@ Iso8211Builder cel0_module(const TransferPlan& plan)
 {
     Iso8211Builder b;
     const std::string cvls_format = plan.encoding == Encoding::kBi16 ? "(B(16))" : "(B(32))";
-    // The CEL0 DDR writes positions with 3 digits although 2 would do.
-    b.ddr({Field("0000", ddr_field("0000;&", plan.prefix + "CEL0.DDF", "", "")),
-           Field("0001", ddr_field("0100;&", "DDF RECORD IDENTIFIER", "", "")),
-           Field("CELL", ddr_field("1600;&", "Cell", "MODN!RCID!ROWI!COLI", "(A,3I)")),
-           Field("CVLS", ddr_field("2600;&", "Cell Values", "*ELEVATION", cvls_format))},
-          Widths{0, 3});
+    if (plan.layout == Cel0Layout::kRFixed)
+    {
+        // As in the complete 1107 CEL0: smallest widths, the 0001 name as the metadata spell it.
+        b.ddr({Field("0000", ddr_field("0000;&", plan.prefix + "CEL0.DDF", "", "")),
+               Field("0001", ddr_field("0100;&", "DDF RECORD IDENTIFER", "", "")),
+               Field("CELL", ddr_field("1600;&", "Cell", "MODN!RCID!ROWI!COLI", "(A(4),3I(5))")),
+               Field("CVLS", ddr_field("2600;&", "Cell Values", "*ELEVATION", cvls_format))});
+    }
+    else
+    {
+        // The CEL0 DDR writes positions with 3 digits although 2 would do.
+        b.ddr({Field("0000", ddr_field("0000;&", plan.prefix + "CEL0.DDF", "", "")),
+               Field("0001", ddr_field("0100;&", "DDF RECORD IDENTIFIER", "", "")),
+               Field("CELL", ddr_field("1600;&", "Cell", "MODN!RCID!ROWI!COLI", "(A,3I)")),
+               Field("CVLS", ddr_field("2600;&", "Cell Values", "*ELEVATION", cvls_format))},
+              Widths{0, 3});
+    }
 
     for (std::int32_t row = 0; row < std::max(plan.rows, 0); ++row)
     {
@@ -173,8 +184,18 @@ Iso8211Builder cel0_module(const TransferPlan& plan)
         {
             // Fixed widths so every record matches the first record's directory.
             const std::string number = zero_padded(row + 1, 7);
-            b.record({Field("0001", subfields({number})),
-                      Field("CELL", subfields({"CEL0", number, number, "1"})),
+            Bytes cell;
+            if (plan.layout == Cel0Layout::kRFixed)
+            {
+                const std::string row_text = zero_padded(row + 1, 5);
+                cell = text_bytes("CEL0" + row_text + row_text + "00001");
+                cell.push_back(kFieldTerminator);
+            }
+            else
+            {
+                cell = subfields({"CEL0", number, number, "1"});
+            }
+            b.record({Field("0001", subfields({number})), Field("CELL", std::move(cell)),
                       Field("CVLS", std::move(cvls))},
                      Widths{0, 2});
             if (row == 0)
@@ -259,6 +280,29 @@ Iso8211Builder xref_module(const TransferPlan& plan)
     return b;
 }
 
+Iso8211Builder rsdf_module(const TransferPlan& plan)
+{
+    Iso8211Builder b;
+    add_metadata_ddr(
+        b, plan, "RSDF",
+        {Field("RSDF", ddr_field("1600;&", "Raster Definition",
+                                 "MODN!RCID!OBRP!CSCD!DEFI!RWXT!CLXT!SCOR!TIDX!ALTN!FSCN!ASPR!NLAY",
+                                 "(A,I,3A,2I,2A,I,A,R,I)")),
+         Field("ISID", ddr_field("1600;&", "Internal Spatial ID", "MODN!RCID", "(A,I)")),
+         Field("SADR", ddr_field("1600;&", "Spatial Address", "X!Y", "(2R)")),
+         Field("LYID", ddr_field("1600;&", "Layer ID", "MODN!RCID", "(A,I)"))});
+    const std::string west = std::to_string(grid_west_x(plan.corners, plan.spacing)) + ".00000000";
+    const std::string north =
+        std::to_string(grid_north_y(plan.corners, plan.spacing)) + ".00000000";
+    b.record({record_number(1),
+              Field("RSDF", subfields({"RSDF", "1", "G2", "GI", "DEF", std::to_string(plan.rows),
+                                       std::to_string(plan.cols), "TL", "NOTESS", "1", "R",
+                                       "1.00000000", "1"})),
+              Field("ISID", subfields({"IREF", "1"})), Field("SADR", subfields({west, north})),
+              Field("LYID", subfields({"LDEF", "1"}))});
+    return b;
+}
+
 Iso8211Builder module_builder(const TransferPlan& plan, const std::string& module)
 {
     if (module == "CEL0")
@@ -284,6 +328,10 @@ Iso8211Builder module_builder(const TransferPlan& plan, const std::string& modul
     if (module == "XREF")
     {
         return xref_module(plan);
+    }
+    if (module == "RSDF")
+    {
+        return rsdf_module(plan);
     }
     throw std::invalid_argument("no such module: " + module);
 }
@@ -490,6 +538,61 @@ void set_grid(TransferPlan& plan, const SyntheticGrid& grid)
     plan.cols = grid.cols;
     plan.bi16 = grid.bi16;
     plan.bfp32 = grid.bfp32;
+}
+
+namespace
+{
+
+// Bounding box of the corner texts: min x, max x, min y, max y.
+std::array<double, 4> bounding_box(const std::array<std::string, 8>& corners)
+{
+    std::array<double, 4> box = {0.0, 0.0, 0.0, 0.0};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        const double x = std::strtod(corners[2 * i].c_str(), nullptr);
+        const double y = std::strtod(corners[2 * i + 1].c_str(), nullptr);
+        box[0] = i == 0 ? x : std::min(box[0], x);
+        box[1] = i == 0 ? x : std::max(box[1], x);
+        box[2] = i == 0 ? y : std::min(box[2], y);
+        box[3] = i == 0 ? y : std::max(box[3], y);
+    }
+    return box;
+}
+
+} // namespace
+
+std::int64_t grid_west_x(const std::array<std::string, 8>& corners, std::int32_t spacing)
+{
+    return static_cast<std::int64_t>(std::ceil(bounding_box(corners)[0] / spacing)) * spacing;
+}
+
+std::int64_t grid_north_y(const std::array<std::string, 8>& corners, std::int32_t spacing)
+{
+    return static_cast<std::int64_t>(std::floor(bounding_box(corners)[3] / spacing)) * spacing;
+}
+
+TransferPlan transfer_3814(std::int32_t keep_rows)
+{
+    GridOptions options;
+    options.corners = {"521647.95280700",  "4316806.29002100", "521609.81097300",
+                       "4330677.85092000", "532414.74295400",  "4330715.03809800",
+                       "532471.95630500",  "4316843.44283100"};
+    options.spacing = 10;
+    options.min_elevation = 2000;
+    options.max_elevation = 2350;
+    options.void_count = 12;
+    options.seed = 3814;
+    options.keep_rows = keep_rows;
+    TransferPlan plan;
+    set_grid(plan, synthetic_grid(options));
+    plan.prefix = "3814";
+    plan.encoding = Encoding::kBfp32;
+    plan.zone = "13";
+    plan.hdat = "NAX";
+    plan.vdat = "NGVD";
+    // Its comment is not known; this one has the length the record gives it (170 characters).
+    plan.xref_comment = xref_comment_1107().substr(0, 170);
+    return plan;
 }
 
 TransferPlan sample_1107()

@@ -22,11 +22,15 @@ enum class Encoding
     kBfp32
 };
 
-// 'D': every CEL0 record has its own leader. 'R': the first record's leader stands for all.
+// 'D': every CEL0 record has its own leader. 'R': the first record's leader stands for all,
+// with every number seven digits wide between unit terminators. 'R' fixed: the same, with the
+// fixed-width CELL field of the complete 1107 CEL0 ("CEL0" and three five-digit numbers, no
+// unit terminators; the values at field position 28).
 enum class Cel0Layout
 {
     kD,
-    kR
+    kR,
+    kRFixed
 };
 
 // "1107CEL0.DDF" or "1107cel0.ddf".
@@ -80,6 +84,9 @@ Iso8211Builder spdm_module(const TransferPlan& plan);
 Iso8211Builder ddsh_module(const TransferPlan& plan);
 Iso8211Builder iref_module(const TransferPlan& plan);
 Iso8211Builder xref_module(const TransferPlan& plan);
+// RSDF, which the converter does not read: RWXT and CLXT are the plan's rows and columns, SADR
+// the north-west post (grid_west_x, grid_north_y).
+Iso8211Builder rsdf_module(const TransferPlan& plan);
 // One of the six by name ("CEL0" ...).
 Iso8211Builder module_builder(const TransferPlan& plan, const std::string& module);
 
@@ -132,6 +139,15 @@ SyntheticGrid synthetic_grid(const GridOptions& options);
 
 // Copies grid's corners, spacing, size and values into transfer; LDEF texts are left as they are.
 void set_grid(TransferPlan& transfer, const SyntheticGrid& grid);
+
+// The west column and the north row of the posts inside the corners' bounding box.
+std::int64_t grid_west_x(const std::array<std::string, 8>& corners, std::int32_t spacing);
+std::int64_t grid_north_y(const std::array<std::string, 8>& corners, std::int32_t spacing);
+
+// The metadata of transfer 3814 (BLACK FOREST, CO: 10 m, BFP32, NAD83, zone 13, 1391 rows of
+// 1087 columns) with the rows of a synthetic terrain of 2000 to 2350 m over its quad; keep_rows
+// as in GridOptions (LDEF then gives the rows kept). Its CEL0 module is generated.
+TransferPlan transfer_3814(std::int32_t keep_rows = 0);
 
 // The sample transfer shipped with the project: 1107 cut to its first 25 rows of 339 columns,
 // LDEF NROW "025", BI16, 'D' layout; the rows of a synthetic terrain that spans 182 to 345 m over
