@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -436,7 +435,7 @@ struct Shows
 
 const Shows kShows[] = {
     {"bi16_d_30m", false, 1}, {"bi16_r_30m_tall", true, 3}, {"bfp32_r_10m", true, 1},
-    {"bi16_r_10m", true, 1},  {"bfp32_r_30m", true, 2},
+    {"bi16_r_10m", true, 1},  {"bfp32_r_30m", true, 2},     {"bfp32_3814_10m", false, 1},
 };
 
 const Shows& shows(const std::string& name)
@@ -483,14 +482,27 @@ TEST_P(GoldenRun, DialogueRunMatchesGoldens)
     EXPECT_BYTES_EQ(run.console, transcript);
 }
 
-// The golden read back: Type A fields, framing, and every cell of the grid in its place.
-TEST_P(GoldenRun, GoldenHoldsTheTransfer)
+// What a read-back DEM showed beside its placement checks.
+struct ReadBack
 {
-    const golden::GoldenCase& c = GetParam();
-    Bytes bytes;
-    ASSERT_TRUE(read_golden(c.name + ".dem", bytes)) << golden_path(c.name + ".dem");
+    std::size_t interior_voids = 0;
+    std::size_t negatives = 0;
+    std::size_t profiles_with_end_fill = 0;
+    std::size_t most_blocks = 0;
+    std::size_t grid_voids = 0;
+};
+
+// Reads bytes back as a DEM of c's transfer: Type A fields, framing, and every cell of the grid
+// in its place, at x = west post + p x spacing and y = north row - r x spacing.
+ReadBack expect_dem_holds_transfer(const golden::GoldenCase& c, const Bytes& bytes)
+{
+    ReadBack seen;
     const DemReader reader(bytes);
-    ASSERT_TRUE(reader.ok()) << reader.error();
+    EXPECT_TRUE(reader.ok()) << reader.error();
+    if (!reader.ok())
+    {
+        return seen;
+    }
     const Dem& dem = reader.dem();
     const TypeA& a = dem.a;
     const std::int32_t rows = c.grid.rows;
@@ -533,12 +545,18 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
     EXPECT_EQ(a.horizontal_datum, c.plan.hdat == "NAX" ? 4 : 1);
 
     // Type B: where each written elevation lies, by the profile's x and start y.
-    ASSERT_EQ(dem.profiles.size(), static_cast<std::size_t>(cols));
-    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> placed; // (r, c) -> elevation
-    std::size_t interior_voids = 0;
-    std::size_t negatives = 0;
-    std::size_t profiles_with_end_fill = 0;
-    std::size_t most_blocks = 0;
+    EXPECT_EQ(dem.profiles.size(), static_cast<std::size_t>(cols));
+    if (dem.profiles.size() != static_cast<std::size_t>(cols))
+    {
+        return seen;
+    }
+    // Cells written, row-major from the north row.
+    std::vector<bool> placed(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols),
+                             false);
+    std::size_t& interior_voids = seen.interior_voids;
+    std::size_t& negatives = seen.negatives;
+    std::size_t& profiles_with_end_fill = seen.profiles_with_end_fill;
+    std::size_t& most_blocks = seen.most_blocks;
     for (std::size_t p = 0; p < dem.profiles.size(); ++p)
     {
         const Profile& profile = dem.profiles[p];
@@ -551,7 +569,11 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
 
         // The profile's column, from its x on the transfer's posts.
         const double column = (profile.x - static_cast<double>(c.grid.west_x)) / step;
-        ASSERT_EQ(column, static_cast<double>(p)) << "x " << profile.x;
+        EXPECT_EQ(column, static_cast<double>(p)) << "x " << profile.x;
+        if (column != static_cast<double>(p))
+        {
+            return seen;
+        }
         const auto col = static_cast<std::int32_t>(p);
         if (profile.count == 0)
         {
@@ -567,8 +589,13 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
             const std::int32_t written = profile.elevations[k];
             const double y = profile.y + static_cast<double>(k) * step;
             const double row = (static_cast<double>(c.grid.north_y) - y) / step;
-            ASSERT_TRUE(row >= 0 && row < rows && row == std::floor(row))
-                << "elevation " << k + 1 << " at y " << y << " is on no row of the grid";
+            const bool on_a_row = row >= 0 && row < rows && row == std::floor(row);
+            EXPECT_TRUE(on_a_row) << "elevation " << k + 1 << " at y " << y
+                                  << " is on no row of the grid";
+            if (!on_a_row)
+            {
+                return seen;
+            }
             const auto r = static_cast<std::int32_t>(row);
             const std::int32_t expected = cell(c, r, col);
             if (written == -32767)
@@ -580,7 +607,8 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
             }
             EXPECT_EQ(written, expected) << "row " << r;
             EXPECT_FALSE(is_void(written)) << "row " << r;
-            placed[{r, col}] = written;
+            placed[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                   static_cast<std::size_t>(col)] = true;
             first_real = std::min(first_real, k);
             last_real = std::max(last_real, k);
             negatives += written < 0 ? 1U : 0U;
@@ -604,13 +632,15 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
     }
 
     // Every elevation of the grid was written once; every cell not written is void or fill.
-    std::size_t grid_voids = 0;
+    std::size_t& grid_voids = seen.grid_voids;
     for (std::int32_t r = 0; r < rows; ++r)
     {
         for (std::int32_t col = 0; col < cols; ++col)
         {
             const std::int32_t e = cell(c, r, col);
-            const bool written = placed.count({r, col}) != 0;
+            const bool written =
+                placed[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                       static_cast<std::size_t>(col)];
             if (is_void(e))
             {
                 ++grid_voids;
@@ -624,17 +654,162 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
         }
     }
 
-    // What the transfer is there to show.
+    return seen;
+}
+
+// The golden read back, and what each golden transfer is there to show.
+TEST_P(GoldenRun, GoldenHoldsTheTransfer)
+{
+    const golden::GoldenCase& c = GetParam();
+    Bytes bytes;
+    ASSERT_TRUE(read_golden(c.name + ".dem", bytes)) << golden_path(c.name + ".dem");
+    const ReadBack seen = expect_dem_holds_transfer(c, bytes);
     const Shows& s = shows(c.name);
-    EXPECT_GT(interior_voids, 0U) << "no interior void";
-    EXPECT_GT(profiles_with_end_fill, 0U) << "no fill at a profile's end";
-    EXPECT_GT(grid_voids, interior_voids);
-    EXPECT_EQ(negatives > 0, s.negative_elevations) << negatives << " negative elevations";
-    EXPECT_EQ(most_blocks, s.most_blocks);
+    EXPECT_GT(seen.interior_voids, 0U) << "no interior void";
+    EXPECT_GT(seen.profiles_with_end_fill, 0U) << "no fill at a profile's end";
+    EXPECT_GT(seen.grid_voids, seen.interior_voids);
+    EXPECT_EQ(seen.negatives > 0, s.negative_elevations)
+        << seen.negatives << " negative elevations";
+    EXPECT_EQ(seen.most_blocks, s.most_blocks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Goldens, GoldenRun, ::testing::ValuesIn(golden::golden_cases()),
                          CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Every CEL0 layout of one transfer gives one DEM.
+
+// The line an 'R' record prints, behind the 10 m notice that precedes the rows.
+std::string with_r_record_line(const Bytes& transcript, std::int32_t values)
+{
+    const std::string text(transcript.begin(), transcript.end());
+    const std::string notice_end = "of elevations in the file.\n\n";
+    const std::size_t at = text.find(notice_end);
+    if (at == std::string::npos)
+    {
+        return "(no 10 m notice in the golden transcript)";
+    }
+    const std::size_t end = at + notice_end.size();
+    return text.substr(0, end) + "data_elements is:  " + std::to_string(values) +
+           "\n\ncomputing.....\n" + text.substr(end);
+}
+
+TEST(GoldenLayouts, TheRealMetadataGivesTheGoldenInEveryCel0Layout)
+{
+    const golden::GoldenCase c = golden::case_3814();
+    Bytes dem;
+    Bytes transcript;
+    ASSERT_TRUE(read_golden(c.name + ".dem", dem)) << golden_path(c.name + ".dem");
+    ASSERT_TRUE(read_golden(c.name + ".txt", transcript)) << golden_path(c.name + ".txt");
+    ASSERT_EQ(c.plan.layout, fixture::Cel0Layout::kD);
+    for (const fixture::Cel0Layout layout : {fixture::Cel0Layout::kR, fixture::Cel0Layout::kRFixed})
+    {
+        SCOPED_TRACE(layout == fixture::Cel0Layout::kR ? "R" : "R, fixed-width CELL");
+        fixture::TransferPlan plan = c.plan;
+        plan.layout = layout;
+        golden::RunOptions options;
+        options.output = c.name + ".dem";
+        const golden::RunResult run =
+            golden::run_dialogue(fixture::build_transfer(plan), c.prefix, options);
+        EXPECT_EQ(run.status, 0);
+        ASSERT_TRUE(run.dem_written);
+        EXPECT_BYTES_EQ(run.dem, dem);
+        // BFP32 'R' records print the number of values.
+        const std::string expected = with_r_record_line(transcript, c.grid.cols);
+        EXPECT_BYTES_EQ(run.console, Bytes(expected.begin(), expected.end()));
+    }
+}
+
+struct WholeTransfer
+{
+    const char* name;
+    golden::GoldenCase (*make)();
+    fixture::Encoding encoding;
+    double west_x;  // the first profile's x
+    double south_y; // the south row, where profiles without leading voids start
+};
+
+golden::GoldenCase whole_1107()
+{
+    golden::GoldenCase c;
+    c.name = "1107";
+    c.prefix = "1107";
+    c.grid = fixture::synthetic_grid(fixture::GridOptions{});
+    fixture::set_grid(c.plan, c.grid);
+    return c;
+}
+
+// The shipped sample: the first 25 rows, which lie at the quad's north edge.
+golden::GoldenCase sample_1107()
+{
+    golden::GoldenCase c;
+    c.name = "1107 sample";
+    c.prefix = "1107";
+    fixture::GridOptions options;
+    options.keep_rows = 25;
+    c.grid = fixture::synthetic_grid(options);
+    c.plan = fixture::sample_1107();
+    return c;
+}
+
+golden::GoldenCase whole_3814()
+{
+    return golden::case_3814(0);
+}
+
+const WholeTransfer kWholeTransfers[] = {
+    {"1107 BI16 30 m, 472 x 339", whole_1107, fixture::Encoding::kBi16, 666030.0, 5026590.0},
+    {"1107 sample, 25 x 339", sample_1107, fixture::Encoding::kBi16, 666030.0, 5040000.0},
+    {"3814 BFP32 10 m, 1391 x 1087", whole_3814, fixture::Encoding::kBfp32, 521610.0, 4316810.0},
+    {"3814 BI16 10 m, 1391 x 1087", whole_3814, fixture::Encoding::kBi16, 521610.0, 4316810.0},
+};
+
+// Whole quadrangles: the 'D' layout, with four-digit field lengths at 10 m, and both 'R'
+// layouts give the same bytes, and the DEM holds every cell of the grid where the transfer puts
+// it, beginning at the west column and the south row of the posts.
+TEST(WholeTransfers, EveryLayoutGivesOneDemWithEveryCellOnItsPost)
+{
+    for (const WholeTransfer& t : kWholeTransfers)
+    {
+        SCOPED_TRACE(t.name);
+        golden::GoldenCase c = t.make();
+        c.plan.encoding = t.encoding;
+        ASSERT_EQ(static_cast<double>(c.grid.west_x), t.west_x);
+        ASSERT_EQ(static_cast<double>(c.grid.north_y) - (c.grid.rows - 1) * c.grid.spacing,
+                  t.south_y);
+        Bytes first;
+        for (const fixture::Cel0Layout layout :
+             {fixture::Cel0Layout::kD, fixture::Cel0Layout::kR, fixture::Cel0Layout::kRFixed})
+        {
+            SCOPED_TRACE(layout == fixture::Cel0Layout::kD   ? "D"
+                         : layout == fixture::Cel0Layout::kR ? "R"
+                                                             : "R, fixed-width CELL");
+            c.plan.layout = layout;
+            const golden::RunResult run = golden::run_direct(fixture::build_transfer(c.plan));
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(golden::occurrences(run.console, "warning:"), 0U) << run.console;
+            if (first.empty())
+            {
+                first = run.dem;
+                continue;
+            }
+            EXPECT_BYTES_EQ(run.dem, first);
+        }
+        const ReadBack seen = expect_dem_holds_transfer(c, first);
+        EXPECT_GT(seen.interior_voids, 0U);
+        // The first profile: the west column, from the south row up past its leading fill.
+        const DemReader reader(first);
+        ASSERT_TRUE(reader.ok()) << reader.error();
+        const Profile& west = reader.dem().profiles.at(0);
+        std::int32_t leading = 0;
+        while (leading < c.grid.rows && is_void(cell(c, c.grid.rows - 1 - leading, 0)))
+        {
+            ++leading;
+        }
+        EXPECT_EQ(west.x, t.west_x);
+        EXPECT_EQ(west.y, t.south_y + leading * c.grid.spacing);
+    }
+}
 
 // A DEM that cannot be written: one line names the file, the closing prompt still follows,
 // and the run ends with status 1.

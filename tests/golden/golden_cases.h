@@ -219,6 +219,24 @@ inline GoldenCase make_case(const CaseDefinition& d)
     return c;
 }
 
+// Rows kept of transfer 3814 in its golden: every one of its 1087 profiles stays one block.
+constexpr std::int32_t kRows3814 = 25;
+
+// The metadata of the real 10 m BFP32 transfer 3814 with its terrain cut to the first rows, in
+// the 'D' layout (every record with four-digit field lengths).
+inline GoldenCase case_3814(std::int32_t keep_rows = kRows3814)
+{
+    fixture::GridOptions options = fixture::grid_options_3814();
+    options.keep_rows = keep_rows;
+    GoldenCase c;
+    c.name = "bfp32_3814_10m";
+    c.prefix = "3814";
+    c.grid = fixture::synthetic_grid(options);
+    fixture::set_grid(c.plan, c.grid);
+    fixture::set_metadata_3814(c.plan);
+    return c;
+}
+
 inline std::vector<GoldenCase> golden_cases()
 {
     std::vector<GoldenCase> cases;
@@ -226,6 +244,7 @@ inline std::vector<GoldenCase> golden_cases()
     {
         cases.push_back(make_case(d));
     }
+    cases.push_back(case_3814());
     return cases;
 }
 

@@ -571,7 +571,7 @@ std::int64_t grid_north_y(const std::array<std::string, 8>& corners, std::int32_
     return static_cast<std::int64_t>(std::floor(bounding_box(corners)[3] / spacing)) * spacing;
 }
 
-TransferPlan transfer_3814(std::int32_t keep_rows)
+GridOptions grid_options_3814()
 {
     GridOptions options;
     options.corners = {"521647.95280700",  "4316806.29002100", "521609.81097300",
@@ -582,9 +582,11 @@ TransferPlan transfer_3814(std::int32_t keep_rows)
     options.max_elevation = 2350;
     options.void_count = 12;
     options.seed = 3814;
-    options.keep_rows = keep_rows;
-    TransferPlan plan;
-    set_grid(plan, synthetic_grid(options));
+    return options;
+}
+
+void set_metadata_3814(TransferPlan& plan)
+{
     plan.prefix = "3814";
     plan.encoding = Encoding::kBfp32;
     plan.zone = "13";
@@ -592,6 +594,15 @@ TransferPlan transfer_3814(std::int32_t keep_rows)
     plan.vdat = "NGVD";
     // Its comment is not known; this one has the length the record gives it (170 characters).
     plan.xref_comment = xref_comment_1107().substr(0, 170);
+}
+
+TransferPlan transfer_3814(std::int32_t keep_rows)
+{
+    GridOptions options = grid_options_3814();
+    options.keep_rows = keep_rows;
+    TransferPlan plan;
+    set_grid(plan, synthetic_grid(options));
+    set_metadata_3814(plan);
     return plan;
 }
 

@@ -144,9 +144,15 @@ void set_grid(TransferPlan& transfer, const SyntheticGrid& grid);
 std::int64_t grid_west_x(const std::array<std::string, 8>& corners, std::int32_t spacing);
 std::int64_t grid_north_y(const std::array<std::string, 8>& corners, std::int32_t spacing);
 
-// The metadata of transfer 3814 (BLACK FOREST, CO: 10 m, BFP32, NAD83, zone 13, 1391 rows of
-// 1087 columns) with the rows of a synthetic terrain of 2000 to 2350 m over its quad; keep_rows
-// as in GridOptions (LDEF then gives the rows kept). Its CEL0 module is generated.
+// The synthetic terrain of transfer 3814's quad: 10 m posts, 2000 to 2350 m, 12 voids.
+GridOptions grid_options_3814();
+
+// The metadata of transfer 3814 (BLACK FOREST, CO: BFP32, NAD83, zone 13, NGVD) over plan's
+// grid, which set_grid gives it.
+void set_metadata_3814(TransferPlan& plan);
+
+// Transfer 3814 (1391 rows of 1087 columns) with the rows of grid_options_3814(); keep_rows as
+// in GridOptions (LDEF then gives the rows kept). Its CEL0 module is generated.
 TransferPlan transfer_3814(std::int32_t keep_rows = 0);
 
 // The sample transfer shipped with the project: 1107 cut to its first 25 rows of 339 columns,
