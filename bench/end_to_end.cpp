@@ -28,6 +28,7 @@
 #include "bench/transfers.h"
 #include "control/KELVANE7.h"
 #include "platform/console.h"
+#include "tests/support/field_oracle.h"
 
 namespace
 {
@@ -95,6 +96,8 @@ struct CaseResult
     IoCounts in_process_io; // the conversion alone, console silent
     IoCounts binary_io;     // the whole process: loader, console and files
     bool outputs_agree = false;
+    std::string field_difference; // the first field that differs from snprintf, or empty
+    std::uint64_t fields_checked = 0;
 };
 
 double median(std::vector<double> values)
@@ -382,6 +385,9 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
         result.dem_bytes = dem.size();
         result.outputs_agree =
             (!full || dem == file_bytes(in_process_dem)) && dem.size() % 1026 == 60;
+        const fixture::DemFieldCheck fields = fixture::check_dem_fields(dem);
+        result.field_difference = fields.first_difference;
+        result.fields_checked = fields.i6_fields + fields.real_fields;
     }
     floor_argv[1] = floor_file.string();
     floor_argv[2] = std::to_string(result.dem_bytes);
@@ -647,6 +653,12 @@ int main(int argc, char** argv)
         std::snprintf(line, sizeof line, "%s: kelvane2 and the in-process run write the same DEM",
                       name);
         verdict(r.outputs_agree, line);
+        std::snprintf(line, sizeof line,
+                      "%s: all %llu number fields of the DEM are those of snprintf with the "
+                      "literal formats%s%s",
+                      name, static_cast<unsigned long long>(r.fields_checked),
+                      r.field_difference.empty() ? "" : "; ", r.field_difference.c_str());
+        verdict(r.field_difference.empty(), line);
         std::snprintf(line, sizeof line,
                       "%s: kelvane2 %.2f x the I/O floor, fresh output (target <= %.0f; over an "
                       "existing output %.2f x; the conversion alone %.2f x, the start alone "

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -347,8 +348,11 @@ TEST(DemFields, EveryFieldOfTheGoldensAgreesWithLibc)
         bytes << in.rdbuf();
         const fixture::DemFieldCheck check = fixture::check_dem_fields(bytes.str());
         EXPECT_EQ(check.first_difference, "");
-        EXPECT_GT(check.real_fields, 13U);
-        EXPECT_GT(check.i6_fields, 146U);
+        // 26 D24.15 and 3 E12.6 in the Type A record, 5 D24.15 in each profile's header.
+        const long profiles = std::strtol(bytes.str().substr(858, 6).c_str(), nullptr, 10);
+        EXPECT_GT(profiles, 0);
+        EXPECT_EQ(check.real_fields, static_cast<std::uint64_t>(29 + 5 * profiles));
+        EXPECT_GT(check.i6_fields, static_cast<std::uint64_t>(4 * profiles + 10));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "dem/fields.h"
@@ -143,18 +142,39 @@ inline DemFieldCheck check_dem_fields(const std::string& dem)
         }
         ++check.i6_fields;
     };
+    // Every "d.<15 or 6 digits>e<sign><digits>" in [from, to).
     const auto check_reals_in = [&](std::size_t from, std::size_t to)
     {
-        static const std::regex d24("[0-9]\\.[0-9]{15}e[+-][0-9]{2,3}");
-        static const std::regex e12("[0-9]\\.[0-9]{6}e[+-][0-9]{2}");
-        const auto first = dem.begin() + static_cast<std::ptrdiff_t>(from);
-        const auto last = dem.begin() + static_cast<std::ptrdiff_t>(to);
-        for (const std::regex* pattern : {&d24, &e12})
+        const auto digit = [&](std::size_t i) { return i < to && dem[i] >= '0' && dem[i] <= '9'; };
+        for (std::size_t i = from; i + 1 < to; ++i)
         {
-            for (std::sregex_iterator m(first, last, *pattern), end; m != end; ++m)
+            if (!digit(i) || dem[i + 1] != '.')
             {
-                const auto end_at = from + static_cast<std::size_t>(m->position(0) + m->length(0));
-                check_real(end_at, pattern == &d24 ? 15 : 6);
+                continue;
+            }
+            std::size_t e = i + 2;
+            while (digit(e))
+            {
+                ++e;
+            }
+            const std::size_t decimals = e - i - 2;
+            if ((decimals != 15 && decimals != 6) || e + 3 >= to || dem[e] != 'e' ||
+                (dem[e + 1] != '+' && dem[e + 1] != '-'))
+            {
+                continue;
+            }
+            // E12.6 fields follow one another without a blank: their exponents are taken as
+            // two digits, those of D24.15 as two or three.
+            const std::size_t most = decimals == 6 ? 2 : 3;
+            std::size_t end = e + 2;
+            while (digit(end) && end - e - 2 < most)
+            {
+                ++end;
+            }
+            if (end - e - 2 >= 2)
+            {
+                check_real(end, static_cast<int>(decimals));
+                i = end - 1;
             }
         }
     };
