@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole runs of the built converter through its dialogue: for each golden transfer the answers
 # are piped in, and the DEM and the console transcript must match the goldens byte for byte.
+# The goldens of a finer z resolution are written by the command line and compared likewise.
 # A run whose DEM goes to /dev/full must report the failure and exit with status 1.
 # Usage: golden.sh <kelvane2> <write_golden_transfers> <golden directory>
 set -euo pipefail
@@ -34,9 +35,23 @@ run() {
 }
 
 first_prefix=
-while read -r name prefix; do
-    [ -n "$first_prefix" ] || first_prefix=$prefix
+while read -r name prefix resolution; do
     before=$failures
+    if [ -n "$resolution" ]; then
+        # A finer z resolution, written by the command line: quiet, so nothing is printed.
+        status=0
+        "$binary" -q -z "$resolution" "t/$prefix" "$name.dem" >"$name.out" 2>&1 || status=$?
+        [ "$status" = 0 ] || fail "$name: exit status $status, expected 0"
+        [ ! -s "$name.out" ] || fail "$name: the quiet run printed: $(head -c 200 "$name.out")"
+        if [ ! -f "$name.dem" ]; then
+            fail "$name: no DEM written"
+        elif ! cmp "$name.dem" "$golden/$name.dem"; then
+            fail "$name: DEM differs from $golden/$name.dem"
+        fi
+        [ "$failures" != "$before" ] || echo "ok: $name"
+        continue
+    fi
+    [ -n "$first_prefix" ] || first_prefix=$prefix
     run "$prefix" "$name.dem" "$name.txt"
     [ "$status" = 0 ] || fail "$name: exit status $status, expected 0"
     if [ ! -f "$name.dem" ]; then

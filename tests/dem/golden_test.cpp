@@ -436,6 +436,7 @@ struct Shows
 const Shows kShows[] = {
     {"bi16_d_30m", false, 1}, {"bi16_r_30m_tall", true, 3}, {"bfp32_r_10m", true, 1},
     {"bi16_r_10m", true, 1},  {"bfp32_r_30m", true, 2},     {"bfp32_3814_10m", false, 1},
+    {"bfp32_r_10m_fine", true, 1},
 };
 
 const Shows& shows(const std::string& name)
@@ -868,6 +869,153 @@ TEST(GoldenFullDisk, DirectRunToDevFullFails)
     // The header echo is whole: the DEM was written and then refused.
     EXPECT_NE(run.console.find("ncols is:  40"), std::string::npos) << run.console;
     EXPECT_EQ(run.console.find(golden::kFullDiskOutput), std::string::npos) << run.console;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DEMs at a finer z resolution: every post is its value cut at the step, read back with the
+// reader above, and everything else is what the whole-unit DEM of the same transfer holds.
+
+// The BFP32 value at row r (north first), column col, in steps, truncated toward zero.
+std::int64_t cell_steps(const golden::GoldenCase& c, std::int32_t r, std::int32_t col,
+                        std::int32_t steps)
+{
+    const std::size_t i = static_cast<std::size_t>(r) * static_cast<std::size_t>(c.grid.cols) +
+                          static_cast<std::size_t>(col);
+    return static_cast<std::int64_t>(std::trunc(static_cast<double>(c.grid.bfp32[i]) * steps));
+}
+
+// Bytes from..to (1-based, inclusive) of unit u, or nothing when the file is shorter.
+std::string unit_text(const Bytes& bytes, std::size_t u, std::size_t from, std::size_t to)
+{
+    const std::size_t at = u * kFramedUnit + from - 1;
+    if (bytes.size() < at + to - from + 1)
+    {
+        return std::string();
+    }
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(at + to - from + 1));
+}
+
+// Checks a DEM written at `steps` per unit against the whole-unit DEM of the same transfer and
+// against the transfer's values.
+void expect_scaled_dem(const golden::GoldenCase& c, const Bytes& scaled, const Bytes& whole,
+                       std::int32_t steps)
+{
+    const DemReader scaled_reader(scaled);
+    const DemReader whole_reader(whole);
+    ASSERT_TRUE(scaled_reader.ok()) << scaled_reader.error();
+    ASSERT_TRUE(whole_reader.ok()) << whole_reader.error();
+    const Dem& s = scaled_reader.dem();
+    const Dem& w = whole_reader.dem();
+    ASSERT_EQ(scaled.size(), whole.size());
+
+    // Type A: the whole-unit record but for the range (739-786) and the z resolution (841-852).
+    EXPECT_EQ(unit_text(scaled, 0, 1, 738), unit_text(whole, 0, 1, 738));
+    EXPECT_EQ(unit_text(scaled, 0, 787, 840), unit_text(whole, 0, 787, 840));
+    EXPECT_EQ(unit_text(scaled, 0, 853, 1026), unit_text(whole, 0, 853, 1026));
+    EXPECT_EQ(s.a.resolution[2], 1.0 / steps);
+    std::int64_t lowest = 9000 * steps;
+    std::int64_t highest = 0;
+    for (std::int32_t r = 0; r < c.grid.rows; ++r)
+    {
+        for (std::int32_t col = 0; col < c.grid.cols; ++col)
+        {
+            if (cell(c, r, col) > -1000)
+            {
+                lowest = std::min(lowest, cell_steps(c, r, col, steps));
+                highest = std::max(highest, cell_steps(c, r, col, steps));
+            }
+        }
+    }
+    EXPECT_EQ(s.a.min_elevation, static_cast<double>(lowest) / steps);
+    EXPECT_EQ(s.a.max_elevation, static_cast<double>(highest) / steps);
+    EXPECT_EQ(s.type_c, w.type_c);
+
+    // Type B: the same profiles, posts and voids; each elevation in steps.
+    ASSERT_EQ(s.profiles.size(), w.profiles.size());
+    const double step = c.grid.spacing;
+    std::size_t with_decimals = 0;
+    std::size_t negatives = 0;
+    std::size_t unit = 1; // the profile's first block
+    for (std::size_t p = 0; p < s.profiles.size(); ++p)
+    {
+        SCOPED_TRACE("profile " + std::to_string(p + 1));
+        const Profile& sp = s.profiles[p];
+        const Profile& wp = w.profiles[p];
+        // Numbers, count, x, y and local datum: 1-96 of the header.
+        EXPECT_EQ(unit_text(scaled, unit, 1, 96), unit_text(whole, unit, 1, 96));
+        unit += sp.blocks;
+        EXPECT_EQ(sp.count, wp.count);
+        EXPECT_EQ(sp.x, wp.x);
+        EXPECT_EQ(sp.y, wp.y);
+        EXPECT_EQ(sp.blocks, wp.blocks);
+        ASSERT_EQ(sp.elevations.size(), wp.elevations.size());
+        const auto col = static_cast<std::int32_t>(p);
+        std::int64_t profile_min = 32767 * std::int64_t{steps};
+        std::int64_t profile_max = 0;
+        for (std::size_t k = 0; k < sp.elevations.size(); ++k)
+        {
+            const std::int32_t written = sp.elevations[k];
+            if (wp.elevations[k] == -32767)
+            {
+                EXPECT_EQ(written, -32767) << "elevation " << k + 1;
+                continue;
+            }
+            const double y = sp.y + static_cast<double>(k) * step;
+            const auto r = static_cast<std::int32_t>((static_cast<double>(c.grid.north_y) - y) / step);
+            const std::int64_t expected = cell_steps(c, r, col, steps);
+            EXPECT_EQ(written, expected) << "row " << r;
+            // Truncated once more to whole units, it is what the whole-unit DEM holds.
+            EXPECT_EQ(written / steps, wp.elevations[k]) << "row " << r;
+            with_decimals += written % steps != 0 ? 1U : 0U;
+            negatives += written < 0 ? 1U : 0U;
+            profile_min = std::min<std::int64_t>(profile_min, written);
+            if (written < 9000 * steps)
+            {
+                profile_max = std::max<std::int64_t>(profile_max, written);
+            }
+        }
+        EXPECT_EQ(sp.min_elevation, static_cast<double>(profile_min) / steps);
+        EXPECT_EQ(sp.max_elevation, static_cast<double>(profile_max) / steps);
+    }
+    EXPECT_GT(with_decimals, 0U);
+    EXPECT_GT(negatives, 0U);
+}
+
+Bytes run_at(const golden::GoldenCase& c, std::int32_t steps)
+{
+    golden::RunOptions options;
+    options.z_steps = steps;
+    const golden::RunResult run = golden::run_direct(fixture::build_transfer(c.plan), options);
+    EXPECT_EQ(run.status, 0) << run.console;
+    return run.dem;
+}
+
+// The run at the golden's resolution writes the golden, and the golden holds every post of
+// its transfer as the value cut at the step.
+TEST(ZResolutionGolden, GoldenHoldsEveryPostCutAtTheStep)
+{
+    for (const golden::ZResolutionGolden& z : golden::kZResolutionGoldens)
+    {
+        SCOPED_TRACE(z.name);
+        const golden::GoldenCase c = golden::case_named(z.base);
+        Bytes scaled;
+        Bytes whole;
+        ASSERT_TRUE(read_golden(std::string(z.name) + ".dem", scaled)) << z.name;
+        ASSERT_TRUE(read_golden(c.name + ".dem", whole)) << c.name;
+        EXPECT_BYTES_EQ(run_at(c, z.steps), scaled);
+        expect_scaled_dem(c, scaled, whole, z.steps);
+    }
+}
+
+// Hundredths, from the same transfer in-process; whole units are the whole-unit golden itself.
+TEST(ZResolutionGolden, HundredthsAndWholeUnits)
+{
+    const golden::GoldenCase c = golden::case_named("bfp32_r_10m_fine");
+    Bytes whole;
+    ASSERT_TRUE(read_golden(c.name + ".dem", whole));
+    EXPECT_BYTES_EQ(run_at(c, 1), whole);
+    expect_scaled_dem(c, run_at(c, 100), whole, 100);
 }
 
 } // namespace

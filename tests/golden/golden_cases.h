@@ -5,6 +5,7 @@
 #include "tests/support/usgs_transfer.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -77,6 +78,8 @@ struct CaseDefinition
     const char* hdat;
     const char* vdat;
     std::vector<std::int16_t> specials; // BI16 only: placed in the middle row's interior cells
+    // BFP32 only: every elevation gets hundredths in place of its quarter metres.
+    bool hundredths = false;
 };
 
 struct GoldenCase
@@ -153,6 +156,21 @@ inline std::vector<CaseDefinition> case_definitions()
          "NAVD",
          {-999, -1000, 9500, 30000, 30001, -1}},
         // Profiles of 147 to 316 elevations: two blocks each.
+        // Hundredths as 10 m transfers carry them, for the DEMs at a finer z resolution too.
+        {"bfp32_r_10m_fine",
+         "7006",
+         Encoding::kBfp32,
+         Cel0Layout::kR,
+         Quad{478230, 4321010, 10, 28, 34, 3, 2, false},
+         -21,
+         2456,
+         5,
+         7006,
+         "13",
+         "NAX",
+         "NGVD",
+         {},
+         true},
         {"bfp32_r_30m",
          "7005",
          Encoding::kBfp32,
@@ -195,6 +213,22 @@ inline void place_specials(fixture::SyntheticGrid& grid, const std::vector<std::
     }
 }
 
+// Gives every elevation of the BFP32 grid a fraction of (37 x cell + 11) mod 100 hundredths on
+// its whole metres below: all hundredths occur, some just below their step as singles and
+// some just above.
+inline void put_hundredths(fixture::SyntheticGrid& grid)
+{
+    for (std::size_t i = 0; i < grid.bfp32.size(); ++i)
+    {
+        const double value = grid.bfp32[i];
+        if (value > -1000.0)
+        {
+            const double hundredths = static_cast<double>((37 * i + 11) % 100);
+            grid.bfp32[i] = static_cast<float>(std::floor(value) + hundredths / 100.0);
+        }
+    }
+}
+
 inline GoldenCase make_case(const CaseDefinition& d)
 {
     fixture::GridOptions options;
@@ -209,6 +243,10 @@ inline GoldenCase make_case(const CaseDefinition& d)
     c.prefix = d.prefix;
     c.grid = fixture::synthetic_grid(options);
     place_specials(c.grid, d.specials);
+    if (d.hundredths)
+    {
+        put_hundredths(c.grid);
+    }
     c.plan.prefix = d.prefix;
     fixture::set_grid(c.plan, c.grid);
     c.plan.encoding = d.encoding;
@@ -246,6 +284,33 @@ inline std::vector<GoldenCase> golden_cases()
     }
     cases.push_back(case_3814());
     return cases;
+}
+
+// A golden DEM that the command line writes at a finer z resolution from a case's transfer:
+// kelvane2 -q -z <resolution> t/<prefix> <name>.dem.
+struct ZResolutionGolden
+{
+    const char* name;
+    const char* base; // the case whose transfer is converted
+    const char* resolution;
+    std::int32_t steps; // per elevation unit
+};
+
+inline const ZResolutionGolden kZResolutionGoldens[] = {
+    {"bfp32_r_10m_fine_z01", "bfp32_r_10m_fine", "0.1", 10},
+};
+
+// The case of that name.
+inline GoldenCase case_named(const std::string& name)
+{
+    for (const CaseDefinition& d : case_definitions())
+    {
+        if (name == d.name)
+        {
+            return make_case(d);
+        }
+    }
+    return GoldenCase{};
 }
 
 // The run whose DEM goes to a full disk: the first case's transfer, output /dev/full.

@@ -23,15 +23,23 @@ cd "$work"
 "$writer" . >cases
 
 first_prefix=
-while read -r name prefix; do
-    [ -n "$first_prefix" ] || first_prefix=$prefix
+while read -r name prefix resolution; do
     status=0
-    printf '\n%s\n%s\n\n' "t/$prefix" "$name.dem" | "$binary" >"$name.txt" || status=$?
+    if [ -n "$resolution" ]; then
+        # A finer z resolution: the command line, quiet, and the DEM alone is the golden.
+        "$binary" -q -z "$resolution" "t/$prefix" "$name.dem" || status=$?
+        files=$name.dem
+    else
+        [ -n "$first_prefix" ] || first_prefix=$prefix
+        printf '\n%s\n%s\n\n' "t/$prefix" "$name.dem" | "$binary" >"$name.txt" || status=$?
+        files="$name.dem $name.txt"
+    fi
     if [ "$status" != 0 ] || [ ! -f "$name.dem" ]; then
         echo "$name: exit status $status; goldens left as they were" >&2
         exit 1
     fi
-    cp "$name.dem" "$name.txt" "$here/"
+    # shellcheck disable=SC2086
+    cp $files "$here/"
     echo "$name: $(stat -c %s "$name.dem") bytes"
 done <cases
 

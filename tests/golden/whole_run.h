@@ -25,6 +25,8 @@ struct RunOptions
     bool output_unwritable = false;
     // Allocations that succeed before every later one fails; negative: no limit.
     long allocations = -1;
+    // Steps of the z resolution per elevation unit (run_direct only).
+    std::int32_t z_steps = 1;
 };
 
 struct RunResult
@@ -107,6 +109,7 @@ inline RunResult run_direct(const fixture::Modules& modules, const RunOptions& o
         run.iref_fileBuffer = name("IREF");
         run.xref_fileBuffer = name("XREF");
         run.output_path = options.output;
+        run.z_steps = options.z_steps;
         run.ContainerFunction();
         result.status = run.run_status;
         result.outcome = run.run_result;

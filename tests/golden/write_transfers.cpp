@@ -1,6 +1,7 @@
 // Writes the golden transfers for the dialogue scripts: write_transfers <directory>.
 // Each case's six modules go to <directory>/t/<prefix><module>.ddf; one line per case,
-// "<name> <prefix>", goes to standard output.
+// "<name> <prefix>", goes to standard output, then "<name> <prefix> <z resolution>" for each
+// golden that the command line writes at a finer z resolution.
 #include "tests/golden/golden_cases.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -33,6 +34,12 @@ int main(int argc, char** argv)
             return 1;
         }
         std::cout << c.name << ' ' << c.prefix << '\n';
+    }
+    // The goldens of a finer z resolution convert those transfers once more.
+    for (const golden::ZResolutionGolden& z : golden::kZResolutionGoldens)
+    {
+        std::cout << z.name << ' ' << golden::case_named(z.base).prefix << ' ' << z.resolution
+                  << '\n';
     }
     return 0;
 }
