@@ -183,6 +183,11 @@ class kelvane4
     bool settle_scaled_array(); // grid/KELVANE7_scaled.cpp
 
     // clang-format off
+    // The Type B record of a profile of scaled_array; WriteTypeBRecord hands over to it.
+    void WriteScaledTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values, float basex_ut, float basey_ut); // dem/KELVANE7_typeb_scaled.cpp
+    // clang-format on
+
+    // clang-format off
     // Records in run_result how the run failed, sets run_status to 1 and, in the
     // dialogue, prints the failure.
     void report_failure(RunResult::Failure what, const std::string& file, const std::string& message, int error_number = 0); // control/KELVANE7.cpp

@@ -38,6 +38,11 @@ char* end_block(char* to)
 void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values,
                                 float basex_ut, float basey_ut)
 {
+    if (scaled_array != nullptr)
+    {
+        WriteScaledTypeBRecord(column_index, number_elevation_values, basex_ut, basey_ut);
+        return;
+    }
     // The profile is grid column column_index - 1 from the last row (south) to the first,
     // gathered straight from raw_array: no turned copy of the grid is kept. The profile's
     // elevation range takes in its elevations only, so one pass gathers the profile, finds the

@@ -962,7 +962,8 @@ void expect_scaled_dem(const golden::GoldenCase& c, const Bytes& scaled, const B
                 continue;
             }
             const double y = sp.y + static_cast<double>(k) * step;
-            const auto r = static_cast<std::int32_t>((static_cast<double>(c.grid.north_y) - y) / step);
+            const auto r =
+                static_cast<std::int32_t>((static_cast<double>(c.grid.north_y) - y) / step);
             const std::int64_t expected = cell_steps(c, r, col, steps);
             EXPECT_EQ(written, expected) << "row " << r;
             // Truncated once more to whole units, it is what the whole-unit DEM holds.

@@ -4,13 +4,17 @@
 #include "dem/z_resolution.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/memory.h"
+#include "sdts/scaled_elevation.h"
 #include "tests/support/byte_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -132,6 +136,119 @@ TEST(ZResolution, TypeAResolutionAndRange)
         expected.replace(840, 12, c.z);
         EXPECT_BYTES_EQ(record, expected);
     }
+}
+
+// One Type B record of a profile in steps (south first), as scaled_array holds it.
+std::string scaled_profile(const std::vector<std::int32_t>& steps_south_first,
+                           std::int32_t steps_per_unit)
+{
+    kelvane4 k{kelvane4::NoRun{}};
+    k.grid_spacing = 1;
+    k.z_steps = steps_per_unit;
+    k.nrows = static_cast<std::int16_t>(steps_south_first.size());
+    k.ncols = 2;
+    k.scaled_array = platform::new_array<std::int32_t*>(static_cast<std::size_t>(k.nrows) + 1);
+    EXPECT_TRUE(k.allocate3(k.scaled_array, k.nrows, k.ncols));
+    for (std::size_t i = 0; i < steps_south_first.size(); ++i)
+    {
+        // Profile 2 is the grid's second column; the first holds what must not be written.
+        std::int32_t* row = k.scaled_array[steps_south_first.size() - 1 - i];
+        row[0] = 777777;
+        row[1] = steps_south_first[i];
+    }
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console;
+    platform::ConsoleGuard console_guard(console);
+    k.outfile1.open("b.dem");
+    k.WriteTypeBRecord(2, k.nrows, 512350.0F, 3920010.0F);
+    k.outfile1.close();
+    EXPECT_EQ(k.run_status, 0) << console.output();
+    const auto* bytes = files.find("b.dem");
+    return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+}
+
+constexpr std::int32_t kVoid = sdts::kScaledVoid;
+
+std::string fields(std::initializer_list<const char*> texts)
+{
+    std::string out;
+    for (const char* t : texts)
+    {
+        out += t;
+    }
+    return out;
+}
+
+// The header keeps the whole-unit layout with the range in units and decimals; every elevation
+// is its integer in steps, an interior void -32767, end voids left out.
+TEST(ZResolution, TypeBProfileInSteps)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t steps;
+        std::vector<std::int32_t> values;
+        const char* header; // 13-18 and 49-144
+        std::string elevations;
+    };
+    const std::string zero = "   0.000000000000000e+00";
+    const Case cases[] = {
+        {"tenths",
+         10,
+         {20983, -126, kVoid, 300009, 89999, 90000},
+         "     6   3.920010000000000e+06   0.000000000000000e+00  -1.260000000000000e+01"
+         "   8.999900000000000e+03",
+         fields({" 20983", "  -126", "-32767", "300009", " 89999", " 90000"})},
+        {"all void",
+         100,
+         {kVoid, kVoid},
+         "     0   3.920010000000000e+06   0.000000000000000e+00   3.276700000000000e+04"
+         "   0.000000000000000e+00",
+         ""},
+        {"voids at the ends",
+         100,
+         {kVoid, 5, kVoid},
+         "     1   3.920020000000000e+06   0.000000000000000e+00   5.000000000000000e-02"
+         "   5.000000000000000e-02",
+         "     5"},
+        {"hundredths below zero",
+         100,
+         {-99999, -1},
+         "     2   3.920010000000000e+06   0.000000000000000e+00  -9.999900000000000e+02"
+         "   0.000000000000000e+00",
+         fields({"-99999", "    -1"})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string record = scaled_profile(c.values, c.steps);
+        ASSERT_EQ(record.size(), 1026U);
+        EXPECT_EQ(at(record, 1, 12), "     1     2");
+        EXPECT_EQ(at(record, 19, 48), "     1   5.123500000000000e+05");
+        EXPECT_EQ(at(record, 13, 18) + at(record, 49, 144), c.header);
+        std::string expected = c.elevations;
+        expected += std::string(146 * 6 - expected.size(), ' ') + "    \r\n";
+        EXPECT_EQ(record.substr(144), expected);
+    }
+}
+
+// Elevations of a profile fill the blocks as in whole units: 146, then 170 a block.
+TEST(ZResolution, TypeBBlocksInSteps)
+{
+    std::vector<std::int32_t> values(317, 999999);
+    values[146] = -99999;
+    const std::string record = scaled_profile(values, 100);
+    ASSERT_EQ(record.size(), 3U * 1026U);
+    EXPECT_EQ(at(record, 13, 18), "   317");
+    // 999999 is 9999.99 units, above the maximum's bound of 9000.
+    EXPECT_EQ(at(record, 97, 144), "  -9.999900000000000e+02   0.000000000000000e+00");
+    EXPECT_EQ(at(record, 145, 150), "999999");
+    EXPECT_EQ(at(record, 1015, 1026), "999999    \r\n");
+    EXPECT_EQ(at(record, 1027, 1032), "-99999");
+    EXPECT_EQ(at(record, 2041, 2052), "999999    \r\n");
+    EXPECT_EQ(at(record, 2053, 2058), "999999");
+    EXPECT_EQ(at(record, 2059, 3078), std::string(1014, ' ') + "    \r\n");
 }
 
 } // namespace

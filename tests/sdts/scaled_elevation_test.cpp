@@ -5,6 +5,7 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "sdts/scaled_elevation.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -294,6 +295,29 @@ TEST(ScaledElevation, OnlyBfp32TakesAFinerResolution)
         EXPECT_EQ(row.k.scaled_array, nullptr);
         EXPECT_EQ(row.console.output(), "");
         EXPECT_TRUE(row.k.settle_scaled_array());
+    }
+}
+
+// Without memory for its grid the run stops with one line, before any value is read, and
+// leaves no grid behind.
+TEST(ScaledElevation, NoMemoryForTheGridIsOneLine)
+{
+    for (const long allowed : {0L, 1L, 2L})
+    {
+        SCOPED_TRACE(allowed);
+        platform::ScriptedConsole console;
+        platform::ConsoleGuard console_guard(console);
+        kelvane4 k{kelvane4::NoRun{}};
+        k.datatype = 'F';
+        k.nrows = 3;
+        k.ncols = 4;
+        k.z_steps = 10;
+        platform::AllocationLimitGuard limit(allowed);
+        EXPECT_FALSE(k.setup_scaled_array());
+        EXPECT_EQ(k.scaled_array, nullptr);
+        EXPECT_EQ(k.run_status, 1);
+        EXPECT_EQ(console.output(), "Not enough memory for the z resolution grid of 3 rows and 4 "
+                                    "columns; no DEM written.\n");
     }
 }
 
