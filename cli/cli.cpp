@@ -11,6 +11,7 @@
 
 #include "cli/transfer.h"
 #include "control/conversion.h"
+#include "dem/z_resolution.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -28,8 +29,8 @@ constexpr const char* kErrorStart = "kelvane2: ";
 constexpr const char* kSeeHelp = " (kelvane2 --help shows the usage)";
 
 const char* const kUsage[] = {
-    "Usage: kelvane2 [-q] INPUT OUTPUT",
-    "       kelvane2 [-q] -d OUTDIR INPUT...",
+    "Usage: kelvane2 [-q] [-z R] INPUT OUTPUT",
+    "       kelvane2 [-q] [-z R] -d OUTDIR INPUT...",
     "       kelvane2",
     "",
     "Converts USGS 7.5-minute DEM SDTS raster transfers to USGS native DEM files.",
@@ -46,6 +47,9 @@ const char* const kUsage[] = {
     "  -d OUTDIR  convert each INPUT to OUTDIR/PREFIX.dem; a failing INPUT does not",
     "             stop the others, and no DEM of the same run is written over",
     "  -q         quiet: no reader messages or header echo (errors are still shown)",
+    "  -z R, --z-resolution R",
+    "             z resolution of the elevations: 1 (whole metres or feet, the default),",
+    "             0.1 or 0.01, which keep the decimals of BFP32 elevations",
     "  --help     show this help and exit",
     "  --version  show the version and exit",
     "  --         end of options",
@@ -58,6 +62,8 @@ struct Options
 {
     bool quiet = false;
     bool batch = false;
+    // Steps of the z resolution per elevation unit; 0 until -z is given.
+    std::int32_t z_steps = 0;
     std::string out_dir;
     std::vector<std::string> operands;
 };
@@ -172,7 +178,7 @@ std::string failure_name(const RunResult& result, const std::string& input)
 // Converts transfer to output (a path, or "-" for standard output); false, with one
 // failure line given, when it did not convert.
 bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
-             bool quiet)
+             const Options& options)
 {
     std::unique_ptr<platform::MemoryFilesGuard> serve_archive;
     if (transfer.memory)
@@ -181,11 +187,12 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
         serve_archive.reset(new platform::MemoryFilesGuard(*transfer.memory,
                                                            platform::MemoryFilesMode::kInputOnly));
     }
-    ConversionConsole console(quiet, input);
+    ConversionConsole console(options.quiet, input);
     RunResult result;
     {
         platform::ConsoleGuard guard(console);
-        result = control::convert(transfer.prefix, output);
+        result = control::convert(transfer.prefix, output,
+                                  options.z_steps == 0 ? dem::kWholeUnits : options.z_steps);
     }
     if (!result.failed())
     {
@@ -210,8 +217,7 @@ int run_single(const Options& options)
         print_failure(input, error);
         return kExitFailed;
     }
-    return convert(input, transfer, options.operands[1], options.quiet) ? kExitConverted
-                                                                        : kExitFailed;
+    return convert(input, transfer, options.operands[1], options) ? kExitConverted : kExitFailed;
 }
 
 int run_batch(const Options& options)
@@ -247,7 +253,7 @@ int run_batch(const Options& options)
                                      " earlier in this run; not written over");
             continue;
         }
-        if (convert(input, transfer, output, options.quiet))
+        if (convert(input, transfer, output, options))
         {
             written.emplace(dem_name, input);
             ++converted;
@@ -256,6 +262,24 @@ int run_batch(const Options& options)
     print_error_line(kErrorStart + std::to_string(converted) + " of " +
                      std::to_string(options.operands.size()) + " transfers converted");
     return converted == options.operands.size() ? kExitConverted : kExitFailed;
+}
+
+// Sets the z resolution that `option` gives as `text`; false, with a usage error, for a text
+// that is not a resolution or a second one.
+bool take_z_resolution(const std::string& option, const std::string& text, Options& options)
+{
+    if (options.z_steps != 0)
+    {
+        print_usage_error(option + ": the z resolution is given more than once");
+        return false;
+    }
+    options.z_steps = dem::steps_for_resolution(text);
+    if (options.z_steps == 0)
+    {
+        print_usage_error(option + ": the z resolution is 1, 0.1 or 0.01, not '" + text + "'");
+        return false;
+    }
+    return true;
 }
 
 // Reads the options and operands of argv into options.
@@ -283,12 +307,30 @@ Parsed parse_options(int argc, char** argv, Options& options)
         {
             return Parsed::kVersion;
         }
+        const std::string z_long = "--z-resolution";
+        if (arg == z_long || arg.compare(0, z_long.size() + 1, z_long + "=") == 0)
+        {
+            // --z-resolution R or --z-resolution=R.
+            const bool joined = arg.size() > z_long.size();
+            if (!joined && i + 1 >= argc)
+            {
+                print_usage_error(z_long + ": needs the z resolution (1, 0.1 or 0.01)");
+                return Parsed::kUsageError;
+            }
+            if (!take_z_resolution(z_long, joined ? arg.substr(z_long.size() + 1) : argv[++i],
+                                   options))
+            {
+                return Parsed::kUsageError;
+            }
+            continue;
+        }
         if (arg.compare(0, 2, "--") == 0)
         {
             print_usage_error(arg + ": unknown option");
             return Parsed::kUsageError;
         }
-        // Short options, which may be run together: -q, -d OUTDIR, -dOUTDIR, -qd OUTDIR.
+        // Short options, which may be run together: -q, -d OUTDIR, -dOUTDIR, -qd OUTDIR,
+        // -z R, -z0.1, -qz R.
         for (std::size_t j = 1; j < arg.size(); ++j)
         {
             const char letter = arg[j];
@@ -300,6 +342,20 @@ Parsed parse_options(int argc, char** argv, Options& options)
             if (letter == 'h')
             {
                 return Parsed::kHelp;
+            }
+            if (letter == 'z')
+            {
+                if (j + 1 == arg.size() && i + 1 >= argc)
+                {
+                    print_usage_error("-z: needs the z resolution (1, 0.1 or 0.01)");
+                    return Parsed::kUsageError;
+                }
+                if (!take_z_resolution("-z", j + 1 < arg.size() ? arg.substr(j + 1) : argv[++i],
+                                       options))
+                {
+                    return Parsed::kUsageError;
+                }
+                break;
             }
             if (letter != 'd')
             {

@@ -7,7 +7,7 @@
 namespace control
 {
 
-RunResult convert(const std::string& prefix, const std::string& output)
+RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps)
 {
     kelvane4 k{kelvane4::NoRun{}};
     platform::InFile probe;
@@ -30,6 +30,7 @@ RunResult convert(const std::string& prefix, const std::string& output)
     }
     probe.close();
     k.output_path = output;
+    k.z_steps = z_steps;
     k.ContainerFunction();
     k.infile1.close();
     k.outfile1.close();

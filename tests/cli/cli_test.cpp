@@ -1,4 +1,5 @@
 // The kelvane2 program run as a user runs it: the dialogue, INPUT OUTPUT, -d OUTDIR INPUT...
+#include "tests/golden/golden_cases.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
@@ -400,8 +401,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         const char* starts;
     };
     const Case cases[] = {
-        {"--help", "Usage: kelvane2 [-q] INPUT OUTPUT\n"},
-        {"-h", "Usage: kelvane2 [-q] INPUT OUTPUT\n"},
+        {"--help", "Usage: kelvane2 [-q] [-z R] INPUT OUTPUT\n"},
+        {"-h", "Usage: kelvane2 [-q] [-z R] INPUT OUTPUT\n"},
         {"--version", "kelvane2 1.1.0\n"},
     };
     for (const auto& c : cases)
@@ -414,7 +415,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
     }
     EXPECT_EQ(run_kelvane({"--version"}).out, "kelvane2 1.1.0\n");
     const std::string help = run_kelvane({"--help"}).out;
-    for (const char* mentioned : {"-d OUTDIR", "-q", "--version", "Exit status"})
+    for (const char* mentioned :
+         {"-d OUTDIR", "-q", "-z R", "--z-resolution R", "0.01", "--version", "Exit status"})
     {
         EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
     }
@@ -438,7 +440,19 @@ TEST(CommandLine, UsageErrorsExitTwoWithOneLine)
          "kelvane2: too many arguments for INPUT OUTPUT (-d OUTDIR takes many "
          "INPUTs)"},
         {{"-x", "a", "b"}, "kelvane2: -x: unknown option"},
-        {{"-qz", "a", "b"}, "kelvane2: -z: unknown option"},
+        {{"-qy", "a", "b"}, "kelvane2: -y: unknown option"},
+        {{"-z"}, "kelvane2: -z: needs the z resolution (1, 0.1 or 0.01)"},
+        {{"-qz"}, "kelvane2: -z: needs the z resolution (1, 0.1 or 0.01)"},
+        {{"--z-resolution"}, "kelvane2: --z-resolution: needs the z resolution (1, 0.1 or 0.01)"},
+        {{"-z", "0.5", "a", "b"}, "kelvane2: -z: the z resolution is 1, 0.1 or 0.01, not '0.5'"},
+        {{"-z0.001", "a", "b"}, "kelvane2: -z: the z resolution is 1, 0.1 or 0.01, not '0.001'"},
+        {{"--z-resolution=.1", "a", "b"},
+         "kelvane2: --z-resolution: the z resolution is 1, 0.1 or 0.01, not '.1'"},
+        {{"--z-resolution", "a", "b"},
+         "kelvane2: --z-resolution: the z resolution is 1, 0.1 or 0.01, not 'a'"},
+        {{"-z", "0.1", "--z-resolution", "0.1", "a", "b"},
+         "kelvane2: --z-resolution: the z resolution is given more than once"},
+        {{"--z-resolutions", "0.1", "a", "b"}, "kelvane2: --z-resolutions: unknown option"},
         {{"--frob", "a", "b"}, "kelvane2: --frob: unknown option"},
         {{"-d"}, "kelvane2: -d: needs the output directory"},
         {{"-d", dir}, "kelvane2: -d: no INPUT to convert"},
@@ -940,6 +954,124 @@ TEST(Batch, OutputDirectoryMustExist)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kelvane2: " + outdir + ": not a directory\n");
     EXPECT_FALSE(fs::exists(outdir));
+}
+
+// --- The z resolution: -z R / --z-resolution R ---
+
+std::vector<std::uint8_t> golden_file(const std::string& name)
+{
+    return read_file(fs::path(KELVANE_SOURCE_DIR) / "tests" / "golden" / name);
+}
+
+// Every way of asking for 0.1 writes the golden at 0.1; 1, asked for or not, writes the
+// whole-unit golden, which the dialogue writes too.
+TEST(ZResolution, EverySpellingGivesTheGolden)
+{
+    fixture::TempDir temp;
+    const golden::GoldenCase c = golden::case_named("bfp32_r_10m_fine");
+    const fs::path dir = temp.file("t");
+    write_fixture(dir, c.plan, FileNames::kLowerCase);
+    const std::string input = (dir / c.prefix).string();
+    const std::vector<std::uint8_t> tenths = golden_file("bfp32_r_10m_fine_z01.dem");
+    const std::vector<std::uint8_t> whole = golden_file("bfp32_r_10m_fine.dem");
+    ASSERT_FALSE(tenths.empty());
+    ASSERT_FALSE(whole.empty());
+    struct Case
+    {
+        std::vector<std::string> options;
+        const std::vector<std::uint8_t>& dem;
+    };
+    const Case cases[] = {
+        {{"-z", "0.1"}, tenths},
+        {{"-z0.1"}, tenths},
+        {{"-qz", "0.1"}, tenths},
+        {{"--z-resolution", "0.1"}, tenths},
+        {{"--z-resolution=0.1"}, tenths},
+        {{}, whole},
+        {{"-z", "1"}, whole},
+        {{"--z-resolution=1"}, whole},
+    };
+    const std::string out = temp.file("out.dem").string();
+    for (const Case& k : cases)
+    {
+        std::vector<std::string> args = k.options;
+        SCOPED_TRACE(args.empty() ? std::string("no option") : args.front());
+        args.push_back("-q");
+        args.push_back(input);
+        args.push_back(out);
+        const RunResult r = run_kelvane(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_BYTES_EQ(read_file(out), k.dem);
+        fs::remove(out);
+    }
+    EXPECT_BYTES_EQ(dialogue_dem(temp.path(), "t/" + c.prefix, "dialogue.dem"), whole);
+}
+
+// A finer resolution is refused with one line for BI16 elevations, and fails with one line
+// when an elevation does not fit its field; neither leaves a DEM. In a batch the others
+// still convert.
+TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
+{
+    fixture::TempDir temp;
+    const fs::path bi16 = temp.file("bi16");
+    write_fixture(bi16, fixture::sample_1107(), FileNames::kUpperCase);
+    // A BFP32 transfer whose highest post is 10000.5 m: 1000050 hundredths.
+    const golden::GoldenCase c = golden::case_named("bfp32_r_10m_fine");
+    fixture::TransferPlan high = c.plan;
+    high.prefix = "3814";
+    const std::size_t middle =
+        static_cast<std::size_t>(high.rows / 2) * static_cast<std::size_t>(high.cols) +
+        static_cast<std::size_t>(high.cols / 2);
+    ASSERT_GT(high.bfp32[middle], -1000.0F);
+    high.bfp32[middle] = 10000.5F;
+    const fs::path tall = temp.file("tall");
+    write_fixture(tall, high, FileNames::kLowerCase);
+    const fs::path fine = temp.file("fine");
+    write_fixture(fine, c.plan, FileNames::kLowerCase);
+
+    const std::string out = temp.file("out.dem").string();
+    struct Case
+    {
+        std::string resolution;
+        std::string input;
+        std::string line; // standard error with -q
+    };
+    const Case cases[] = {
+        {"0.1", (bi16 / "1107").string(),
+         "kelvane2: " + (bi16 / "1107DDSH.DDF").string() +
+             ": z resolution 0.1 needs BFP32 elevations; BI16 elevations are whole units\n"},
+        {"0.01", (bi16 / "1107").string(),
+         "kelvane2: " + (bi16 / "1107DDSH.DDF").string() +
+             ": z resolution 0.01 needs BFP32 elevations; BI16 elevations are whole units\n"},
+        {"0.01", (tall / "3814").string(),
+         "kelvane2: " + (tall / "3814cel0.ddf").string() +
+             ": the largest elevation, 10000.50, does not fit a DEM elevation field at z "
+             "resolution 0.01; z resolution 0.1 fits\n"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.line);
+        const RunResult r = run_kelvane({"-q", "-z", k.resolution, k.input, out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, k.line);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // At 0.1 and in whole units the tall transfer converts.
+    EXPECT_EQ(run_kelvane({"-q", "-z", "0.1", (tall / "3814").string(), out}).status, 0);
+    EXPECT_EQ(run_kelvane({"-q", (bi16 / "1107").string(), out}).status, 0);
+
+    const fs::path dems = temp.file("dems");
+    fs::create_directories(dems);
+    const RunResult batch = run_kelvane({"-q", "-z", "0.1", "-d", dems.string(),
+                                         (bi16 / "1107").string(), (fine / c.prefix).string()});
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.err, "kelvane2: " + (bi16 / "1107DDSH.DDF").string() +
+                             ": z resolution 0.1 needs BFP32 elevations; BI16 elevations are "
+                             "whole units\nkelvane2: 1 of 2 transfers converted\n");
+    EXPECT_FALSE(fs::exists(dems / "1107.dem"));
+    EXPECT_BYTES_EQ(read_file(dems / (c.prefix + ".dem")), golden_file("bfp32_r_10m_fine_z01.dem"));
 }
 
 } // namespace
