@@ -434,8 +434,8 @@ struct Shows
 };
 
 const Shows kShows[] = {
-    {"bi16_d_30m", false, 1}, {"bi16_r_30m_tall", true, 3}, {"bfp32_r_10m", true, 1},
-    {"bi16_r_10m", true, 1},  {"bfp32_r_30m", true, 2},     {"bfp32_3814_10m", false, 1},
+    {"bi16_d_30m", false, 1},      {"bi16_r_30m_tall", true, 3}, {"bfp32_r_10m", true, 1},
+    {"bi16_r_10m", true, 1},       {"bfp32_r_30m", true, 2},     {"bfp32_3814_10m", false, 1},
     {"bfp32_r_10m_fine", true, 1},
 };
 
