@@ -14,7 +14,8 @@
 #include "dem/fields.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/floating.h"
+#include "sdts/floating.h"
+#include "tests/support/memory_files.h"
 
 namespace
 {
@@ -42,9 +43,9 @@ const fixture::TransferPlan& quad_10m_bfp32()
 // The file's bytes one at a time through InFile::get, from memory.
 void BM_InFileGetMemory(benchmark::State& state)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     files.put("bytes", pattern_bytes(kReadBytes));
-    platform::MemoryFilesGuard guard(files);
+    fixture::MemoryFilesGuard guard(files);
     platform::InFile in;
     for (auto _ : state)
     {
@@ -86,9 +87,9 @@ BENCHMARK(BM_InFileGetDisk);
 // kelvane4::ReadOneByte, the primitive every reader uses, until end of file.
 void BM_ReadOneByte(benchmark::State& state)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     files.put("bytes", pattern_bytes(kReadBytes));
-    platform::MemoryFilesGuard guard(files);
+    fixture::MemoryFilesGuard guard(files);
     kelvane4 k{kelvane4::NoRun{}};
     for (auto _ : state)
     {
@@ -124,7 +125,7 @@ void BM_Bfp32Decode(benchmark::State& state)
             k.exponent = k.GetExponent(k.FourBytes);
             k.mantissa = k.GetMantissa(k.FourBytes);
             k.result = k.GetResult(k.mantissa, k.signbit, k.exponent);
-            sum += static_cast<std::int16_t>(platform::truncate_to_int64(k.result, -32767));
+            sum += static_cast<std::int16_t>(sdts::truncate_to_int64(k.result, -32767));
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -137,9 +138,9 @@ void cel0_rows(benchmark::State& state, fixture::Encoding encoding, fixture::Cel
 {
     fixture::TransferPlan plan = bench::quad_transfer(1400, 1050, 10, encoding, layout);
     plan.rows = 64;
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     files.put("cel0", fixture::cel0_module(plan).bytes());
-    platform::MemoryFilesGuard files_guard(files);
+    fixture::MemoryFilesGuard files_guard(files);
     platform::MessageConsole quiet(true);
     platform::ConsoleGuard console_guard(quiet);
     kelvane4 k{kelvane4::NoRun{}};

@@ -180,12 +180,11 @@ std::string failure_name(const RunResult& result, const std::string& input)
 bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
              const Options& options)
 {
-    std::unique_ptr<platform::MemoryFilesGuard> serve_archive;
+    std::unique_ptr<platform::FileStoreGuard> serve_archive;
     if (transfer.memory)
     {
         // The modules come from memory; the DEM still goes to disk.
-        serve_archive.reset(new platform::MemoryFilesGuard(*transfer.memory,
-                                                           platform::MemoryFilesMode::kInputOnly));
+        serve_archive.reset(new platform::FileStoreGuard(*transfer.memory));
     }
     ConversionConsole console(options.quiet, input);
     RunResult result;

@@ -145,7 +145,7 @@ bool locate_in_archive(const std::string& input, Transfer& transfer, std::string
         return false;
     }
     transfer.prefix = *prefixes.begin();
-    transfer.memory.reset(new platform::MemoryFiles);
+    transfer.memory.reset(new ArchiveFiles);
     for (auto& member : members)
     {
         transfer.memory->put(member.name, std::move(member.bytes));
@@ -185,6 +185,17 @@ bool locate_in_directory(const std::string& input, Transfer& transfer, std::stri
 }
 
 } // namespace
+
+void ArchiveFiles::put(const std::string& name, std::vector<std::uint8_t> bytes)
+{
+    files_[name] = std::move(bytes);
+}
+
+const std::vector<std::uint8_t>* ArchiveFiles::find(const std::string& name) const
+{
+    const auto it = files_.find(name);
+    return it == files_.end() ? nullptr : &it->second;
+}
 
 bool locate_transfer(const std::string& input, Transfer& transfer, std::string& error)
 {

@@ -2,21 +2,36 @@
 // modules, a directory holding it, or a tar archive of it.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
 namespace cli
 {
 
+// The module files of an archive, read into memory, under their member names. Installed,
+// the converter reads its modules from here and writes the DEM to disk.
+class ArchiveFiles : public platform::FileStore
+{
+  public:
+    void put(const std::string& name, std::vector<std::uint8_t> bytes);
+    const std::vector<std::uint8_t>* find(const std::string& name) const override;
+
+  private:
+    std::map<std::string, std::vector<std::uint8_t>> files_;
+};
+
 // One transfer found from an INPUT.
 struct Transfer
 {
     // Path and prefix of the modules: the names are prefix + "cel0.ddf" and so on.
     std::string prefix;
-    // The modules of an archive, served from memory; null for modules on disk.
-    std::unique_ptr<platform::MemoryFiles> memory;
+    // The modules of an archive; null for modules on disk.
+    std::unique_ptr<ArchiveFiles> memory;
 };
 
 // Finds the transfer that input names; false with error set to one line when there is none.

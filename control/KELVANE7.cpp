@@ -1,6 +1,7 @@
 // The converter object: starting values, the conversion run in its fixed order, the end.
 // Defines: kelvane4::kelvane4() kelvane4::kelvane4(NoRun) set_starting_values
-//          kelvane4::~kelvane4() report_failure open_output_path ContainerFunction
+//          kelvane4::~kelvane4() report_failure read_failed open_output_path
+//          ContainerFunction
 #include "control/KELVANE7.h"
 
 #include <cstring>
@@ -143,6 +144,17 @@ void kelvane4::report_failure(RunResult::Failure what, const std::string& file,
     }
 }
 
+bool kelvane4::read_failed()
+{
+    if (infile1.read_error() == 0)
+    {
+        return false;
+    }
+    report_failure(RunResult::Failure::kRead, infile1.read_error_name(), "cannot read",
+                   infile1.read_error());
+    return true;
+}
+
 bool kelvane4::open_output_path()
 {
     const bool opened =
@@ -168,6 +180,10 @@ void kelvane4::ContainerFunction()
     datatype = get_datatype();
     get_rows_cols2();
     grid_spacing = get_xy_spacing();
+    if (read_failed())
+    {
+        return;
+    }
     if (nrows > kLargestGridSide || ncols > kLargestGridSide)
     {
         const std::string text = grid_too_large_text(nrows, ncols);
@@ -218,6 +234,10 @@ void kelvane4::ContainerFunction()
         }
         row_index = static_cast<std::int16_t>(row_index + 1);
     }
+    if (read_failed())
+    {
+        return;
+    }
     if (rows_read < nrows)
     {
         platform::print("CEL0 module holds ");
@@ -235,6 +255,10 @@ void kelvane4::ContainerFunction()
     }
     get_UTM_coordinates();
     get_UTM_zone();
+    if (read_failed())
+    {
+        return;
+    }
     if (!process_array())
     {
         report_failure(RunResult::Failure::kMemory, "", no_memory_text(nrows, ncols));

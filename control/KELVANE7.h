@@ -193,6 +193,8 @@ class kelvane4
     void report_failure(RunResult::Failure what, const std::string& file, const std::string& message, int error_number = 0); // control/KELVANE7.cpp
     // Prints run_result's failure as the dialogue words it.
     void print_failure(); // control/KELVANE7_dialogue.cpp
+    // True, with the failure reported, once a read of a module has failed (not ended).
+    bool read_failed(); // control/KELVANE7.cpp
     // clang-format on
     // Opens the command-line output in place of the output prompt; false when it cannot.
     bool open_output_path(); // control/KELVANE7.cpp

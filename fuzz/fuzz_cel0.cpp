@@ -2,6 +2,7 @@
 // them, with the data type and grid size taken from the input's first three bytes.
 #include "fuzz/harness.h"
 #include "fuzz/module_split.h"
+#include "tests/support/memory_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -9,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         return 0;
     }
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     files.put("CEL0", std::vector<std::uint8_t>(data + fuzzing::kCel0HeaderSize, data + size));
     fuzzing::Sandbox sandbox(files);
     kelvane4 k{kelvane4::NoRun{}};

@@ -4,6 +4,7 @@
 
 #include "fuzz/harness.h"
 #include "fuzz/module_split.h"
+#include "tests/support/memory_files.h"
 
 namespace
 {
@@ -23,7 +24,7 @@ std::int64_t extent(std::int16_t count)
 }
 
 // The grid the converter's own LDEF reader finds in these modules.
-bool declared_grid_fits(platform::MemoryFiles& files)
+bool declared_grid_fits(fixture::MemoryFiles& files)
 {
     fuzzing::Sandbox sandbox(files);
     kelvane4 k{kelvane4::NoRun{}};
@@ -68,7 +69,7 @@ bool well_formed_dem(const fuzzing::Bytes& dem)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::vector<fuzzing::Bytes> pieces = fuzzing::split_modules(data, size);
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     for (std::size_t i = 0; i < pieces.size(); ++i)
     {
         files.put(fuzzing::kModuleOrder[i], pieces[i]);

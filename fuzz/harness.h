@@ -10,6 +10,7 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/support/memory_files.h"
 
 namespace fuzzing
 {
@@ -18,10 +19,10 @@ namespace fuzzing
 class Sandbox
 {
   public:
-    explicit Sandbox(platform::MemoryFiles& files) : files_guard_(files), console_guard_(quiet_) {}
+    explicit Sandbox(fixture::MemoryFiles& files) : files_guard_(files), console_guard_(quiet_) {}
 
   private:
-    platform::MemoryFilesGuard files_guard_;
+    fixture::MemoryFilesGuard files_guard_;
     platform::MessageConsole quiet_{true};
     platform::ConsoleGuard console_guard_;
 };
@@ -32,7 +33,7 @@ template <typename Read>
 void run_reader(const std::uint8_t* data, std::size_t size, const char* name,
                 std::string kelvane4::*buffer, Read read)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     files.put(name, std::vector<std::uint8_t>(data, data + size));
     Sandbox sandbox(files);
     kelvane4 k{kelvane4::NoRun{}};

@@ -1,4 +1,4 @@
-// Console on standard input and output, the device hook, and the scripted device.
+// Console on standard input and output, the device hook, and the message device.
 #include "platform/console.h"
 
 #include "platform/format.h"
@@ -120,29 +120,6 @@ ConsoleGuard::ConsoleGuard(ConsoleDevice& device) : previous_(g_device)
 ConsoleGuard::~ConsoleGuard()
 {
     g_device = previous_;
-}
-
-ScriptedConsole::ScriptedConsole(std::string input) : input_(std::move(input)) {}
-
-void ScriptedConsole::write(const char* data, std::size_t size)
-{
-    output_.append(data, size);
-}
-
-void ScriptedConsole::flush() {}
-
-int ScriptedConsole::read_byte()
-{
-    if (next_ >= input_.size())
-    {
-        return -1;
-    }
-    return static_cast<unsigned char>(input_[next_++]);
-}
-
-bool ScriptedConsole::wait_key()
-{
-    return read_byte() >= 0;
 }
 
 MessageConsole::MessageConsole(bool quiet) : quiet_(quiet) {}

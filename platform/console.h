@@ -39,32 +39,6 @@ class ConsoleGuard
     ConsoleDevice* previous_;
 };
 
-// A device that answers from a script and records everything written to it.
-// A key wait consumes one byte of the script, as a key press on a pipe does.
-class ScriptedConsole : public ConsoleDevice
-{
-  public:
-    explicit ScriptedConsole(std::string input = std::string());
-    void write(const char* data, std::size_t size) override;
-    void flush() override;
-    int read_byte() override;
-    bool wait_key() override;
-
-    const std::string& output() const
-    {
-        return output_;
-    }
-    std::size_t input_left() const
-    {
-        return input_.size() - next_;
-    }
-
-  private:
-    std::string input_;
-    std::size_t next_ = 0;
-    std::string output_;
-};
-
 // A device that writes to standard error (or nowhere) and never reads: for runs
 // without a dialogue. Each line goes out in one write call, so the lines of runs that
 // share standard error (xargs -P) never interleave; a last line without a line end

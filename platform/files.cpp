@@ -1,4 +1,4 @@
-// Binary files on POSIX descriptors with 64 KiB blocks, or in an installed memory set.
+// Binary files on POSIX descriptors with 64 KiB blocks, or in an installed file store.
 #include "platform/files.h"
 
 #include <algorithm>
@@ -15,66 +15,33 @@ namespace platform
 namespace
 {
 
-MemoryFiles* g_memory_files = nullptr;
-MemoryFilesMode g_memory_mode = MemoryFilesMode::kInputAndOutput;
-
-// The set OutFile writes into, or null for the disk.
-MemoryFiles* memory_files_for_output()
-{
-    return g_memory_mode == MemoryFilesMode::kInputAndOutput ? g_memory_files : nullptr;
-}
+FileStore* g_file_store = nullptr;
 
 } // namespace
 
-void MemoryFiles::put(const std::string& name, std::vector<std::uint8_t> bytes)
+std::vector<std::uint8_t>* FileStore::create(const std::string&)
 {
-    files_[name] = std::move(bytes);
+    return nullptr;
 }
 
-void MemoryFiles::remove(const std::string& name)
+bool FileStore::writable(const std::string&) const
 {
-    files_.erase(name);
+    return true;
 }
 
-const std::vector<std::uint8_t>* MemoryFiles::find(const std::string& name) const
+FileStoreGuard::FileStoreGuard(FileStore& store) : previous_(g_file_store)
 {
-    const auto it = files_.find(name);
-    return it == files_.end() ? nullptr : &it->second;
+    g_file_store = &store;
 }
 
-std::vector<std::uint8_t>& MemoryFiles::create(const std::string& name)
+FileStoreGuard::~FileStoreGuard()
 {
-    auto& bytes = files_[name];
-    bytes.clear();
-    return bytes;
+    g_file_store = previous_;
 }
 
-void MemoryFiles::set_unwritable(const std::string& name)
+FileStore* installed_file_store()
 {
-    unwritable_.push_back(name);
-}
-
-bool MemoryFiles::unwritable(const std::string& name) const
-{
-    return std::find(unwritable_.begin(), unwritable_.end(), name) != unwritable_.end();
-}
-
-MemoryFilesGuard::MemoryFilesGuard(MemoryFiles& files, MemoryFilesMode mode)
-    : previous_(g_memory_files), previous_mode_(g_memory_mode)
-{
-    g_memory_files = &files;
-    g_memory_mode = mode;
-}
-
-MemoryFilesGuard::~MemoryFilesGuard()
-{
-    g_memory_files = previous_;
-    g_memory_mode = previous_mode_;
-}
-
-MemoryFiles* installed_memory_files()
-{
-    return g_memory_files;
+    return g_file_store;
 }
 
 bool is_directory(const std::string& path)
@@ -141,9 +108,9 @@ bool InFile::open(const char* name)
     close();
     eof_ = false;
     not_regular_ = false;
-    if (g_memory_files != nullptr)
+    if (g_file_store != nullptr)
     {
-        const auto* bytes = g_memory_files->find(name);
+        const auto* bytes = g_file_store->find(name);
         if (bytes == nullptr)
         {
             return false;
@@ -179,6 +146,7 @@ bool InFile::open(const char* name)
     }
     fd_ = fd;
     open_ = true;
+    name_ = name;
     if (!block_)
     {
         block_.reset(new std::uint8_t[kBlockSize]);
@@ -216,7 +184,13 @@ bool InFile::refill()
         {
             continue;
         }
-        // End of file, or a read error (a directory, a device fault): both end the data.
+        // End of file, or a read error (a directory, a device fault): both end the data,
+        // and an error is kept.
+        if (n < 0 && read_error_ == 0)
+        {
+            read_error_ = errno;
+            read_error_name_ = name_;
+        }
         ::close(fd_);
         fd_ = -1;
         return false;
@@ -254,13 +228,15 @@ bool OutFile::open(const char* name)
     failed_ = false;
     error_number_ = 0;
     used_ = 0;
-    MemoryFiles* memory = memory_files_for_output();
-    if (memory != nullptr)
+    if (g_file_store != nullptr)
     {
-        memory_unwritable_ = memory->unwritable(name);
-        memory_ = &memory->create(name);
-        open_ = true;
-        return true;
+        stored_ = g_file_store->create(name);
+        if (stored_ != nullptr)
+        {
+            store_unwritable_ = !g_file_store->writable(name);
+            open_ = true;
+            return true;
+        }
     }
     int fd;
     do
@@ -316,14 +292,14 @@ void OutFile::flush_block()
         // After a failure every later write is skipped, as on a stream in error state.
         return;
     }
-    if (memory_ != nullptr)
+    if (stored_ != nullptr)
     {
-        if (memory_unwritable_)
+        if (store_unwritable_)
         {
             failed_ = true;
             return;
         }
-        memory_->insert(memory_->end(), p, p + left);
+        stored_->insert(stored_->end(), p, p + left);
         return;
     }
     while (left > 0)
@@ -364,8 +340,8 @@ void OutFile::close()
     }
     fd_ = -1;
     owns_fd_ = false;
-    memory_ = nullptr;
-    memory_unwritable_ = false;
+    stored_ = nullptr;
+    store_unwritable_ = false;
     open_ = false;
 }
 

@@ -1,10 +1,9 @@
-// Binary files: a buffered byte reader and a buffered writer with a sticky failure flag,
-// served from disk or, when a memory file set is installed, from memory.
+// Binary files: a buffered byte reader that tells a read error from the end of the file, and
+// a buffered writer with a sticky failure flag; on disk or in an installed file store.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,48 +11,38 @@
 namespace platform
 {
 
-// Files held in memory under their names. While a set is installed (MemoryFilesGuard),
-// InFile opens only files of the set and, unless the guard serves input only, OutFile
-// writes into the set.
-class MemoryFiles
+// Stands in for the disk while installed (FileStoreGuard): InFile opens only the files the
+// store holds, and OutFile writes into the store when the store takes output. The command
+// line serves the modules of an archive this way; tests install stores of their own.
+class FileStore
 {
   public:
-    void put(const std::string& name, std::vector<std::uint8_t> bytes);
-    void remove(const std::string& name);
-    const std::vector<std::uint8_t>* find(const std::string& name) const;
-    std::vector<std::uint8_t>& create(const std::string& name);
-    // Names that writes must fail on, like a full disk.
-    void set_unwritable(const std::string& name);
-    bool unwritable(const std::string& name) const;
-
-  private:
-    std::map<std::string, std::vector<std::uint8_t>> files_;
-    std::vector<std::string> unwritable_;
+    virtual ~FileStore() = default;
+    // The bytes of the file `name`, or null when the store holds none of that name. They
+    // stay in place while the store is installed and the file is not written.
+    virtual const std::vector<std::uint8_t>* find(const std::string& name) const = 0;
+    // The emptied bytes that writes to `name` go into, or null to write `name` on disk.
+    virtual std::vector<std::uint8_t>* create(const std::string& name);
+    // False when the writes to `name`, a file created in the store, are to fail.
+    virtual bool writable(const std::string& name) const;
 };
 
-enum class MemoryFilesMode
-{
-    kInputAndOutput, // InFile and OutFile both use the set
-    kInputOnly       // InFile uses the set, OutFile writes to disk (an archive's modules)
-};
-
-class MemoryFilesGuard
+class FileStoreGuard
 {
   public:
-    explicit MemoryFilesGuard(MemoryFiles& files,
-                              MemoryFilesMode mode = MemoryFilesMode::kInputAndOutput);
-    ~MemoryFilesGuard();
-    MemoryFilesGuard(const MemoryFilesGuard&) = delete;
-    MemoryFilesGuard& operator=(const MemoryFilesGuard&) = delete;
+    explicit FileStoreGuard(FileStore& store);
+    ~FileStoreGuard();
+    FileStoreGuard(const FileStoreGuard&) = delete;
+    FileStoreGuard& operator=(const FileStoreGuard&) = delete;
 
   private:
-    MemoryFiles* previous_;
-    MemoryFilesMode previous_mode_;
+    FileStore* previous_;
 };
 
-MemoryFiles* installed_memory_files();
+// The installed store, or null for the disk.
+FileStore* installed_file_store();
 
-// Paths on disk, whatever memory set is installed.
+// Paths on disk, whatever store is installed.
 
 // True when path names a directory (a link to one counts).
 bool is_directory(const std::string& path);
@@ -113,6 +102,19 @@ class InFile
     }
     // True when no byte is left to read (looks ahead without consuming).
     bool at_end();
+    // errno of the first read that failed since the stream was made, 0 when none did. A
+    // failed read ends the data like the end of the file; unlike the end-of-file flag, the
+    // error stays through later opens, so that a run that reads one file after another
+    // through one stream learns of it when it asks.
+    int read_error() const
+    {
+        return read_error_;
+    }
+    // The name of the file the read error happened in.
+    const std::string& read_error_name() const
+    {
+        return read_error_name_;
+    }
 
   private:
     int refill_and_get();
@@ -124,6 +126,9 @@ class InFile
     bool open_ = false;
     bool eof_ = false;
     bool not_regular_ = false;
+    int read_error_ = 0;
+    std::string name_;
+    std::string read_error_name_;
     std::unique_ptr<std::uint8_t[]> block_;
 };
 
@@ -179,8 +184,8 @@ class OutFile
     bool owns_fd_ = false;
     bool failed_ = false;
     int error_number_ = 0;
-    std::vector<std::uint8_t>* memory_ = nullptr;
-    bool memory_unwritable_ = false;
+    std::vector<std::uint8_t>* stored_ = nullptr;
+    bool store_unwritable_ = false;
     std::size_t used_ = 0;
     std::unique_ptr<std::uint8_t[]> block_;
 };

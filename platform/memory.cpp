@@ -1,9 +1,9 @@
-// Allocation limit for tests; unlimited in normal runs.
+// The allocation hook; unset in normal runs.
 #include "platform/memory.h"
 
 namespace platform
 {
 
-long g_allocations_left = -1;
+AllocationGate g_allocation_gate = nullptr;
 
 } // namespace platform

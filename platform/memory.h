@@ -1,5 +1,5 @@
-// Memory: row allocation that reports failure instead of throwing, with a test hook
-// that makes allocations fail.
+// Memory: row allocation that reports failure instead of throwing, with a hook that tests use
+// to make allocations fail.
 #pragma once
 
 #include <cstddef>
@@ -8,19 +8,16 @@
 namespace platform
 {
 
-// Number of further allocations that succeed before every later one fails;
-// negative means no limit. Tests set it through AllocationLimitGuard.
-extern long g_allocations_left;
+// Asked before each allocation when set: false makes the allocation fail as when memory
+// runs out. Null in normal runs.
+using AllocationGate = bool (*)();
+extern AllocationGate g_allocation_gate;
 
 template <typename T> T* new_array(std::size_t count)
 {
-    if (g_allocations_left == 0)
+    if (g_allocation_gate != nullptr && !g_allocation_gate())
     {
         return nullptr;
-    }
-    if (g_allocations_left > 0)
-    {
-        --g_allocations_left;
     }
     return new (std::nothrow) T[count];
 }
@@ -29,23 +26,5 @@ template <typename T> void delete_array(T* array)
 {
     delete[] array;
 }
-
-class AllocationLimitGuard
-{
-  public:
-    explicit AllocationLimitGuard(long allowed) : previous_(g_allocations_left)
-    {
-        g_allocations_left = allowed;
-    }
-    ~AllocationLimitGuard()
-    {
-        g_allocations_left = previous_;
-    }
-    AllocationLimitGuard(const AllocationLimitGuard&) = delete;
-    AllocationLimitGuard& operator=(const AllocationLimitGuard&) = delete;
-
-  private:
-    long previous_;
-};
 
 } // namespace platform

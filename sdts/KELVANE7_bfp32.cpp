@@ -2,7 +2,7 @@
 // computed arithmetically in extended precision.
 // Defines: GetSignBit GetExponent GetMantissa GetResult
 #include "control/KELVANE7.h"
-#include "platform/floating.h"
+#include "sdts/floating.h"
 
 std::int16_t kelvane4::GetSignBit(std::uint32_t someint)
 {
@@ -23,27 +23,18 @@ long double kelvane4::GetMantissa(std::uint32_t someint)
     if (exponent != -127)
     {
         // 1 + fraction / 2^23: the single with exponent field 127 and this fraction.
-        return static_cast<long double>(platform::float_from_bits(0x3F800000U | fraction));
+        return static_cast<long double>(sdts::float_from_bits(0x3F800000U | fraction));
     }
     // fraction / 2^23: exact, since the fraction has at most 23 significant bits.
     return static_cast<long double>(static_cast<float>(fraction) * 0x1p-23F);
 }
 
-// (p x s) x mantissa with p = 2^exponent and s = (-1)^signbit, in extended precision.
+// (p x s) x mantissa with p = 2^exponent and s = (-1)^signbit, in extended precision, for
+// the sign bit (0 or 1) and the exponent (-127 to 128) of a word. Both factors are exact
+// doubles, so they are built directly.
 long double kelvane4::GetResult(long double mantissa, std::int16_t signbit, std::int16_t exponent)
 {
-    double p;
-    double s;
-    if ((signbit == 0 || signbit == 1) && exponent >= -1022 && exponent <= 1023)
-    {
-        // Both factors are exact here, so building them directly gives the library's powers.
-        p = platform::power_of_two(exponent);
-        s = signbit == 0 ? 1.0 : -1.0;
-    }
-    else
-    {
-        p = platform::power(2.0, exponent);
-        s = platform::power(-1.0, signbit);
-    }
+    const double p = sdts::power_of_two(exponent);
+    const double s = signbit == 0 ? 1.0 : -1.0;
     return static_cast<long double>(p * s) * mantissa;
 }

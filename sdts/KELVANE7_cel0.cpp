@@ -3,8 +3,8 @@
 // Defines: get_data report_value_counts
 #include "control/KELVANE7.h"
 #include "platform/console.h"
-#include "platform/floating.h"
 #include "sdts/bfp32_elevation.h"
+#include "sdts/floating.h"
 #include "sdts/iso8211.h"
 #include "sdts/scaled_elevation.h"
 

@@ -7,8 +7,8 @@
 
 #include "control/KELVANE7.h"
 #include "platform/console.h"
-#include "platform/floating.h"
 #include "platform/numtext.h"
+#include "sdts/floating.h"
 #include "sdts/iso8211.h"
 
 namespace
@@ -100,8 +100,8 @@ void place_on_posts(kelvane4& k, double west_easting, double nw_northing, double
         return;
     }
     // Adding +0.0 turns a -0.0 from ceil into 0.0.
-    k.basex_float = platform::narrow_to_float(west + 0.0);
-    k.basey_float = platform::narrow_to_float(south + 0.0);
+    k.basex_float = sdts::narrow_to_float(west + 0.0);
+    k.basey_float = sdts::narrow_to_float(south + 0.0);
 }
 
 } // namespace
@@ -137,7 +137,7 @@ void kelvane4::get_UTM_coordinates()
             }
         }
         texts[n] = platform::text_to_double(ddr_length.c_str());
-        values[n] = platform::narrow_to_float(texts[n]);
+        values[n] = sdts::narrow_to_float(texts[n]);
     }
     a11swx = values[0];
     a11swy = values[1];
@@ -158,7 +158,7 @@ void kelvane4::get_UTM_coordinates()
     // Westernmost easting and southernmost northing: a south edge that rises toward
     // the east puts the north-west corner farthest west.
     const bool north_west_is_west =
-        platform::truncate_to_int32(a11swy) < platform::truncate_to_int32(a11sey);
+        sdts::truncate_to_int32(a11swy) < sdts::truncate_to_int32(a11sey);
     if (north_west_is_west)
     {
         basex_float = a11nwx;

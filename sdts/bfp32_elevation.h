@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/floating.h"
+#include "sdts/floating.h"
 
 namespace sdts
 {
@@ -24,7 +24,7 @@ inline bool decodes_as_single(std::uint32_t word)
 inline std::int16_t single_elevation(std::uint32_t word)
 {
     return static_cast<std::int16_t>(
-        platform::truncate_to_int64(platform::float_from_bits(word), kUnrepresentable));
+        sdts::truncate_to_int64(sdts::float_from_bits(word), kUnrepresentable));
 }
 
 // The elevation of `word` whose decoded value is `result`: the result truncated toward zero,
@@ -33,7 +33,7 @@ inline std::int16_t bfp32_elevation(std::uint32_t word, long double result)
 {
     return decodes_as_single(word)
                ? single_elevation(word)
-               : static_cast<std::int16_t>(platform::truncate_to_int64(result, kUnrepresentable));
+               : static_cast<std::int16_t>(sdts::truncate_to_int64(result, kUnrepresentable));
 }
 
 } // namespace sdts

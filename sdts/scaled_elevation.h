@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/floating.h"
+#include "sdts/floating.h"
 
 namespace sdts
 {
@@ -35,7 +35,7 @@ inline std::int32_t steps_from_product(long double product)
 inline std::int32_t scaled_single(std::uint32_t word, std::int32_t steps_per_unit)
 {
     const double product =
-        static_cast<double>(platform::float_from_bits(word)) * static_cast<double>(steps_per_unit);
+        static_cast<double>(sdts::float_from_bits(word)) * static_cast<double>(steps_per_unit);
     return steps_from_product(static_cast<long double>(product));
 }
 

@@ -40,5 +40,20 @@ if [ -n "$outside" ]; then
     echo "I/O headers outside platform/: $outside"
     status=1
 fi
-[ $status -eq 0 ] && echo "layout: every member in its file, I/O only in platform/"
+
+# Every source file is built: the build lists its sources one by one, so a file left out of
+# the lists would be left out silently (a test file) or show only as a link error.
+for f in $(git ls-files 'cli/*.cpp' 'control/*.cpp' 'sdts/*.cpp' 'grid/*.cpp' 'dem/*.cpp' \
+    'shade/*.cpp' 'platform/*.cpp' 'tests/*.cpp'); do
+    case "$f" in
+        tests/*) list=tests/CMakeLists.txt rel=${f#tests/} ;;
+        *) list=CMakeLists.txt rel=$f ;;
+    esac
+    if ! grep -qE "(^|[[:space:]/])${rel//./\\.}([[:space:])]|\$)" "$list"; then
+        echo "$f is not listed in $list"
+        status=1
+    fi
+done
+
+[ $status -eq 0 ] && echo "layout: every member in its file, I/O only in platform/, every source built"
 exit $status

@@ -265,6 +265,31 @@ const BinaryCase kBinaryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Answers, BinaryDialogue, ::testing::ValuesIn(kBinaryCases), CaseName());
 
+// A module that opens but cannot be read (a directory where the CEL0 file belongs reads with
+// EISDIR) fails the run with a line naming it, where a read error once passed for the end of
+// the file and gave a DEM of void rows.
+TEST(BinaryDialogueReadError, AModuleThatCannotBeReadFailsTheRun)
+{
+    fixture::TempDir dir;
+    const std::filesystem::path work = dir.file("work");
+    std::filesystem::create_directories(work);
+    ASSERT_TRUE(fixture::write_transfer(work, "1107",
+                                        fixture::build_transfer(fixture::sample_1107()),
+                                        fixture::FileNames::kUpperCase));
+    std::filesystem::remove(work / "1107CEL0.DDF");
+    std::filesystem::create_directories(work / "1107CEL0.DDF");
+
+    const BinaryRun run = run_binary(work, dir.path(), "k1107\nout.dem\nk", Input::kFile);
+
+    ASSERT_FALSE(run.hung) << "no end within " << kWatchdogSeconds << " s";
+    EXPECT_EQ(run.exit_status, 1);
+    const std::string end =
+        "Cannot read 1107CEL0.DDF: Is a directory; no DEM written.\n" + kClosing;
+    ASSERT_GE(run.out.size(), end.size()) << run.out;
+    EXPECT_BYTES_EQ(run.out.substr(run.out.size() - end.size()), end);
+    EXPECT_FALSE(std::filesystem::exists(work / "out.dem"));
+}
+
 // The sample shipped in sample/, answered as the README says: from the repository root, the
 // prefix sample/1107. The DEM goes to a short absolute path so the answer fits 39 characters
 // wherever the repository lies, and nothing is written into the tree.

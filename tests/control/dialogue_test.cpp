@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "tests/control/transcript.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -51,7 +53,7 @@ bool contains(const std::vector<std::string>& keys, const char* key)
 }
 
 // Six empty module files under prefix, lower-case suffixes, leaving out those in `missing`.
-void put_modules(platform::MemoryFiles& files, const std::string& prefix,
+void put_modules(fixture::MemoryFiles& files, const std::string& prefix,
                  const std::vector<std::string>& missing = {})
 {
     for (const Module& m : kModules)
@@ -63,7 +65,7 @@ void put_modules(platform::MemoryFiles& files, const std::string& prefix,
     }
 }
 
-void put_transfer(platform::MemoryFiles& files, const std::string& prefix,
+void put_transfer(fixture::MemoryFiles& files, const std::string& prefix,
                   const fixture::Modules& modules)
 {
     for (const Module& m : kModules)
@@ -142,7 +144,7 @@ TEST(Banner, PrintsEveryLineThenTakesExactlyOneKey)
     for (const KeyCase& c : cases)
     {
         SCOPED_TRACE(c.script);
-        platform::ScriptedConsole console(c.script);
+        fixture::ScriptedConsole console(c.script);
         platform::ConsoleGuard guard(console);
         kelvane4 k{kelvane4::NoRun{}};
         k.Write_Banner();
@@ -156,10 +158,10 @@ TEST(Banner, PrintsEveryLineThenTakesExactlyOneKey)
 
 TEST(ModulePrompt, BuildsAndOpensTheSixNamesFromTheAnswer)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_modules(files, "data/1107");
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console("data/1107\nnext\n");
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console("data/1107\nnext\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -198,11 +200,11 @@ class ModulePromptMissing : public ::testing::TestWithParam<MissingCase>
 TEST_P(ModulePromptMissing, NamesTheFirstMissingModuleAndAsksAgain)
 {
     const MissingCase& c = GetParam();
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_modules(files, "bad/1107", c.missing);
     put_modules(files, "good/1107");
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console("bad/1107\ngood/1107\n");
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console("bad/1107\ngood/1107\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -237,11 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Modules, ModulePromptMissing, ::testing::ValuesIn(kMiss
 
 TEST(ModulePrompt, EveryFailedAnswerGetsItsMessageAndTheWholePrompt)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_modules(files, "good/1107");
     put_modules(files, "half/1107", {"SPDM", "DDSH", "IREF", "XREF"});
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console("\nx/1107\nhalf/1107\ngood/1107\n");
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console("\nx/1107\nhalf/1107\ngood/1107\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -275,7 +277,7 @@ class ModulePromptUpperCase : public ::testing::TestWithParam<CaseFallbackCase>
 TEST_P(ModulePromptUpperCase, OpensUpperCaseFilesAndNamesLowerCaseOnes)
 {
     const CaseFallbackCase& c = GetParam();
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     for (const Module& m : kModules)
     {
         if (!contains(c.absent, m.key))
@@ -284,8 +286,8 @@ TEST_P(ModulePromptUpperCase, OpensUpperCaseFilesAndNamesLowerCaseOnes)
         }
     }
     put_modules(files, "good/1107");
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console("t/1107\ngood/1107\n");
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console("t/1107\ngood/1107\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -336,7 +338,7 @@ TEST(ModulePrompt, EmptyAnswerOpensTheBareNamesInTheWorkingDirectory)
         touch(dir.file(m.lower));
     }
     WorkingDirectory cwd(dir.path());
-    platform::ScriptedConsole console("\n");
+    fixture::ScriptedConsole console("\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -378,7 +380,7 @@ TEST_P(ModulePromptPrefixLength, KeepsAtMost39CharactersAndOpensTheLongNames)
         touch(dir.file(c.prefix + m.lower));
     }
     WorkingDirectory cwd(dir.path());
-    platform::ScriptedConsole console(c.typed + "\nnext\n");
+    fixture::ScriptedConsole console(c.typed + "\nnext\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -433,10 +435,10 @@ TEST_P(ModulePromptRemainder, DropsTheWholeRestOfTheLine)
     const RemainderCase& c = GetParam();
     const std::string first39 = "abcdefghijklmnopqrstuvwxyz0123456789ABC";
     ASSERT_EQ(first39.size(), 39U);
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_modules(files, "good");
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console(first39 + c.beyond + "\ngood\n");
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console(first39 + c.beyond + "\ngood\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -464,10 +466,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, ModulePromptRemainder, ::testing::ValuesIn(kRe
 // Answer files written on Windows end each line in CR LF: the CR is no part of the name.
 TEST(ModulePrompt, CrLfAnswersOpenTheModules)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_modules(files, "data/1107");
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console("data/1107\r\nnext\r\n");
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console("data/1107\r\nnext\r\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -539,10 +541,10 @@ TEST(ModulePrompt, ModulesThatAreNoRegularFilesCannotBeOpened)
 // dialogue or send escape sequences to the terminal.
 TEST(ModulePrompt, FailureMessageEscapesTheName)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_modules(files, "good");
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console("a\x1b[2J\tb\x01\ngood\n");
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console("a\x1b[2J\tb\x01\ngood\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -571,9 +573,9 @@ class ModulePromptInputEnds : public ::testing::TestWithParam<EndedCase>
 TEST_P(ModulePromptInputEnds, SaysSoOnceAndFailsTheRun)
 {
     const EndedCase& c = GetParam();
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console(c.script);
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console(c.script);
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -599,10 +601,10 @@ INSTANTIATE_TEST_SUITE_P(Input, ModulePromptInputEnds, ::testing::ValuesIn(kModu
 
 TEST(ModulePrompt, LastAnswerWithoutLineEndIsStillAnAnswer)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_modules(files, "1107");
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console("1107");
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console("1107");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -620,7 +622,7 @@ TEST(OutputPrompt, CreatesTheNamedFileAndLeavesItOpen)
 {
     fixture::TempDir dir;
     WorkingDirectory cwd(dir.path());
-    platform::ScriptedConsole console("out.dem\nnext\n");
+    fixture::ScriptedConsole console("out.dem\nnext\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -642,7 +644,7 @@ TEST(OutputPrompt, EmptiesAnExistingFile)
         old << std::string(5000, 'x');
     }
     WorkingDirectory cwd(dir.path());
-    platform::ScriptedConsole console("out.dem\n");
+    fixture::ScriptedConsole console("out.dem\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -659,7 +661,7 @@ TEST(OutputPrompt, Answer40LosesItsLastCharacter)
     WorkingDirectory cwd(dir.path());
     const std::string name39 = "o2345678901234567890123456789012345.dem";
     ASSERT_EQ(name39.size(), 39U);
-    platform::ScriptedConsole console(name39 + "X\n");
+    fixture::ScriptedConsole console(name39 + "X\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -695,7 +697,7 @@ TEST(OutputPrompt, LongAndCrLfAnswersNameNoOtherFile)
         SCOPED_TRACE(c.name);
         fixture::TempDir dir;
         WorkingDirectory cwd(dir.path());
-        platform::ScriptedConsole console(c.script);
+        fixture::ScriptedConsole console(c.script);
         platform::ConsoleGuard guard(console);
         kelvane4 k{kelvane4::NoRun{}};
 
@@ -721,7 +723,7 @@ TEST_P(OutputPromptUncreatable, RepeatsThePromptUntilTheFileOpens)
     touch(dir.file("afile"));
     std::filesystem::create_directories(dir.file("adir"));
     WorkingDirectory cwd(dir.path());
-    platform::ScriptedConsole console(bad + "\nout.dem\n");
+    fixture::ScriptedConsole console(bad + "\nout.dem\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 
@@ -748,7 +750,7 @@ TEST(OutputPrompt, InputEndingAtThePromptFailsTheRun)
         SCOPED_TRACE(c.name);
         fixture::TempDir dir;
         WorkingDirectory cwd(dir.path());
-        platform::ScriptedConsole console(c.script);
+        fixture::ScriptedConsole console(c.script);
         platform::ConsoleGuard guard(console);
         kelvane4 k{kelvane4::NoRun{}};
 
@@ -775,7 +777,7 @@ struct DialogueRun
 
 DialogueRun run_dialogue(const std::string& script)
 {
-    platform::ScriptedConsole console(script);
+    fixture::ScriptedConsole console(script);
     platform::ConsoleGuard guard(console);
     DialogueRun run;
     {
@@ -811,9 +813,9 @@ TEST(DialogueRun, SampleFixtureHasTheRangeTheTranscriptStates)
 
 TEST(DialogueRun, SampleRunPrintsBannerPromptsAndClosingLinesExactly)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
-    platform::MemoryFilesGuard files_guard(files);
+    fixture::MemoryFilesGuard files_guard(files);
 
     const DialogueRun run = run_dialogue("k1107\nout.dem\nk");
 
@@ -831,9 +833,9 @@ TEST(DialogueRun, SampleRunPrintsBannerPromptsAndClosingLinesExactly)
 TEST(DialogueRun, FailedAnswersRepeatOnlyTheirOwnPrompt)
 {
     fixture::TempDir dir;
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
-    platform::MemoryFilesGuard files_guard(files, platform::MemoryFilesMode::kInputOnly);
+    fixture::MemoryFilesGuard files_guard(files, fixture::MemoryFilesMode::kInputOnly);
     WorkingDirectory cwd(dir.path());
 
     const DialogueRun run = run_dialogue("k1108\n1107\nmissing/out.dem\nout.dem\nk");
@@ -855,9 +857,9 @@ TEST(DialogueRun, ExistingOutputFileIsReplacedWhole)
         std::ofstream old(dir.file("out.dem"), std::ios::binary);
         old << std::string(2 * kSampleDemSize, '#');
     }
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
-    platform::MemoryFilesGuard files_guard(files, platform::MemoryFilesMode::kInputOnly);
+    fixture::MemoryFilesGuard files_guard(files, fixture::MemoryFilesMode::kInputOnly);
     WorkingDirectory cwd(dir.path());
 
     const DialogueRun run = run_dialogue("k1107\nout.dem\nk");
@@ -892,9 +894,9 @@ TEST_P(DialogueRunInputEnds, EndsTheRunAtThatPrompt)
 {
     const RunEndedCase& c = GetParam();
     fixture::TempDir dir;
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
-    platform::MemoryFilesGuard files_guard(files, platform::MemoryFilesMode::kInputOnly);
+    fixture::MemoryFilesGuard files_guard(files, fixture::MemoryFilesMode::kInputOnly);
     WorkingDirectory cwd(dir.path());
 
     const DialogueRun run = run_dialogue(c.script);

@@ -4,8 +4,11 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/iso8211_builder.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +98,7 @@ struct RunResult
 RunResult run_modules(const fixture::Modules& modules, bool dem_unwritable = false,
                       const std::string& script = "k1107\nout.dem\nk")
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     const char* const suffixes[] = {"cel0.ddf", "ldef.ddf", "spdm.ddf",
                                     "ddsh.ddf", "iref.ddf", "xref.ddf"};
     for (std::size_t i = 0; i < fixture::kModuleNames.size(); ++i)
@@ -106,8 +109,8 @@ RunResult run_modules(const fixture::Modules& modules, bool dem_unwritable = fal
     {
         files.set_unwritable("out.dem");
     }
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console(script);
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console(script);
     platform::ConsoleGuard guard(console);
     RunResult run;
     {
@@ -670,7 +673,7 @@ TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
     const fixture::Modules modules = fixture::build_transfer(small_transfer(5, 4));
     RunResult run;
     {
-        platform::AllocationLimitGuard limit(c.allowed);
+        fixture::AllocationLimitGuard limit(c.allowed);
         run = run_modules(modules, false, "k1107\nk");
     }
 
@@ -727,7 +730,7 @@ TEST(RunEnd, GridLargerThan4096IsRefusedBeforeAnyAllocation)
         RunResult run;
         {
             // Not one allocation may be made for a refused grid.
-            platform::AllocationLimitGuard limit(*c.line == '\0' ? -1 : 0);
+            fixture::AllocationLimitGuard limit(*c.line == '\0' ? -1 : 0);
             run = run_modules(modules);
         }
         if (*c.line == '\0')

@@ -21,6 +21,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/field_oracle.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 
 namespace
 {
@@ -199,10 +201,10 @@ TEST(DemFields, AFieldThatDoesNotFitFailsTheRun)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.dialogue ? "dialogue" : "command line");
-        platform::ScriptedConsole console;
+        fixture::ScriptedConsole console;
         platform::ConsoleGuard console_guard(console);
-        platform::MemoryFiles files;
-        platform::MemoryFilesGuard files_guard(files);
+        fixture::MemoryFiles files;
+        fixture::MemoryFilesGuard files_guard(files);
         kelvane4 k{kelvane4::NoRun{}};
         k.dialogue = c.dialogue;
         std::strcpy(k.outfileBuffer, "out.dem");

@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +61,9 @@ Written write_type_a(const HeaderValues& v)
     std::strncpy(k.vertical_datum, v.vertical, sizeof k.vertical_datum - 1);
     std::strncpy(k.elevation_unit, v.unit, sizeof k.elevation_unit - 1);
 
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console;
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console;
     platform::ConsoleGuard console_guard(console);
     k.outfile1.open("a.dem");
     k.WriteTypeAHeader(k.outfile1);

@@ -5,6 +5,7 @@
 #include "platform/memory.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/memory_files.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,8 @@ std::string write_profile(const std::vector<std::int16_t>& elevations, std::int1
     {
         k.raw_array[elevations.size() - 1 - i][column - 1] = elevations[i];
     }
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard guard(files);
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard guard(files);
     k.outfile1.open("profile.dem");
     k.WriteTypeBRecord(column, k.nrows, basex, basey);
     k.outfile1.close();

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/memory_files.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@ std::string write_type_c(const std::function<void(kelvane4&)>& prepare)
 {
     kelvane4 k{kelvane4::NoRun{}};
     prepare(k);
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard guard(files);
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard guard(files);
     k.outfile1.open("c.dem");
     k.WriteTypeCRecord();
     k.outfile1.close();

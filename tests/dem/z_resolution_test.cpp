@@ -7,6 +7,8 @@
 #include "platform/memory.h"
 #include "sdts/scaled_elevation.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 
 #include <gtest/gtest.h>
 
@@ -85,9 +87,9 @@ std::string type_a(std::int32_t steps, std::int32_t min_steps, std::int32_t max_
     k.z_steps = steps;
     k.scaled_min_elevation = min_steps;
     k.scaled_max_elevation = max_steps;
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console;
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console;
     platform::ConsoleGuard console_guard(console);
     k.outfile1.open("a.dem");
     k.WriteTypeAHeader(k.outfile1);

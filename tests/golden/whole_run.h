@@ -7,6 +7,9 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/golden/golden_cases.h"
+#include "tests/support/allocation_limit.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <cstdint>
@@ -40,7 +43,7 @@ struct RunResult
 };
 
 // The six modules under the names that prefix + the lower-case suffixes give.
-inline void put_modules(platform::MemoryFiles& files, const std::string& prefix,
+inline void put_modules(fixture::MemoryFiles& files, const std::string& prefix,
                         const fixture::Modules& modules)
 {
     for (const auto& [module, bytes] : modules)
@@ -54,20 +57,20 @@ inline void put_modules(platform::MemoryFiles& files, const std::string& prefix,
 inline RunResult run_dialogue(const fixture::Modules& modules, const std::string& prefix,
                               const RunOptions& options = {})
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_modules(files, typed_prefix(prefix), modules);
     if (options.output_unwritable)
     {
         files.set_unwritable(options.output);
     }
     RunResult result;
-    platform::ScriptedConsole console(dialogue_input(prefix, options.output));
+    fixture::ScriptedConsole console(dialogue_input(prefix, options.output));
     {
-        platform::MemoryFilesGuard files_guard(
-            files, options.output_to_disk ? platform::MemoryFilesMode::kInputOnly
-                                          : platform::MemoryFilesMode::kInputAndOutput);
+        fixture::MemoryFilesGuard files_guard(
+            files, options.output_to_disk ? fixture::MemoryFilesMode::kInputOnly
+                                          : fixture::MemoryFilesMode::kInputAndOutput);
         platform::ConsoleGuard console_guard(console);
-        platform::AllocationLimitGuard limit(options.allocations);
+        fixture::AllocationLimitGuard limit(options.allocations);
         kelvane4 run;
         result.status = run.run_status;
         result.outcome = run.run_result;
@@ -85,20 +88,20 @@ inline RunResult run_dialogue(const fixture::Modules& modules, const std::string
 inline RunResult run_direct(const fixture::Modules& modules, const RunOptions& options = {})
 {
     const std::string prefix = "d/0000";
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     put_modules(files, prefix, modules);
     if (options.output_unwritable)
     {
         files.set_unwritable(options.output);
     }
     RunResult result;
-    platform::ScriptedConsole console;
+    fixture::ScriptedConsole console;
     {
-        platform::MemoryFilesGuard files_guard(
-            files, options.output_to_disk ? platform::MemoryFilesMode::kInputOnly
-                                          : platform::MemoryFilesMode::kInputAndOutput);
+        fixture::MemoryFilesGuard files_guard(
+            files, options.output_to_disk ? fixture::MemoryFilesMode::kInputOnly
+                                          : fixture::MemoryFilesMode::kInputAndOutput);
         platform::ConsoleGuard console_guard(console);
-        platform::AllocationLimitGuard limit(options.allocations);
+        fixture::AllocationLimitGuard limit(options.allocations);
         kelvane4 run{kelvane4::NoRun{}};
         const auto name = [&prefix](const char* module)
         { return fixture::module_file_name(prefix, module, fixture::FileNames::kLowerCase); };

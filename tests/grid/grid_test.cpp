@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/golden/whole_run.h"
+#include "tests/support/allocation_limit.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -212,12 +214,12 @@ TEST(GridMemory, EveryFailingAllocationGivesOneLine)
     for (long allowed = 0; allowed < kAllocationsFor2By3; ++allowed)
     {
         SCOPED_TRACE(std::to_string(allowed) + " allocations allowed");
-        platform::ScriptedConsole console;
+        fixture::ScriptedConsole console;
         platform::ConsoleGuard console_guard(console);
         kelvane4 k{kelvane4::NoRun{}};
         bool turned = true;
         {
-            platform::AllocationLimitGuard limit(allowed);
+            fixture::AllocationLimitGuard limit(allowed);
             turned = turn(k, 2, 3, {1, 2, 3, 4, 5, 6});
         }
         EXPECT_FALSE(turned);
@@ -228,10 +230,10 @@ TEST(GridMemory, EveryFailingAllocationGivesOneLine)
 
 TEST(GridMemory, EnoughAllocationsTurnTheGrid)
 {
-    platform::ScriptedConsole console;
+    fixture::ScriptedConsole console;
     platform::ConsoleGuard console_guard(console);
     kelvane4 k{kelvane4::NoRun{}};
-    platform::AllocationLimitGuard limit(kAllocationsFor2By3);
+    fixture::AllocationLimitGuard limit(kAllocationsFor2By3);
     ASSERT_TRUE(turn(k, 2, 3, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(k.run_status, 0);
     EXPECT_EQ(console.output(), "");

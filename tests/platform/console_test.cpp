@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "tests/support/scripted_console.h"
 
 namespace
 {
@@ -88,7 +89,7 @@ TEST(Console, LineRead)
     for (const auto& c : kLines)
     {
         SCOPED_TRACE(c.name);
-        platform::ScriptedConsole device(c.input);
+        fixture::ScriptedConsole device(c.input);
         platform::ConsoleGuard guard(device);
         for (std::size_t i = 0; i < c.answers.size(); ++i)
         {
@@ -124,7 +125,7 @@ TEST(Console, NamesArePrintedWithControlCharactersEscaped)
     {
         SCOPED_TRACE(c.printed);
         EXPECT_EQ(platform::escaped_name(c.name), c.printed);
-        platform::ScriptedConsole device;
+        fixture::ScriptedConsole device;
         platform::ConsoleGuard guard(device);
         platform::print_name(c.name);
         EXPECT_EQ(device.output(), c.printed);
@@ -148,7 +149,7 @@ TEST(Console, KeyWaitTakesOneByteAndReturnsAtEndOfInput)
     for (const auto& c : kKeys)
     {
         SCOPED_TRACE(std::string("input \"") + c.input + "\", waits " + c.results);
-        platform::ScriptedConsole device(c.input);
+        fixture::ScriptedConsole device(c.input);
         platform::ConsoleGuard guard(device);
         for (const char* r = c.results; *r != '\0'; ++r)
         {
@@ -162,14 +163,14 @@ TEST(Console, KeyWaitAfterALineRead)
 {
     {
         // The line read takes its line end: the closing key wait meets the end of input.
-        platform::ScriptedConsole device("out.dem\n");
+        fixture::ScriptedConsole device("out.dem\n");
         platform::ConsoleGuard guard(device);
         EXPECT_EQ(answer_prompt().text, "out.dem");
         EXPECT_FALSE(platform::wait_key());
     }
     {
         // A following key stays for the key wait.
-        platform::ScriptedConsole device("out.dem\r\nk");
+        fixture::ScriptedConsole device("out.dem\r\nk");
         platform::ConsoleGuard guard(device);
         answer_prompt();
         EXPECT_TRUE(platform::wait_key());
@@ -204,7 +205,7 @@ TEST(Console, PrintExp)
     for (const auto& c : kExp)
     {
         SCOPED_TRACE(c.text);
-        platform::ScriptedConsole device;
+        fixture::ScriptedConsole device;
         platform::ConsoleGuard guard(device);
         platform::print_exp(c.value, c.precision, c.width);
         EXPECT_EQ(device.output(), c.text);
@@ -213,7 +214,7 @@ TEST(Console, PrintExp)
 
 TEST(Console, PrintTextCharacterAndInteger)
 {
-    platform::ScriptedConsole device;
+    fixture::ScriptedConsole device;
     platform::ConsoleGuard guard(device);
     platform::print("Zone: ");
     platform::print('7');
@@ -280,10 +281,10 @@ TEST(Console, LineEndFlushesAndInputWaitsFlushFirst)
 
 TEST(Console, GuardRestoresThePreviousDevice)
 {
-    platform::ScriptedConsole outer;
+    fixture::ScriptedConsole outer;
     platform::ConsoleGuard outer_guard(outer);
     {
-        platform::ScriptedConsole inner("x\n");
+        fixture::ScriptedConsole inner("x\n");
         platform::ConsoleGuard inner_guard(inner);
         EXPECT_EQ(&platform::console_device(), &inner);
         platform::print("inner");

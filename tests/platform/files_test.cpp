@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/memory_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace
@@ -225,6 +227,43 @@ TEST(InFile, OpenClosesTheEarlierFileAndStartsFromTheBeginning)
     EXPECT_EQ(read_all(file, true), a);
 }
 
+// The end of a file is no error; a read that fails is, here a directory opened as a file
+// (EISDIR). It ends the data like the end of the file, for get() and at_end() alike, and is
+// kept with the file's name through later opens of the same stream.
+TEST(InFile, AReadErrorIsToldFromTheEndOfTheFile)
+{
+    fixture::TempDir dir;
+    write_file(dir.file("good.ddf"), {1, 2, 3});
+    std::filesystem::create_directories(dir.file("dir.ddf"));
+    const std::string good = dir.file("good.ddf").string();
+    const std::string directory = dir.file("dir.ddf").string();
+
+    platform::InFile file;
+    ASSERT_TRUE(file.open(good.c_str()));
+    EXPECT_EQ(read_all(file, false), Bytes({1, 2, 3}));
+    EXPECT_EQ(file.read_error(), 0);
+
+    for (const bool ask_at_end : {false, true})
+    {
+        SCOPED_TRACE(ask_at_end ? "at_end()" : "get()");
+        platform::InFile failing;
+        ASSERT_TRUE(failing.open(directory.c_str()));
+        if (ask_at_end)
+        {
+            EXPECT_TRUE(failing.at_end());
+        }
+        EXPECT_EQ(failing.get(), -1);
+        EXPECT_TRUE(failing.eof());
+        EXPECT_EQ(failing.read_error(), EISDIR);
+        EXPECT_EQ(failing.read_error_name(), directory);
+        // A readable file opened after it reads in full; the error stays.
+        ASSERT_TRUE(failing.open(good.c_str()));
+        EXPECT_EQ(read_all(failing, ask_at_end), Bytes({1, 2, 3}));
+        EXPECT_EQ(failing.read_error(), EISDIR);
+        EXPECT_EQ(failing.read_error_name(), directory);
+    }
+}
+
 TEST(InFile, ClosedStreamReadsMinusOne)
 {
     fixture::TempDir dir;
@@ -433,13 +472,13 @@ TEST(MemoryFiles, InFileReadsOnlyFilesOfTheInstalledSet)
     const auto disk = dir.file("disk.ddf");
     write_file(disk, {4, 5, 6});
     const Bytes big = random_bytes(kBlock + 9, 17U);
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     files.put("mem.ddf", {0xFF, 0x00, 0x41});
     files.put("big.ddf", big);
     files.put("empty.ddf", {});
     {
-        platform::MemoryFilesGuard guard(files);
-        EXPECT_EQ(platform::installed_memory_files(), &files);
+        fixture::MemoryFilesGuard guard(files);
+        EXPECT_EQ(platform::installed_file_store(), &files);
         platform::InFile file;
         ASSERT_TRUE(file.open("mem.ddf"));
         EXPECT_FALSE(file.at_end());
@@ -463,7 +502,7 @@ TEST(MemoryFiles, InFileReadsOnlyFilesOfTheInstalledSet)
         files.remove("mem.ddf");
         EXPECT_FALSE(file.open("mem.ddf"));
     }
-    EXPECT_EQ(platform::installed_memory_files(), nullptr);
+    EXPECT_EQ(platform::installed_file_store(), nullptr);
     platform::InFile file;
     ASSERT_TRUE(file.open(disk.string().c_str()));
     EXPECT_EQ(read_all(file, false), (Bytes{4, 5, 6}));
@@ -472,8 +511,8 @@ TEST(MemoryFiles, InFileReadsOnlyFilesOfTheInstalledSet)
 TEST(MemoryFiles, OutFileWritesIntoTheSet)
 {
     const Bytes bytes = random_bytes(3 * kBlock + 123, 23U);
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard guard(files);
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard guard(files);
     platform::OutFile out;
     ASSERT_TRUE(out.open("out.dem"));
     write_mixed(out, bytes);
@@ -499,11 +538,11 @@ TEST(MemoryFiles, OutFileWritesIntoTheSet)
 
 TEST(MemoryFiles, UnwritableNameFailsLikeAFullDisk)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     files.set_unwritable("full.dem");
     EXPECT_TRUE(files.unwritable("full.dem"));
     EXPECT_FALSE(files.unwritable("fine.dem"));
-    platform::MemoryFilesGuard guard(files);
+    fixture::MemoryFilesGuard guard(files);
     platform::OutFile out;
     ASSERT_TRUE(out.open("full.dem"));
     out.write("record", 6);

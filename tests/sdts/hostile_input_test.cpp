@@ -5,8 +5,11 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/iso8211_builder.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -185,13 +188,13 @@ struct RunResult
 // One whole conversion without dialogue, modules served from memory and the DEM written into it.
 RunResult run(const Modules& modules)
 {
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     for (const auto& [module, bytes] : modules)
     {
         files.put(file_name(module), bytes);
     }
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console;
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console;
     platform::ConsoleGuard console_guard(console);
     RunResult result;
     {
@@ -918,7 +921,7 @@ TEST(HostileInput, AGridTooLargeForMemoryFailsCleanly)
             transfer.ldef_cols = "4096";
             RunResult r;
             {
-                platform::AllocationLimitGuard limit(allowed);
+                fixture::AllocationLimitGuard limit(allowed);
                 r = sweep.check(what, fixture::build_transfer(transfer));
             }
             if (r.status != 1 || r.has_dem ||

@@ -4,6 +4,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/iso8211_builder.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -99,9 +101,9 @@ struct Readers
         return recent;
     }
 
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard files_guard{files};
-    platform::ScriptedConsole console;
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard files_guard{files};
+    fixture::ScriptedConsole console;
     platform::ConsoleGuard console_guard{console};
     kelvane4 k{kelvane4::NoRun{}};
     std::size_t mark = 0;

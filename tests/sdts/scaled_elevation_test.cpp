@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "sdts/scaled_elevation.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -121,9 +123,9 @@ struct ScaledRow
         return std::vector<std::int32_t>(k.scaled_array[0], k.scaled_array[0] + k.ncols);
     }
 
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard files_guard{files};
-    platform::ScriptedConsole console;
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard files_guard{files};
+    fixture::ScriptedConsole console;
     platform::ConsoleGuard console_guard{console};
     kelvane4 k{kelvane4::NoRun{}};
     bool set_up = false;

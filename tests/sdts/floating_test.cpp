@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/floating.h"
+#include "sdts/floating.h"
 
 namespace
 {
@@ -49,7 +49,7 @@ TEST(Floating, TruncateToInt32)
     for (const auto& c : kInt32)
     {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(platform::truncate_to_int32(c.value), c.truncated);
+        EXPECT_EQ(sdts::truncate_to_int32(c.value), c.truncated);
     }
 }
 
@@ -88,9 +88,9 @@ TEST(Floating, TruncateToInt64)
     for (const auto& c : kInt64)
     {
         SCOPED_TRACE(static_cast<double>(c.value));
-        EXPECT_EQ(platform::truncate_to_int64(c.value, kOut), c.truncated);
+        EXPECT_EQ(sdts::truncate_to_int64(c.value, kOut), c.truncated);
     }
-    EXPECT_EQ(platform::truncate_to_int64(0x1p63L, kInt64Min), kInt64Min);
+    EXPECT_EQ(sdts::truncate_to_int64(0x1p63L, kInt64Min), kInt64Min);
 }
 
 struct NarrowCase
@@ -136,52 +136,28 @@ TEST(Floating, NarrowToFloat)
     for (const auto& c : kNarrow)
     {
         SCOPED_TRACE(c.value);
-        const float narrowed = platform::narrow_to_float(c.value);
+        const float narrowed = sdts::narrow_to_float(c.value);
         EXPECT_EQ(narrowed, c.narrowed);
         EXPECT_EQ(std::signbit(narrowed), std::signbit(c.narrowed));
     }
-    EXPECT_TRUE(std::signbit(platform::narrow_to_float(-0.0)));
-    EXPECT_TRUE(std::isnan(platform::narrow_to_float(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::signbit(sdts::narrow_to_float(-0.0)));
+    EXPECT_TRUE(std::isnan(sdts::narrow_to_float(std::numeric_limits<double>::quiet_NaN())));
 }
 
-// Powers of two against repeated doubling and halving, which are exact down to the
-// smallest subnormal.
-TEST(Floating, PowerOfTwoIsExact)
-{
-    double up = 1.0;
-    for (int e = 0; e <= 1023; ++e)
-    {
-        ASSERT_EQ(platform::power(2.0, e), up) << "2^" << e;
-        up *= 2.0;
-    }
-    EXPECT_EQ(platform::power(2.0, 1024), std::numeric_limits<double>::infinity());
-    double down = 1.0;
-    for (int e = 0; e >= -1074; --e)
-    {
-        ASSERT_EQ(platform::power(2.0, e), down) << "2^" << e;
-        down /= 2.0;
-    }
-    EXPECT_EQ(platform::power(-1.0, 0), 1.0);
-    EXPECT_EQ(platform::power(-1.0, 1), -1.0);
-    EXPECT_EQ(platform::power(-1.0, 2), 1.0);
-}
-
-// The BFP32 decoding builds its powers of two from bits instead of calling the power
-// function; they must be the same doubles over the whole normal range.
-TEST(Floating, PowerOfTwoFromBitsEqualsThePowerFunction)
+// The BFP32 decoding builds its powers of two from bits; they must be the doubles that
+// repeated doubling and halving give, exactly, over the whole normal range.
+TEST(Floating, PowerOfTwoFromBitsIsExact)
 {
     double expected = 1.0;
     for (int e = 0; e <= 1023; ++e)
     {
-        ASSERT_EQ(platform::power_of_two(e), expected) << "2^" << e;
-        ASSERT_EQ(platform::power_of_two(e), platform::power(2.0, e)) << "2^" << e;
+        ASSERT_EQ(sdts::power_of_two(e), expected) << "2^" << e;
         expected *= 2.0;
     }
     expected = 1.0;
     for (int e = 0; e >= -1022; --e)
     {
-        ASSERT_EQ(platform::power_of_two(e), expected) << "2^" << e;
-        ASSERT_EQ(platform::power_of_two(e), platform::power(2.0, e)) << "2^" << e;
+        ASSERT_EQ(sdts::power_of_two(e), expected) << "2^" << e;
         expected /= 2.0;
     }
 }

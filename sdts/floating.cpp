@@ -1,16 +1,11 @@
-// Floating point helpers on the C library.
-#include "platform/floating.h"
+// Floating point for the BFP32 decoding and the corner numbers.
+#include "sdts/floating.h"
 
 #include <cmath>
 #include <cstring>
 
-namespace platform
+namespace sdts
 {
-
-double power(double base, double exponent)
-{
-    return std::pow(base, exponent);
-}
 
 double power_of_two(int exponent)
 {
@@ -58,11 +53,6 @@ std::int64_t truncate_to_int64(float value, std::int64_t out_of_range)
     return static_cast<std::int64_t>(value);
 }
 
-} // namespace platform
-
-namespace platform
-{
-
 float narrow_to_float(double value)
 {
     constexpr double kMax = static_cast<double>(std::numeric_limits<float>::max());
@@ -81,4 +71,4 @@ float narrow_to_float(double value)
     return static_cast<float>(value);
 }
 
-} // namespace platform
+} // namespace sdts

@@ -1,18 +1,16 @@
-// Floating point: extended precision, exact powers of two, truncation to integers.
+// Floating point for the BFP32 decoding and the corner numbers: the formats assumed, exact
+// powers of two, bit patterns, truncation to integers, narrowing to single precision.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 
-namespace platform
+namespace sdts
 {
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "extended precision must be the 80-bit format with a 64-bit significand");
 static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE 754 single");
-
-// base^exponent in double precision; exact for powers of two with integer exponents.
-double power(double base, double exponent);
 
 // 2^exponent exactly, for exponent from -1022 to 1023 (normal doubles).
 double power_of_two(int exponent);
@@ -30,13 +28,8 @@ std::int64_t truncate_to_int64(long double value, std::int64_t out_of_range);
 // The same for a single-precision value.
 std::int64_t truncate_to_int64(float value, std::int64_t out_of_range);
 
-} // namespace platform
-
-namespace platform
-{
-
 // Rounds a double to single precision as IEEE 754 does: a value beyond the single
 // range becomes an infinity of its sign.
 float narrow_to_float(double value);
 
-} // namespace platform
+} // namespace sdts
