@@ -479,16 +479,16 @@ TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)
     const std::string lower_broken = temp.file("lower_broken").string();
     write_fixture(lower_broken, fixture::sample_1107(), FileNames::kLowerCase);
     fs::remove(temp.file("lower_broken/1107spdm.ddf"));
-    // Modules that open but cannot be read: a directory in the place of a module file reads
-    // with an error (EISDIR), not as an empty file. One metadata module, and CEL0.
+    // Modules that open but cannot be read: a link to /proc/self/mem, a regular file whose
+    // first read fails with EIO, not an empty file. One metadata module, and CEL0.
     const std::string unreadable_ldef = temp.file("unreadable_ldef").string();
     write_fixture(unreadable_ldef, fixture::sample_1107(), FileNames::kUpperCase);
     fs::remove(temp.file("unreadable_ldef/1107LDEF.DDF"));
-    fs::create_directories(temp.file("unreadable_ldef/1107LDEF.DDF"));
+    fs::create_symlink("/proc/self/mem", temp.file("unreadable_ldef/1107LDEF.DDF"));
     const std::string unreadable_cel0 = temp.file("unreadable_cel0").string();
     write_fixture(unreadable_cel0, fixture::sample_1107(), FileNames::kLowerCase);
     fs::remove(temp.file("unreadable_cel0/1107cel0.ddf"));
-    fs::create_directories(temp.file("unreadable_cel0/1107cel0.ddf"));
+    fs::create_symlink("/proc/self/mem", temp.file("unreadable_cel0/1107cel0.ddf"));
     const std::string empty = temp.file("empty").string();
     fs::create_directories(empty);
     const std::string two = temp.file("two").string();
@@ -536,9 +536,9 @@ TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)
          "kelvane2: " + broken + "/1107: cannot open " + broken + "/1107xref.ddf (nor " + broken +
              "/1107XREF.DDF)"},
         {unreadable_ldef + "/1107", out,
-         "kelvane2: " + unreadable_ldef + "/1107LDEF.DDF: cannot read: Is a directory"},
+         "kelvane2: " + unreadable_ldef + "/1107LDEF.DDF: cannot read: Input/output error"},
         {unreadable_cel0 + "/1107", out,
-         "kelvane2: " + unreadable_cel0 + "/1107cel0.ddf: cannot read: Is a directory"},
+         "kelvane2: " + unreadable_cel0 + "/1107cel0.ddf: cannot read: Input/output error"},
         {lower_broken + "/1107cel0.ddf", out,
          "kelvane2: " + lower_broken + "/1107cel0.ddf: cannot open " + lower_broken +
              "/1107spdm.ddf (nor " + lower_broken + "/1107SPDM.DDF)"},

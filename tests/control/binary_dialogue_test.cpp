@@ -265,9 +265,9 @@ const BinaryCase kBinaryCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Answers, BinaryDialogue, ::testing::ValuesIn(kBinaryCases), CaseName());
 
-// A module that opens but cannot be read (a directory where the CEL0 file belongs reads with
-// EISDIR) fails the run with a line naming it, where a read error once passed for the end of
-// the file and gave a DEM of void rows.
+// A module that opens but cannot be read (the CEL0 file a link to /proc/self/mem, a regular
+// file whose first read fails with EIO) fails the run with a line naming it, where a read
+// error once passed for the end of the file and gave a DEM of void rows.
 TEST(BinaryDialogueReadError, AModuleThatCannotBeReadFailsTheRun)
 {
     fixture::TempDir dir;
@@ -277,14 +277,14 @@ TEST(BinaryDialogueReadError, AModuleThatCannotBeReadFailsTheRun)
                                         fixture::build_transfer(fixture::sample_1107()),
                                         fixture::FileNames::kUpperCase));
     std::filesystem::remove(work / "1107CEL0.DDF");
-    std::filesystem::create_directories(work / "1107CEL0.DDF");
+    std::filesystem::create_symlink("/proc/self/mem", work / "1107CEL0.DDF");
 
     const BinaryRun run = run_binary(work, dir.path(), "k1107\nout.dem\nk", Input::kFile);
 
     ASSERT_FALSE(run.hung) << "no end within " << kWatchdogSeconds << " s";
     EXPECT_EQ(run.exit_status, 1);
     const std::string end =
-        "Cannot read 1107CEL0.DDF: Is a directory; no DEM written.\n" + kClosing;
+        "Cannot read 1107CEL0.DDF: Input/output error; no DEM written.\n" + kClosing;
     ASSERT_GE(run.out.size(), end.size()) << run.out;
     EXPECT_BYTES_EQ(run.out.substr(run.out.size() - end.size()), end);
     EXPECT_FALSE(std::filesystem::exists(work / "out.dem"));

@@ -527,7 +527,7 @@ TEST(ModulePrompt, ModulesThatAreNoRegularFilesCannotBeOpened)
         touch(dir.file(std::string("good/1107") + m.lower));
     }
     WorkingDirectory cwd(dir.path());
-    platform::ScriptedConsole console(script + "good/1107\n");
+    fixture::ScriptedConsole console(script + "good/1107\n");
     platform::ConsoleGuard guard(console);
     kelvane4 k{kelvane4::NoRun{}};
 

@@ -6,6 +6,7 @@
 #include "platform/memory.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/allocation_limit.h"
+#include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -43,8 +44,8 @@ bool turn(kelvane4& k, std::int16_t rows, std::int16_t cols,
 // The elevations of profile p (0 first) as its Type B record lists them, south first.
 std::vector<std::int32_t> profile(kelvane4& k, std::int16_t p)
 {
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard guard(files);
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard guard(files);
     k.grid_spacing = 3;
     k.outfile1.open("p.dem");
     k.WriteTypeBRecord(static_cast<std::int16_t>(p + 1), k.nrows, 0.0F, 0.0F);

@@ -227,16 +227,16 @@ TEST(InFile, OpenClosesTheEarlierFileAndStartsFromTheBeginning)
     EXPECT_EQ(read_all(file, true), a);
 }
 
-// The end of a file is no error; a read that fails is, here a directory opened as a file
-// (EISDIR). It ends the data like the end of the file, for get() and at_end() alike, and is
-// kept with the file's name through later opens of the same stream.
+// The end of a file is no error; a read that fails is. /proc/self/mem is a regular file whose
+// first read fails with EIO (address 0 is never mapped). The error ends the data like the end
+// of the file, for get() and at_end() alike, and is kept with the file's name through later
+// opens of the same stream.
 TEST(InFile, AReadErrorIsToldFromTheEndOfTheFile)
 {
     fixture::TempDir dir;
     write_file(dir.file("good.ddf"), {1, 2, 3});
-    std::filesystem::create_directories(dir.file("dir.ddf"));
     const std::string good = dir.file("good.ddf").string();
-    const std::string directory = dir.file("dir.ddf").string();
+    const std::string failing_file = "/proc/self/mem";
 
     platform::InFile file;
     ASSERT_TRUE(file.open(good.c_str()));
@@ -247,20 +247,20 @@ TEST(InFile, AReadErrorIsToldFromTheEndOfTheFile)
     {
         SCOPED_TRACE(ask_at_end ? "at_end()" : "get()");
         platform::InFile failing;
-        ASSERT_TRUE(failing.open(directory.c_str()));
+        ASSERT_TRUE(failing.open(failing_file.c_str()));
         if (ask_at_end)
         {
             EXPECT_TRUE(failing.at_end());
         }
         EXPECT_EQ(failing.get(), -1);
         EXPECT_TRUE(failing.eof());
-        EXPECT_EQ(failing.read_error(), EISDIR);
-        EXPECT_EQ(failing.read_error_name(), directory);
+        EXPECT_EQ(failing.read_error(), EIO);
+        EXPECT_EQ(failing.read_error_name(), failing_file);
         // A readable file opened after it reads in full; the error stays.
         ASSERT_TRUE(failing.open(good.c_str()));
         EXPECT_EQ(read_all(failing, ask_at_end), Bytes({1, 2, 3}));
-        EXPECT_EQ(failing.read_error(), EISDIR);
-        EXPECT_EQ(failing.read_error_name(), directory);
+        EXPECT_EQ(failing.read_error(), EIO);
+        EXPECT_EQ(failing.read_error_name(), failing_file);
     }
 }
 
