@@ -158,9 +158,9 @@ std::string scaled_profile(const std::vector<std::int32_t>& steps_south_first,
         row[0] = 777777;
         row[1] = steps_south_first[i];
     }
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console;
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console;
     platform::ConsoleGuard console_guard(console);
     k.outfile1.open("b.dem");
     k.WriteTypeBRecord(2, k.nrows, 512350.0F, 3920010.0F);

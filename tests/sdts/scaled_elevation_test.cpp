@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "sdts/scaled_elevation.h"
+#include "tests/support/allocation_limit.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
@@ -307,14 +308,14 @@ TEST(ScaledElevation, NoMemoryForTheGridIsOneLine)
     for (const long allowed : {0L, 1L, 2L})
     {
         SCOPED_TRACE(allowed);
-        platform::ScriptedConsole console;
+        fixture::ScriptedConsole console;
         platform::ConsoleGuard console_guard(console);
         kelvane4 k{kelvane4::NoRun{}};
         k.datatype = 'F';
         k.nrows = 3;
         k.ncols = 4;
         k.z_steps = 10;
-        platform::AllocationLimitGuard limit(allowed);
+        fixture::AllocationLimitGuard limit(allowed);
         EXPECT_FALSE(k.setup_scaled_array());
         EXPECT_EQ(k.scaled_array, nullptr);
         EXPECT_EQ(k.run_status, 1);
