@@ -1,5 +1,5 @@
-// Grid storage: row tables with one allocation per row, the raw grid, and its
-// reorientation into south-to-north profiles ordered west to east.
+// Grid storage: row tables whose rows share one allocation, the raw grid, and what is left of
+// its reorientation into south-to-north profiles, which the Type B writer gathers.
 // Defines: allocate de_allocate allocate2 de_allocate2 allocate3 de_allocate3 setup_array
 //          process_array
 #include <algorithm>
@@ -32,28 +32,29 @@ template <typename T> T** new_table(std::int16_t count)
     return table;
 }
 
-// Gives entries 0 to count a row of `length` elements each; false when one cannot be had
-// (the rows already given stay in the table, to be freed with it).
+// Gives entries 0 to count a row of `length` elements each, all rows in one allocation (row r
+// at r * length), which saves a call to the allocator and its bookkeeping per row; false when
+// the rows cannot be had (the table then holds none).
 template <typename T> bool allocate_rows(T** table, std::int16_t count, std::int16_t length)
 {
     const auto elements = static_cast<std::size_t>(extent(length));
-    for (int r = 0; r <= extent(count); ++r)
+    const auto rows = static_cast<std::size_t>(extent(count)) + 1;
+    T* block = platform::new_array<T>(rows * elements);
+    if (block == nullptr)
     {
-        table[r] = platform::new_array<T>(elements);
-        if (table[r] == nullptr)
-        {
-            return false;
-        }
+        return false;
+    }
+    for (std::size_t r = 0; r < rows; ++r)
+    {
+        table[r] = block + r * elements;
     }
     return true;
 }
 
-template <typename T> void free_rows(T** table, std::int16_t count)
+// Frees the rows (the one block that row 0 starts) and the table.
+template <typename T> void free_rows(T** table, std::int16_t /*count*/)
 {
-    for (int r = 0; r <= extent(count); ++r)
-    {
-        platform::delete_array(table[r]);
-    }
+    platform::delete_array(table[0]);
     platform::delete_array(table);
 }
 

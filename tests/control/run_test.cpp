@@ -665,8 +665,8 @@ class MemoryFailure : public ::testing::TestWithParam<MemoryCase>
 {
 };
 
-// A 5 x 4 grid: the raw grid is a table and 6 rows, the only grid a run allocates (the Type B
-// writer gathers the profiles from it).
+// A 5 x 4 grid: the raw grid is a table and one block of 6 rows, the only grid a run allocates
+// (the Type B writer gathers the profiles from it).
 TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
 {
     const MemoryCase& c = GetParam();
@@ -691,8 +691,7 @@ TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
 
 const MemoryCase kMemoryCases[] = {
     {"RawTable", 0, kDetected30},
-    {"RawRow", 3, kDetected30},
-    {"RawLastRow", 6, kDetected30},
+    {"RawRows", 1, kDetected30},
 };
 
 INSTANTIATE_TEST_SUITE_P(Allocations, MemoryFailure, ::testing::ValuesIn(kMemoryCases), CaseName());

@@ -204,9 +204,9 @@ TEST(GridSetup, NegativeAndZeroSizes)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Allocations that fail. A 2 x 3 grid takes 4: raw_array, a table and 3 rows.
+// Allocations that fail. A 2 x 3 grid takes 2: raw_array's table and one block for its 3 rows.
 
-constexpr long kAllocationsFor2By3 = 4;
+constexpr long kAllocationsFor2By3 = 2;
 const char* const kNoMemoryLine = "Not enough memory for a grid of 2 rows and 3 columns; no DEM "
                                   "written.\n";
 

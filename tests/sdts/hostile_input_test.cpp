@@ -904,15 +904,14 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
 
 TEST(HostileInput, AGridTooLargeForMemoryFailsCleanly)
 {
-    // LDEF 4096 x 4096, the largest grid accepted, asks for some 160 MB while the profiles
-    // are built. Allocations are made to fail, once early (the row table) and once part way
-    // through the rows, which is how a real shortage shows: one line naming the grid,
-    // status 1, no DEM, and every row given back.
+    // LDEF 4096 x 4096, the largest grid accepted, asks for some 32 MB of rows. Allocations
+    // are made to fail, once early (the row table) and once for the rows, which is how a real
+    // shortage shows: one line naming the grid, status 1, no DEM, and the table given back.
     Watchdog watchdog(kRunLimit);
     Sweep sweep(watchdog);
     for (const Transfer& t : fixture_transfers())
     {
-        for (const long allowed : {0L, 1L, 1000L})
+        for (const long allowed : {0L, 1L})
         {
             const std::string what = std::string(t.name) + ", 4096 x 4096, " +
                                      std::to_string(allowed) + " allocations allowed";

@@ -301,11 +301,11 @@ TEST(ScaledElevation, OnlyBfp32TakesAFinerResolution)
     }
 }
 
-// Without memory for its grid the run stops with one line, before any value is read, and
-// leaves no grid behind.
+// Without memory for its grid (a table and one block of rows) the run stops with one line,
+// before any value is read, and leaves no grid behind.
 TEST(ScaledElevation, NoMemoryForTheGridIsOneLine)
 {
-    for (const long allowed : {0L, 1L, 2L})
+    for (const long allowed : {0L, 1L})
     {
         SCOPED_TRACE(allowed);
         fixture::ScriptedConsole console;
