@@ -164,6 +164,7 @@ std::string failure_name(const RunResult& result, const std::string& input)
         return result.file == "-" ? std::string("standard output") : result.file;
     case RunResult::Failure::kRead:
     case RunResult::Failure::kData:
+    case RunResult::Failure::kSameFile:
         return result.file;
     case RunResult::Failure::kNone:
     case RunResult::Failure::kModule:
@@ -175,9 +176,9 @@ std::string failure_name(const RunResult& result, const std::string& input)
     return input;
 }
 
-// Converts transfer to output (a path, or "-" for standard output); false, with one
-// failure line given, when it did not convert.
-bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
+// Converts transfer into the output that conversion has opened; false, with one failure
+// line given, when it did not convert. Nothing is left of a DEM that failed.
+bool convert(const std::string& input, const Transfer& transfer, control::Conversion& conversion,
              const Options& options)
 {
     std::unique_ptr<platform::FileStoreGuard> serve_archive;
@@ -190,25 +191,55 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
     RunResult result;
     {
         platform::ConsoleGuard guard(console);
-        result = control::convert(transfer.prefix, output,
-                                  options.z_steps == 0 ? dem::kWholeUnits : options.z_steps);
+        result = conversion.convert(transfer.prefix,
+                                    options.z_steps == 0 ? dem::kWholeUnits : options.z_steps);
     }
     if (!result.failed())
     {
         return true;
     }
     print_error_line(failure_line(result, input, transfer.memory != nullptr));
-    // Only a failed write leaves a file behind, which holds a DEM cut short.
-    if (output != "-" && result.failure == RunResult::Failure::kWrite)
-    {
-        platform::remove_regular_file(output);
-    }
     return false;
 }
 
+// Opens output for conversion; false, with one failure line given, when it cannot be.
+bool open_output(const std::string& input, control::Conversion& conversion)
+{
+    RunResult result;
+    if (conversion.open_output(result))
+    {
+        return true;
+    }
+    print_error_line(failure_line(result, input, false));
+    return false;
+}
+
+// An output that names the INPUT itself (a module file or the archive) is never written.
+bool output_is_input(const std::string& input, const std::string& output)
+{
+    if (output == "-" || !platform::same_file(input, output))
+    {
+        return false;
+    }
+    print_failure(output, "is the input " + input + "; not written over");
+    return true;
+}
+
+// The output is created before the transfer is looked for, so that an output that
+// cannot be written fails before an archive has been read.
 int run_single(const Options& options)
 {
     const std::string& input = options.operands[0];
+    const std::string& output = options.operands[1];
+    if (output_is_input(input, output))
+    {
+        return kExitFailed;
+    }
+    control::Conversion conversion(output);
+    if (!open_output(input, conversion))
+    {
+        return kExitFailed;
+    }
     Transfer transfer;
     std::string error;
     if (!locate_transfer(input, transfer, error))
@@ -216,7 +247,7 @@ int run_single(const Options& options)
         print_failure(input, error);
         return kExitFailed;
     }
-    return convert(input, transfer, options.operands[1], options) ? kExitConverted : kExitFailed;
+    return convert(input, transfer, conversion, options) ? kExitConverted : kExitFailed;
 }
 
 int run_batch(const Options& options)
@@ -252,7 +283,12 @@ int run_batch(const Options& options)
                                      " earlier in this run; not written over");
             continue;
         }
-        if (convert(input, transfer, output, options))
+        if (output_is_input(input, output))
+        {
+            continue;
+        }
+        control::Conversion conversion(output);
+        if (open_output(input, conversion) && convert(input, transfer, conversion, options))
         {
             written.emplace(dem_name, input);
             ++converted;

@@ -93,7 +93,8 @@ void kelvane4::set_starting_values()
 kelvane4::~kelvane4()
 {
     infile1.close();
-    outfile1.close();
+    // Open here only when the run stopped before the DEM was whole: nothing is kept.
+    outfile1.abandon();
     // A run that stopped early may still hold its working grids.
     if (raw_array != nullptr)
     {
@@ -272,7 +273,7 @@ void kelvane4::ContainerFunction()
             return;
         }
     }
-    else if (!open_output_path())
+    else if (!outfile1.is_open() && !open_output_path())
     {
         return;
     }

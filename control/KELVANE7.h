@@ -195,6 +195,8 @@ class kelvane4
     void print_failure(); // control/KELVANE7_dialogue.cpp
     // True, with the failure reported, once a read of a module has failed (not ended).
     bool read_failed(); // control/KELVANE7.cpp
+    // An output name that is one of the six module files: one line says so; true then.
+    bool print_if_module(const char* name); // control/KELVANE7_dialogue.cpp
     // clang-format on
     // Opens the command-line output in place of the output prompt; false when it cannot.
     bool open_output_path(); // control/KELVANE7.cpp

@@ -1,12 +1,13 @@
 // Console dialogue: the banner, the module prompt with its six names, the output prompt,
 // the failure line.
-// Defines: OpenForOutput OpenForInput Write_Banner print_failure
+// Defines: print_if_module OpenForOutput OpenForInput Write_Banner print_failure
 #include <cstddef>
 #include <string>
 
 #include "cli/module_names.h"
 #include "control/KELVANE7.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace
 {
@@ -80,6 +81,27 @@ void print_input_ended()
 
 } // namespace
 
+// An output name that is one of the six module files gets one line saying so; the
+// module is never written over.
+bool kelvane4::print_if_module(const char* name)
+{
+    for (const auto& module : cli::kModules)
+    {
+        const std::string& module_name = this->*module.buffer;
+        if (!module_name.empty() && platform::same_file(name, module_name))
+        {
+            platform::print("**");
+            platform::print_name(name);
+            platform::print(" is the module ");
+            platform::print_name(module_name);
+            platform::print("; it is not written over**");
+            platform::end_line();
+            return true;
+        }
+    }
+    return false;
+}
+
 void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer,
                              std::size_t capacity)
 {
@@ -102,6 +124,10 @@ void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer,
             input_ended = true;
             report_failure(RunResult::Failure::kInputEnded, "", kInputEnded);
             return;
+        }
+        if (print_if_module(outfileBuffer))
+        {
+            continue;
         }
         if (otherFile.open(outfileBuffer))
         {
@@ -176,6 +202,7 @@ void kelvane4::print_failure()
     switch (run_result.failure)
     {
     case RunResult::Failure::kNone:
+    case RunResult::Failure::kSameFile:
     case RunResult::Failure::kInputEnded:
     case RunResult::Failure::kGrid:
     case RunResult::Failure::kMemory:

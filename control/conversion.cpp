@@ -1,15 +1,33 @@
-// One conversion without dialogue: the module names from a prefix, then the run.
+// One conversion without dialogue: the output first, the module names from a prefix, the run.
 #include "control/conversion.h"
 
 #include "cli/module_names.h"
 #include "control/KELVANE7.h"
+#include "platform/files.h"
 
 namespace control
 {
 
-RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps)
+Conversion::Conversion(const std::string& output) : converter_(new kelvane4{kelvane4::NoRun{}})
 {
-    kelvane4 k{kelvane4::NoRun{}};
+    converter_->output_path = output;
+}
+
+Conversion::~Conversion() = default;
+
+bool Conversion::open_output(RunResult& result)
+{
+    if (converter_->outfile1.is_open() || converter_->open_output_path())
+    {
+        return true;
+    }
+    result = converter_->run_result;
+    return false;
+}
+
+RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps)
+{
+    kelvane4& k = *converter_;
     platform::InFile probe;
     for (const auto& module : cli::kModules)
     {
@@ -17,24 +35,48 @@ RunResult convert(const std::string& prefix, const std::string& output, std::int
         if (name.empty())
         {
             const std::string lower = prefix + module.lower_suffix;
-            std::string what = "cannot open ";
-            what += lower;
-            what += " (nor ";
-            what += prefix;
-            what += module.upper_suffix;
-            what += ")";
+            const std::string upper = prefix + module.upper_suffix;
+            std::string what;
+            if (platform::is_there_but_not_regular(lower) ||
+                platform::is_there_but_not_regular(upper))
+            {
+                what = (platform::is_there_but_not_regular(lower) ? lower : upper) +
+                       " is not a regular file";
+            }
+            else
+            {
+                what = "cannot open " + lower + " (nor " + upper + ")";
+            }
             k.report_failure(RunResult::Failure::kModule, lower, what);
-            return k.run_result;
+            break;
+        }
+        // Modules served from an archive are no files on disk.
+        if (platform::installed_file_store() == nullptr && k.output_path != "-" &&
+            platform::same_file(name, k.output_path))
+        {
+            k.report_failure(RunResult::Failure::kSameFile, k.output_path,
+                             "is the module " + name + " of the transfer; not written over");
+            break;
         }
         k.*module.buffer = name;
     }
     probe.close();
-    k.output_path = output;
-    k.z_steps = z_steps;
-    k.ContainerFunction();
+    RunResult ignored;
+    if (!k.run_result.failed() && open_output(ignored))
+    {
+        k.z_steps = z_steps;
+        k.ContainerFunction();
+    }
     k.infile1.close();
-    k.outfile1.close();
+    // A run that stopped before the DEM was whole still has the output open.
+    k.outfile1.abandon();
     return k.run_result;
+}
+
+RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps)
+{
+    Conversion conversion(output);
+    return conversion.convert(prefix, z_steps);
 }
 
 } // namespace control

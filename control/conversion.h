@@ -2,17 +2,43 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "control/run_result.h"
 
+class kelvane4;
+
 namespace control
 {
 
-// Converts the transfer whose module files are named prefix (path and four digits) and a
-// module suffix in either case to the DEM file output, "-" for standard output, with
-// z_steps steps of the z resolution per elevation unit (1, 10 or 100). The readers' messages
-// go to the console; a failure is only returned, never printed.
+// The output is opened first, so that an output that cannot be created fails before any
+// input is read; then the transfer is converted into it. A conversion that does not end
+// with the whole DEM written leaves no DEM, and an existing file of the output's name as
+// it was.
+class Conversion
+{
+  public:
+    // output: the DEM file, "-" for standard output.
+    explicit Conversion(const std::string& output);
+    ~Conversion();
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+
+    // Opens the output (for a regular file, a temporary file beside it); false, with the
+    // failure in result, when it cannot be created.
+    bool open_output(RunResult& result);
+    // Converts the transfer whose module files are named prefix (path and four digits) and
+    // a module suffix in either case into the output. The readers' messages go to the
+    // console; a failure is only returned, never printed.
+    // z_steps: steps of the z resolution per elevation unit (1, 10 or 100).
+    RunResult convert(const std::string& prefix, std::int32_t z_steps = 1);
+
+  private:
+    std::unique_ptr<kelvane4> converter_;
+};
+
+// open_output, then convert.
 RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps = 1);
 
 } // namespace control

@@ -9,6 +9,7 @@ struct RunResult
     {
         kNone,       // the DEM was written
         kModule,     // a module file opens under neither of its names
+        kSameFile,   // the output is one of the input files
         kInputEnded, // console input ended while a prompt waited for an answer
         kGrid,       // LDEF declares a grid larger than any transfer's
         kMemory,     // a grid did not fit in memory

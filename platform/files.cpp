@@ -2,7 +2,11 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,6 +20,79 @@ namespace
 {
 
 FileStore* g_file_store = nullptr;
+
+// The temporary DEM file being written, removed by the handlers below when a signal ends
+// the program. A pointer into the OutFile's own path, set while the file exists.
+std::atomic<const char*> g_temporary_path{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
+
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previous_actions[3];
+bool g_handlers_installed[3] = {false, false, false};
+
+extern "C" void remove_temporary_and_reraise(int signal_number)
+{
+    const char* path = g_temporary_path.exchange(nullptr);
+    if (path != nullptr)
+    {
+        ::unlink(path);
+    }
+    // The signal's own action ends the program with the usual status once the handler
+    // returns and the signal, blocked while it runs, is delivered again.
+    struct sigaction default_action;
+    std::memset(&default_action, 0, sizeof default_action);
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(signal_number, &default_action, nullptr);
+    ::raise(signal_number);
+}
+
+// Removes path should one of the signals end the program; a signal that is ignored (as
+// nohup leaves SIGHUP) stays ignored.
+void watch_signals(const char* path)
+{
+    g_temporary_path.store(path);
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        struct sigaction current;
+        if (::sigaction(kCleanupSignals[i], nullptr, &current) != 0 ||
+            current.sa_handler == SIG_IGN)
+        {
+            continue;
+        }
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = remove_temporary_and_reraise;
+        sigemptyset(&action.sa_mask);
+        for (const int blocked : kCleanupSignals)
+        {
+            sigaddset(&action.sa_mask, blocked);
+        }
+        g_handlers_installed[i] =
+            ::sigaction(kCleanupSignals[i], &action, &g_previous_actions[i]) == 0;
+    }
+}
+
+void stop_watching_signals()
+{
+    g_temporary_path.store(nullptr);
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        if (g_handlers_installed[i])
+        {
+            ::sigaction(kCleanupSignals[i], &g_previous_actions[i], nullptr);
+            g_handlers_installed[i] = false;
+        }
+    }
+}
+
+// Permission bits for a new file: 0666 less the umask, as open() would give them.
+mode_t new_file_mode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
 
 } // namespace
 
@@ -72,6 +149,20 @@ bool remove_regular_file(const std::string& path)
         return false;
     }
     return std::filesystem::remove(path, error) && !error;
+}
+
+bool same_file(const std::string& first, const std::string& second)
+{
+    struct stat a;
+    struct stat b;
+    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool is_there_but_not_regular(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 std::string error_text(int error_number)
@@ -219,7 +310,7 @@ OutFile::OutFile() : block_(new std::uint8_t[kBlockSize]) {}
 
 OutFile::~OutFile()
 {
-    close();
+    abandon();
 }
 
 bool OutFile::open(const char* name)
@@ -238,6 +329,17 @@ bool OutFile::open(const char* name)
             return true;
         }
     }
+    bool created = false;
+    if (open_temporary(name, created))
+    {
+        if (!created)
+        {
+            return false;
+        }
+        owns_fd_ = true;
+        open_ = true;
+        return true;
+    }
     int fd;
     do
     {
@@ -251,6 +353,52 @@ bool OutFile::open(const char* name)
     fd_ = fd;
     owns_fd_ = true;
     open_ = true;
+    return true;
+}
+
+bool OutFile::open_temporary(const char* name, bool& created)
+{
+    const std::string path = name;
+    struct stat status;
+    const bool there = ::stat(name, &status) == 0;
+    if (path.empty() || (there && !S_ISREG(status.st_mode)))
+    {
+        return false;
+    }
+    // A link is followed: the file it names is the one replaced, the link stays.
+    std::string target = path;
+    struct stat link_status;
+    if (there && ::lstat(name, &link_status) == 0 && S_ISLNK(link_status.st_mode))
+    {
+        char resolved[PATH_MAX];
+        if (::realpath(name, resolved) == nullptr)
+        {
+            return false;
+        }
+        target = resolved;
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..")
+    {
+        return false;
+    }
+    std::string temporary = directory + ".kelvane2-XXXXXX";
+    const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0)
+    {
+        error_number_ = errno;
+        created = false;
+        return true;
+    }
+    // The DEM gets the permissions of the file it replaces, or those of a new file.
+    ::fchmod(fd, there ? static_cast<mode_t>(status.st_mode & 07777) : new_file_mode());
+    temporary_path_ = temporary;
+    final_path_ = target;
+    watch_signals(temporary_path_.c_str());
+    fd_ = fd;
+    created = true;
     return true;
 }
 
@@ -320,13 +468,8 @@ void OutFile::flush_block()
     }
 }
 
-void OutFile::close()
+void OutFile::close_descriptor()
 {
-    if (!open_)
-    {
-        return;
-    }
-    flush_block();
     if (fd_ >= 0 && owns_fd_)
     {
         if (::close(fd_) != 0 && errno != EINTR)
@@ -343,6 +486,52 @@ void OutFile::close()
     stored_ = nullptr;
     store_unwritable_ = false;
     open_ = false;
+}
+
+void OutFile::forget_temporary()
+{
+    stop_watching_signals();
+    temporary_path_.clear();
+    final_path_.clear();
+}
+
+void OutFile::close()
+{
+    if (!open_)
+    {
+        return;
+    }
+    flush_block();
+    close_descriptor();
+    if (temporary_path_.empty())
+    {
+        return;
+    }
+    if (!failed_ && ::rename(temporary_path_.c_str(), final_path_.c_str()) != 0)
+    {
+        error_number_ = errno;
+        failed_ = true;
+    }
+    if (failed_)
+    {
+        ::unlink(temporary_path_.c_str());
+    }
+    forget_temporary();
+}
+
+void OutFile::abandon()
+{
+    if (!open_)
+    {
+        return;
+    }
+    used_ = 0;
+    close_descriptor();
+    if (!temporary_path_.empty())
+    {
+        ::unlink(temporary_path_.c_str());
+        forget_temporary();
+    }
 }
 
 } // namespace platform

@@ -52,6 +52,11 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
 // Removes path when it is a regular file itself (not a link, device or directory);
 // false otherwise or when the removal fails.
 bool remove_regular_file(const std::string& path);
+// True when both paths name the same file (device and inode), links followed; false when
+// either is not there.
+bool same_file(const std::string& first, const std::string& second);
+// True when path is there but is no regular file (a directory, a FIFO, a device).
+bool is_there_but_not_regular(const std::string& path);
 // The system's text for an errno value ("No such file or directory").
 std::string error_text(int error_number);
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file the
@@ -142,7 +147,11 @@ class OutFile
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
 
-    // Creates or empties `name` for binary writing.
+    // Opens `name` for binary writing. A regular file, or a name not yet there, is written
+    // to a temporary file in the same directory that close() renames over the name once
+    // every byte is written: until then an existing file stays as it was, and a failed or
+    // interrupted write (SIGINT, SIGTERM, SIGHUP remove the temporary file) leaves nothing.
+    // Anything else (a FIFO, a device such as /dev/null) is opened and written directly.
     bool open(const char* name);
     // Writes to standard output instead of a file.
     bool open_stdout();
@@ -161,9 +170,13 @@ class OutFile
         write(&c, 1);
     }
     void write(const char* data, std::size_t size);
-    // Flushes and closes; closing a closed stream does nothing. The failure flag
-    // stays readable afterwards, until the next open.
+    // Flushes and closes, putting the file in place of the name when nothing failed;
+    // closing a closed stream does nothing. The failure flag stays readable afterwards,
+    // until the next open.
     void close();
+    // Closes without putting anything in place: the temporary file goes, an existing file
+    // keeps what it held. Bytes not yet written are dropped. The destructor does this.
+    void abandon();
     // True when any write since the last open failed (a short or refused write).
     bool failed() const
     {
@@ -178,7 +191,15 @@ class OutFile
 
   private:
     void flush_block();
+    // Creates the temporary file for name; false when name is to be opened directly.
+    bool open_temporary(const char* name, bool& created);
+    void close_descriptor();
+    void forget_temporary();
 
+    // The temporary file being written and the name it is to take; empty when the file
+    // is written directly.
+    std::string temporary_path_;
+    std::string final_path_;
     int fd_ = -1;
     bool open_ = false;
     bool owns_fd_ = false;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -231,11 +232,11 @@ std::vector<std::uint8_t> dialogue_dem(const fs::path& working_dir, const std::s
 }
 
 // A transfer different from sample_1107() in every elevation.
-fixture::TransferPlan other_transfer(const std::string& prefix)
+fixture::TransferPlan other_transfer(const std::string& prefix, std::uint64_t seed = 1183)
 {
     fixture::GridOptions options;
     options.keep_rows = 25;
-    options.seed = 1183;
+    options.seed = seed;
     options.min_elevation = 400;
     options.max_elevation = 900;
     fixture::TransferPlan plan;
@@ -598,26 +599,213 @@ TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)
     }
 }
 
-TEST(CommandLine, AWriteCutShortRemovesTheDem)
+// The names in directory, sorted.
+std::vector<std::string> names_in(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+    {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write cut short (here by a file-size limit) leaves no file of its own: neither a cut
+// DEM nor the temporary file, and a DEM that was there before keeps every byte.
+TEST(CommandLine, AWriteCutShortLeavesTheOldDemAndNoOtherFile)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
     const std::string input = temp.file("t/1107").string();
+    const fixture::Bytes old_dem = fixture::text_bytes("an earlier DEM, to be kept whole");
     RunSetup setup;
     setup.file_size = 4096; // the DEM is some hundred kilobytes
     for (const bool batch : {false, true})
     {
-        SCOPED_TRACE(batch ? "batch" : "single");
-        const fs::path dem = batch ? temp.file("out/1107.dem") : temp.file("single.dem");
-        fs::create_directories(temp.file("out"));
-        const RunResult r = batch
-                                ? run_kelvane({"-q", "-d", temp.file("out").string(), input}, setup)
-                                : run_kelvane({"-q", input, dem.string()}, setup);
+        for (const bool existing : {false, true})
+        {
+            SCOPED_TRACE(std::string(batch ? "batch" : "single") +
+                         (existing ? ", over an old DEM" : ", new"));
+            const fs::path folder = temp.file(batch ? "out" : "single");
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const fs::path dem = folder / "1107.dem";
+            if (existing)
+            {
+                ASSERT_TRUE(fixture::write_bytes(dem, old_dem));
+            }
+            const RunResult r = batch ? run_kelvane({"-q", "-d", folder.string(), input}, setup)
+                                      : run_kelvane({"-q", input, dem.string()}, setup);
+            EXPECT_EQ(r.status, 1);
+            const std::string line =
+                "kelvane2: " + dem.string() + ": cannot write the DEM: File too large\n";
+            EXPECT_EQ(r.err, batch ? line + "kelvane2: 0 of 1 transfers converted\n" : line);
+            if (existing)
+            {
+                EXPECT_EQ(names_in(folder), std::vector<std::string>{"1107.dem"});
+                EXPECT_BYTES_EQ(read_file(dem), old_dem);
+            }
+            else
+            {
+                EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
+// An output that is one of the input files (a module, the archive, the same file by a link)
+// is refused with one line, and every input keeps its bytes.
+TEST(CommandLine, AnOutputThatIsAnInputIsRefused)
+{
+    fixture::TempDir temp;
+    const fs::path t = temp.file("t");
+    write_fixture(t, fixture::sample_1107(), FileNames::kUpperCase);
+    const std::string archive = temp.file("1107.tar.gz").string();
+    ASSERT_EQ(run({"tar", "czf", archive, "-C", t.string(), "."}).status, 0);
+    fs::create_hard_link(archive, temp.file("archive_link.tar.gz"));
+    fs::create_symlink(t / "1107XREF.DDF", temp.file("xref_link.dem"));
+    fs::create_directories(temp.file("dems"));
+    fs::create_hard_link(t / "1107CEL0.DDF", temp.file("dems/1107.dem"));
+    const auto snapshot = [&]()
+    {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const auto& name : names_in(t))
+        {
+            bytes.push_back(read_file(t / name));
+        }
+        bytes.push_back(read_file(archive));
+        return bytes;
+    };
+    const auto before = snapshot();
+    const std::string prefix = (t / "1107").string();
+    const std::string cel0 = (t / "1107CEL0.DDF").string();
+    const std::string ldef = (t / "1107LDEF.DDF").string();
+    const std::string xref = (t / "1107XREF.DDF").string();
+    const std::string xref_link = temp.file("xref_link.dem").string();
+    const std::string archive_link = temp.file("archive_link.tar.gz").string();
+    const std::string batch_dem = temp.file("dems/1107.dem").string();
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{prefix, cel0},
+         "kelvane2: " + cel0 + ": is the module " + cel0 + " of the transfer; not written over\n"},
+        {{t.string(), ldef},
+         "kelvane2: " + ldef + ": is the module " + ldef + " of the transfer; not written over\n"},
+        {{prefix, xref_link},
+         "kelvane2: " + xref_link + ": is the module " + xref +
+             " of the transfer; not written over\n"},
+        {{cel0, cel0}, "kelvane2: " + cel0 + ": is the input " + cel0 + "; not written over\n"},
+        {{archive, archive},
+         "kelvane2: " + archive + ": is the input " + archive + "; not written over\n"},
+        {{archive, archive_link},
+         "kelvane2: " + archive_link + ": is the input " + archive + "; not written over\n"},
+        {{"-d", temp.file("dems").string(), prefix},
+         "kelvane2: " + batch_dem + ": is the module " + cel0 +
+             " of the transfer; not written over\nkelvane2: 0 of 1 transfers converted\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "-q");
+        const RunResult r = run_kelvane(args);
         EXPECT_EQ(r.status, 1);
-        const std::string line =
-            "kelvane2: " + dem.string() + ": cannot write the DEM: File too large\n";
-        EXPECT_EQ(r.err, batch ? line + "kelvane2: 0 of 1 transfers converted\n" : line);
-        EXPECT_FALSE(fs::exists(dem));
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(snapshot() == before) << "an input was changed";
+        EXPECT_EQ(names_in(t).size(), 7U) << "a file was left beside the modules";
+    }
+}
+
+// The dialogue says so on one line and asks for the output again.
+TEST(CommandLine, TheDialogueAsksAgainForAnOutputThatIsAModule)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kLowerCase);
+    const std::vector<std::uint8_t> cel0 = read_file(temp.file("t/1107cel0.ddf"));
+    const std::vector<std::uint8_t> expected = dialogue_dem(temp.file("t"), "1107", "first.dem");
+    RunSetup setup;
+    setup.working_dir = temp.file("t");
+    setup.input = "\n1107\n1107cel0.ddf\nout.dem\n\n";
+    const RunResult r = run({kBinary}, setup);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\n**1107cel0.ddf is the module 1107cel0.ddf; it is not written "
+                         "over**\n\n\nInput the name of the output DEM file\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_BYTES_EQ(read_file(temp.file("t/1107cel0.ddf")), cel0);
+    EXPECT_BYTES_EQ(read_file(temp.file("t/out.dem")), expected);
+}
+
+// Starts args without waiting for it; its standard streams are /dev/null.
+pid_t spawn(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+    {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int wait_for(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return status;
+}
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP removes its temporary file, keeps the old DEM
+// and ends as the signal ends a program. The run is held where it waits for its INPUT, a
+// FIFO named like an archive, which the command line opens after creating the output.
+TEST(CommandLine, ASignalLeavesTheOldDemAndNoOtherFile)
+{
+    fixture::TempDir temp;
+    const fs::path folder = temp.file("out");
+    fs::create_directories(folder);
+    const fs::path dem = folder / "1107.dem";
+    const fixture::Bytes old_dem = fixture::text_bytes("an earlier DEM, to be kept whole");
+    const std::string fifo = temp.file("held.tar").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(signal_number));
+        ASSERT_TRUE(fixture::write_bytes(dem, old_dem));
+        const pid_t pid = spawn({kBinary, "-q", fifo, dem.string()});
+        ASSERT_GT(pid, 0);
+        // Until the temporary file is there beside the old DEM.
+        bool started = false;
+        for (int i = 0; i < 500 && !started; ++i)
+        {
+            started = names_in(folder).size() == 2;
+            if (!started)
+            {
+                usleep(10000);
+            }
+        }
+        EXPECT_TRUE(started) << "no temporary file beside the DEM";
+        kill(pid, signal_number);
+        const int status = wait_for(pid);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal_number);
+        EXPECT_EQ(names_in(folder), std::vector<std::string>{"1107.dem"});
+        EXPECT_BYTES_EQ(read_file(dem), old_dem);
     }
 }
 
@@ -957,6 +1145,52 @@ TEST(Batch, ADemOfTheSameRunIsNeverWrittenOver)
                          " earlier in this run; not written over\n"
                          "kelvane2: 1 of 3 transfers converted\n");
     EXPECT_BYTES_EQ(read_file(outdir / "1107.dem"), dem_a);
+}
+
+// Runs at the same time that write DEMs of one name (archives of one prefix, converted with
+// -d into one folder) each put a whole DEM in place: the one left is one of them, never a
+// mix, and no temporary file stays.
+TEST(Batch, ParallelRunsWithOnePrefixNeverMixADem)
+{
+    fixture::TempDir temp;
+    constexpr int kRuns = 8;
+    std::vector<std::string> archives;
+    std::vector<std::vector<std::uint8_t>> dems;
+    for (int i = 0; i < kRuns; ++i)
+    {
+        const fs::path folder = temp.file("t" + std::to_string(i));
+        write_fixture(folder, other_transfer("1107", 2000 + static_cast<std::uint64_t>(i)),
+                      FileNames::kUpperCase);
+        archives.push_back(temp.file("t" + std::to_string(i) + ".tar.gz").string());
+        ASSERT_EQ(run({"tar", "czf", archives.back(), "-C", folder.string(), "."}).status, 0);
+        const RunResult alone = run_kelvane({"-q", archives.back(), "-"});
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        dems.emplace_back(alone.out.begin(), alone.out.end());
+        for (int j = 0; j < i; ++j)
+        {
+            ASSERT_NE(dems[static_cast<std::size_t>(j)], dems.back());
+        }
+    }
+    const fs::path outdir = temp.file("dems");
+    fs::create_directories(outdir);
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<pid_t> pids;
+        for (const auto& archive : archives)
+        {
+            pids.push_back(spawn({kBinary, "-q", "-d", outdir.string(), archive}));
+        }
+        for (const pid_t pid : pids)
+        {
+            const int status = wait_for(pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(names_in(outdir), std::vector<std::string>{"1107.dem"});
+        const std::vector<std::uint8_t> left = read_file(outdir / "1107.dem");
+        EXPECT_NE(std::find(dems.begin(), dems.end(), left), dems.end())
+            << "the DEM left is none of the " << kRuns << " DEMs";
+    }
 }
 
 TEST(Batch, OutputDirectoryMustExist)

@@ -618,7 +618,8 @@ TEST(ModulePrompt, LastAnswerWithoutLineEndIsStillAnAnswer)
 // ---------------------------------------------------------------------------------------------
 // Output prompt
 
-TEST(OutputPrompt, CreatesTheNamedFileAndLeavesItOpen)
+// The DEM is written beside the named file and takes its name when closed.
+TEST(OutputPrompt, OpensTheNamedFileWhichAppearsWhenClosed)
 {
     fixture::TempDir dir;
     WorkingDirectory cwd(dir.path());
@@ -631,9 +632,11 @@ TEST(OutputPrompt, CreatesTheNamedFileAndLeavesItOpen)
     EXPECT_BYTES_EQ(console.output(), kOutputPrompt);
     EXPECT_STREQ(k.outfileBuffer, "out.dem");
     EXPECT_TRUE(k.outfile1.is_open());
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("out.dem")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.dem")));
     EXPECT_EQ(console.input_left(), 5U);
     EXPECT_EQ(k.run_status, 0);
+    k.outfile1.close();
+    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"out.dem"});
 }
 
 TEST(OutputPrompt, EmptiesAnExistingFile)
@@ -669,6 +672,7 @@ TEST(OutputPrompt, Answer40LosesItsLastCharacter)
 
     EXPECT_BYTES_EQ(console.output(), kOutputPrompt + answer_cut(name39));
     EXPECT_EQ(std::string(k.outfileBuffer), name39);
+    k.outfile1.close();
     EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{name39});
     EXPECT_EQ(console.input_left(), 0U);
 }
@@ -732,6 +736,7 @@ TEST_P(OutputPromptUncreatable, RepeatsThePromptUntilTheFileOpens)
     EXPECT_BYTES_EQ(console.output(), kOutputPrompt + cannot_open(bad) + kOutputPrompt);
     EXPECT_STREQ(k.outfileBuffer, "out.dem");
     EXPECT_TRUE(k.outfile1.is_open());
+    k.outfile1.close();
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("out.dem")));
 }
 
