@@ -1,9 +1,10 @@
 // Fuzz target: a whole conversion of six modules split from one input, the DEM written to
-// memory; a run that reports success must have written a well-formed DEM file.
+// memory; a run that reports success must have written a DEM file that reads back without fault.
 #include <cstdlib>
 
 #include "fuzz/harness.h"
 #include "fuzz/module_split.h"
+#include "tests/support/dem_reader.h"
 #include "tests/support/memory_files.h"
 
 namespace
@@ -14,9 +15,6 @@ namespace
 // every run stays short.
 constexpr std::int64_t kMaxDeclaredCells = std::int64_t{1} << 14;
 constexpr std::int64_t kMaxDeclaredColumns = 128;
-
-constexpr std::size_t kUnit = 1026; // 1024 characters, CR, LF
-constexpr std::size_t kTypeC = 60;
 
 std::int64_t extent(std::int16_t count)
 {
@@ -32,36 +30,6 @@ bool declared_grid_fits(fixture::MemoryFiles& files)
     k.get_rows_cols2();
     return extent(k.ncols) <= kMaxDeclaredColumns &&
            (extent(k.nrows) + 1) * (extent(k.ncols) + 1) <= kMaxDeclaredCells;
-}
-
-// The Type A record and every Type B block are 1024 characters ending in four blanks, then
-// CR LF; the Type C record is ten I6 zeros and nothing follows it.
-bool well_formed_dem(const fuzzing::Bytes& dem)
-{
-    if (dem.size() < kUnit + kTypeC || (dem.size() - kTypeC) % kUnit != 0)
-    {
-        return false;
-    }
-    for (std::size_t end = kUnit; end <= dem.size() - kTypeC; end += kUnit)
-    {
-        const char* tail = "    \r\n";
-        for (std::size_t i = 0; i < 6; ++i)
-        {
-            if (dem[end - 6 + i] != static_cast<std::uint8_t>(tail[i]))
-            {
-                return false;
-            }
-        }
-    }
-    for (std::size_t i = 0; i < kTypeC; ++i)
-    {
-        const char expected = i % 6 == 5 ? '0' : ' ';
-        if (dem[dem.size() - kTypeC + i] != static_cast<std::uint8_t>(expected))
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -93,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         status = k.run_status;
     }
     const fuzzing::Bytes* dem = files.find("DEM");
-    if (status == 0 && (dem == nullptr || !well_formed_dem(*dem)))
+    if (status == 0 && (dem == nullptr || !fixture::DemReader(*dem).ok()))
     {
         std::abort();
     }

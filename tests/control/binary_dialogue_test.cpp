@@ -2,6 +2,7 @@
 // /dev/null), the console bytes on standard output compared exactly, and the exit status.
 #include "tests/control/transcript.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/case_name.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -191,16 +192,6 @@ struct BinaryCase
     }
 };
 
-// Names each parameterised case after its table entry.
-struct CaseName
-{
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const
-    {
-        return param_info.param.name;
-    }
-};
-
 class BinaryDialogue : public ::testing::TestWithParam<BinaryCase>
 {
 };
@@ -263,7 +254,8 @@ const BinaryCase kBinaryCases[] = {
      1, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Answers, BinaryDialogue, ::testing::ValuesIn(kBinaryCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Answers, BinaryDialogue, ::testing::ValuesIn(kBinaryCases),
+                         fixture::CaseName());
 
 // A module that opens but cannot be read (the CEL0 file a link to /proc/self/mem, a regular
 // file whose first read fails with EIO) fails the run with a line naming it, where a read

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "tests/control/transcript.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/case_name.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/temp_dir.h"
@@ -73,16 +74,6 @@ void put_transfer(fixture::MemoryFiles& files, const std::string& prefix,
         files.put(prefix + m.lower, modules.at(m.key));
     }
 }
-
-// Names each parameterised case after its table entry.
-struct CaseName
-{
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const
-    {
-        return param_info.param.name;
-    }
-};
 
 std::string file_bytes(const std::filesystem::path& path)
 {
@@ -235,7 +226,7 @@ const MissingCase kMissingCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Modules, ModulePromptMissing, ::testing::ValuesIn(kMissingCases),
-                         CaseName());
+                         fixture::CaseName());
 
 TEST(ModulePrompt, EveryFailedAnswerGetsItsMessageAndTheWholePrompt)
 {
@@ -328,7 +319,7 @@ const CaseFallbackCase kCaseFallbackCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Modules, ModulePromptUpperCase, ::testing::ValuesIn(kCaseFallbackCases),
-                         CaseName());
+                         fixture::CaseName());
 
 TEST(ModulePrompt, EmptyAnswerOpensTheBareNamesInTheWorkingDirectory)
 {
@@ -410,7 +401,7 @@ const PrefixLengthCase kPrefixLengthCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Prefixes, ModulePromptPrefixLength,
-                         ::testing::ValuesIn(kPrefixLengthCases), CaseName());
+                         ::testing::ValuesIn(kPrefixLengthCases), fixture::CaseName());
 
 struct RemainderCase
 {
@@ -461,7 +452,7 @@ const RemainderCase kRemainderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Answers, ModulePromptRemainder, ::testing::ValuesIn(kRemainderCases),
-                         CaseName());
+                         fixture::CaseName());
 
 // Answer files written on Windows end each line in CR LF: the CR is no part of the name.
 TEST(ModulePrompt, CrLfAnswersOpenTheModules)
@@ -597,7 +588,7 @@ const EndedCase kModuleEndedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, ModulePromptInputEnds, ::testing::ValuesIn(kModuleEndedCases),
-                         CaseName());
+                         fixture::CaseName());
 
 TEST(ModulePrompt, LastAnswerWithoutLineEndIsStillAnAnswer)
 {
@@ -940,6 +931,6 @@ const RunEndedCase kRunEndedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Prompts, DialogueRunInputEnds, ::testing::ValuesIn(kRunEndedCases),
-                         CaseName());
+                         fixture::CaseName());
 
 } // namespace

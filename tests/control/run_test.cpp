@@ -6,6 +6,8 @@
 #include "platform/memory.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/case_name.h"
+#include "tests/support/dem_reader.h"
 #include "tests/support/iso8211_builder.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
@@ -16,7 +18,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -49,16 +50,6 @@ const std::string kPostX1107 = "   6.660300000000000e+05";
 // Corners where a 30 m or 10 m step no longer fits the single-precision spacing of x.
 const std::array<std::string, 8> kCornersFar = {"33554400", "5000000", "33554400", "5000060",
                                                 "33554610", "5000060", "33554610", "5000000"};
-
-// Names each parameterised case after its table entry.
-struct CaseName
-{
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const
-    {
-        return param_info.param.name;
-    }
-};
 
 // A small transfer whose cell at row r (north first) and column c holds 100 r + c + 1.
 fixture::TransferPlan small_transfer(std::int32_t rows, std::int32_t cols,
@@ -167,81 +158,6 @@ std::string repeat(const std::string& text, std::size_t times)
     return out;
 }
 
-// One Type B record as written: header fields and elevation fields as text.
-struct Profile
-{
-    std::string row;
-    std::string column;
-    std::string count;
-    std::string x;
-    std::string y;
-    std::vector<std::string> elevations;
-};
-
-struct Dem
-{
-    std::string type_a;
-    std::vector<Profile> profiles;
-    std::string type_c;
-};
-
-// Splits a DEM into its records, checking the block structure on the way.
-::testing::AssertionResult parse_dem(const std::vector<std::uint8_t>& bytes, Dem& dem)
-{
-    const std::string text(bytes.begin(), bytes.end());
-    constexpr std::size_t kUnit = 1026;
-    const std::string block_end = "    \r\n";
-    if (text.size() < kUnit + 60)
-    {
-        return ::testing::AssertionFailure() << "DEM of " << text.size() << " bytes";
-    }
-    dem.type_a = text.substr(0, kUnit);
-    std::size_t at = kUnit;
-    while (text.size() - at > 60)
-    {
-        if (text.size() - at < kUnit)
-        {
-            return ::testing::AssertionFailure() << "partial block at offset " << at;
-        }
-        Profile p;
-        p.row = text.substr(at, 6);
-        p.column = text.substr(at + 6, 6);
-        p.count = text.substr(at + 12, 6);
-        p.x = text.substr(at + 24, 24);
-        p.y = text.substr(at + 48, 24);
-        const long count = std::strtol(p.count.c_str(), nullptr, 10);
-        const long blocks = count <= 146 ? 1 : 1 + (count - 146 + 169) / 170;
-        std::size_t field = at + 144;
-        for (long b = 0; b < blocks; ++b)
-        {
-            const std::size_t block = at + static_cast<std::size_t>(b) * kUnit;
-            if (block + kUnit > text.size() || text.compare(block + 1020, 6, block_end) != 0)
-            {
-                return ::testing::AssertionFailure()
-                       << "profile " << dem.profiles.size() + 1 << ": block " << b + 1
-                       << " does not end in four blanks and CR LF";
-            }
-            if (b > 0)
-            {
-                field = block;
-            }
-            while (field + 6 <= block + 1020 && static_cast<long>(p.elevations.size()) < count)
-            {
-                p.elevations.push_back(text.substr(field, 6));
-                field += 6;
-            }
-        }
-        at += static_cast<std::size_t>(blocks) * kUnit;
-        dem.profiles.push_back(p);
-    }
-    dem.type_c = text.substr(at);
-    if (dem.type_c != repeat("     0", 10))
-    {
-        return ::testing::AssertionFailure() << "Type C record is \"" << dem.type_c << "\"";
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Bytes of one whole DEM in which each of `profiles` profiles fits one block.
 std::size_t one_block_dem_size(std::size_t profiles)
 {
@@ -292,8 +208,9 @@ TEST_P(RunLines, PrintsItsLinesInOrderAndConverts)
     EXPECT_BYTES_EQ(run_lines(run.during), c.lines);
     EXPECT_EQ(run.run_status, 0);
     ASSERT_TRUE(run.dem_written);
-    Dem dem;
-    ASSERT_TRUE(parse_dem(run.dem, dem));
+    const fixture::DemReader reader(run.dem);
+    ASSERT_TRUE(reader.ok()) << reader.error();
+    const fixture::DemFile& dem = reader.dem();
     EXPECT_EQ(dem.profiles.size(), c.profiles);
     EXPECT_EQ(run.whole, run.during + kClosing);
 }
@@ -370,7 +287,8 @@ const LinesCase kLinesCases[] = {
      3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Transfers, RunLines, ::testing::ValuesIn(kLinesCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Transfers, RunLines, ::testing::ValuesIn(kLinesCases),
+                         fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Profile origins: x advances by the spacing in single precision, y stays.
@@ -403,18 +321,19 @@ TEST_P(ProfileOrigins, AdvanceXBySingleStepsAndKeepY)
     const RunResult run = run_transfer(plan);
 
     ASSERT_TRUE(run.dem_written);
-    Dem dem;
-    ASSERT_TRUE(parse_dem(run.dem, dem));
+    const fixture::DemReader reader(run.dem);
+    ASSERT_TRUE(reader.ok()) << reader.error();
+    const fixture::DemFile& dem = reader.dem();
     ASSERT_EQ(dem.profiles.size(), c.x.size());
     for (std::size_t i = 0; i < c.x.size(); ++i)
     {
         SCOPED_TRACE("profile " + std::to_string(i + 1));
-        const Profile& p = dem.profiles[i];
-        EXPECT_EQ(p.row, "     1");
-        EXPECT_EQ(std::strtol(p.column.c_str(), nullptr, 10), static_cast<long>(i + 1));
-        EXPECT_EQ(p.count, "     2");
-        EXPECT_EQ(p.x, c.x[i]);
-        EXPECT_EQ(p.y, c.y);
+        const fixture::DemProfile& p = dem.profiles[i];
+        EXPECT_EQ(p.row_id, 1);
+        EXPECT_EQ(p.column_id, static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(p.count, 2);
+        EXPECT_EQ(p.x_text, c.x[i]);
+        EXPECT_EQ(p.y_text, c.y);
     }
     EXPECT_BYTES_EQ(after_echo(run.during), repeat("grid spacing error\n", c.spacing_errors));
     EXPECT_EQ(run.run_status, 0);
@@ -465,7 +384,8 @@ const OriginCase kOriginCases[] = {
     {"SpacingCode2OneProfile", fixture::corners_1107(), 20, {kOriginX1107}, kOriginY1107, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Spacings, ProfileOrigins, ::testing::ValuesIn(kOriginCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Spacings, ProfileOrigins, ::testing::ValuesIn(kOriginCases),
+                         fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Empty grids: no rows, or no columns.
@@ -504,19 +424,20 @@ TEST_P(EmptyGrids, StillWriteTheRecords)
     EXPECT_NE(run_lines(run.during).find(kComputing), std::string::npos);
     ASSERT_TRUE(run.dem_written);
     EXPECT_EQ(run.dem.size(), one_block_dem_size(c.profiles));
-    Dem dem;
-    ASSERT_TRUE(parse_dem(run.dem, dem));
+    const fixture::DemReader reader(run.dem);
+    ASSERT_TRUE(reader.ok()) << reader.error();
+    const fixture::DemFile& dem = reader.dem();
     ASSERT_EQ(dem.profiles.size(), c.profiles);
     for (std::size_t i = 0; i < c.profiles; ++i)
     {
         SCOPED_TRACE("profile " + std::to_string(i + 1));
-        EXPECT_EQ(dem.profiles[i].count, "     0");
-        EXPECT_EQ(dem.profiles[i].y, kOriginY1107);
+        EXPECT_EQ(dem.profiles[i].count, 0);
+        EXPECT_EQ(dem.profiles[i].y_text, kOriginY1107);
     }
     if (c.profiles > 0)
     {
-        EXPECT_EQ(dem.profiles[0].x, kOriginX1107);
-        EXPECT_EQ(dem.profiles[1].x, "   6.660538125000000e+05");
+        EXPECT_EQ(dem.profiles[0].x_text, kOriginX1107);
+        EXPECT_EQ(dem.profiles[1].x_text, "   6.660538125000000e+05");
     }
     const bool bad_spacing = c.plan.spacing != 30 && c.plan.spacing != 10;
     EXPECT_BYTES_EQ(after_echo(run.during),
@@ -533,7 +454,7 @@ const EmptyCase kEmptyCases[] = {
     {"NoRowsNoColumns", small_transfer(0, 0), 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sizes, EmptyGrids, ::testing::ValuesIn(kEmptyCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Sizes, EmptyGrids, ::testing::ValuesIn(kEmptyCases), fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // A CEL0 module that ends before its last row: the rows not read stay void.
@@ -544,9 +465,9 @@ struct ShortCase
     // Cuts the CEL0 module of the 5 x 4 transfer; records 1 to 5 hold rows 0 (north) to 4.
     std::function<void(fixture::Iso8211Builder&)> cut;
     std::string message;
-    std::vector<std::string> counts; // per profile
-    std::vector<std::string> y;      // per profile
-    std::vector<std::vector<std::string>> elevations;
+    std::vector<std::int32_t> counts; // per profile
+    std::vector<std::string> y;       // per profile
+    std::vector<std::vector<std::int32_t>> elevations;
     // gtest shows a failing case by its name.
     friend void PrintTo(const ShortCase& c, std::ostream* os)
     {
@@ -572,14 +493,15 @@ TEST_P(ShortCel0, SaysHowManyRowsWereReadAndLeavesTheRestVoid)
     EXPECT_BYTES_EQ(run_lines(run.during), kDetected30 + kComputing + c.message);
     EXPECT_EQ(run.run_status, 0);
     ASSERT_TRUE(run.dem_written);
-    Dem dem;
-    ASSERT_TRUE(parse_dem(run.dem, dem));
+    const fixture::DemReader reader(run.dem);
+    ASSERT_TRUE(reader.ok()) << reader.error();
+    const fixture::DemFile& dem = reader.dem();
     ASSERT_EQ(dem.profiles.size(), 4U);
     for (std::size_t i = 0; i < 4; ++i)
     {
         SCOPED_TRACE("profile " + std::to_string(i + 1));
         EXPECT_EQ(dem.profiles[i].count, c.counts[i]);
-        EXPECT_EQ(dem.profiles[i].y, c.y[i]);
+        EXPECT_EQ(dem.profiles[i].y_text, c.y[i]);
         EXPECT_EQ(dem.profiles[i].elevations, c.elevations[i]);
     }
 }
@@ -591,60 +513,57 @@ const std::string kY60 = "   5.040660000000000e+06"; // two posts north of the s
 const std::string kY30 = "   5.040630000000000e+06"; // one post north
 const std::string kY90 = "   5.040690000000000e+06"; // three posts north
 
-const std::vector<std::vector<std::string>> kThreeRowsRead = {
-    {"   201", "   101", "     1"},
-    {"   202", "   102", "     2"},
-    {"   203", "   103", "     3"},
-    {"   204", "   104", "     4"},
+const std::vector<std::vector<std::int32_t>> kThreeRowsRead = {
+    {201, 101, 1},
+    {202, 102, 2},
+    {203, 103, 3},
+    {204, 104, 4},
 };
 
 const ShortCase kShortCases[] = {
     {"EndsAtARecordBoundary",
      [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(4)); },
      "CEL0 module holds 3 complete rows of 5; the rest are void.\n",
-     {"     3", "     3", "     3", "     3"},
+     {3, 3, 3, 3},
      {kY60, kY60, kY60, kY60},
      kThreeRowsRead},
     {"EndsInsideALeader",
      [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(4) + 10); },
      "CEL0 module holds 3 complete rows of 5; the rest are void.\n",
-     {"     3", "     3", "     3", "     3"},
+     {3, 3, 3, 3},
      {kY60, kY60, kY60, kY60},
      kThreeRowsRead},
     // The fourth row ends after its first value: that cell is read, the others stay void.
     {"EndsAfterOneValueOfARow",
      [](fixture::Iso8211Builder& b) { b.truncate(b.field_offset(4, 2) + 2); },
      "CEL0 module holds 3 complete rows of 5; the rest are void.\n",
-     {"     4", "     3", "     3", "     3"},
+     {4, 3, 3, 3},
      {kY30, kY60, kY60, kY60},
-     {{"   301", "   201", "   101", "     1"},
-      {"   202", "   102", "     2"},
-      {"   203", "   103", "     3"},
-      {"   204", "   104", "     4"}}},
+     {{301, 201, 101, 1}, {202, 102, 2}, {203, 103, 3}, {204, 104, 4}}},
     {"EndsAfterTwoRows",
      [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(3)); },
      "CEL0 module holds 2 complete rows of 5; the rest are void.\n",
-     {"     2", "     2", "     2", "     2"},
+     {2, 2, 2, 2},
      {kY90, kY90, kY90, kY90},
-     {{"   101", "     1"}, {"   102", "     2"}, {"   103", "     3"}, {"   104", "     4"}}},
+     {{101, 1}, {102, 2}, {103, 3}, {104, 4}}},
     {"HoldsNoRow",
      [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(1)); },
      "CEL0 module holds 0 complete rows of 5; the rest are void.\n",
-     {"     0", "     0", "     0", "     0"},
+     {0, 0, 0, 0},
      {kSouthRow, kSouthRow, kSouthRow, kSouthRow},
      {{}, {}, {}, {}}},
     {"Complete",
      [](fixture::Iso8211Builder&) {},
      "",
-     {"     5", "     5", "     5", "     5"},
+     {5, 5, 5, 5},
      {kSouthRow, kSouthRow, kSouthRow, kSouthRow},
-     {{"   401", "   301", "   201", "   101", "     1"},
-      {"   402", "   302", "   202", "   102", "     2"},
-      {"   403", "   303", "   203", "   103", "     3"},
-      {"   404", "   304", "   204", "   104", "     4"}}},
+     {{401, 301, 201, 101, 1},
+      {402, 302, 202, 102, 2},
+      {403, 303, 203, 103, 3},
+      {404, 304, 204, 104, 4}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cuts, ShortCel0, ::testing::ValuesIn(kShortCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cuts, ShortCel0, ::testing::ValuesIn(kShortCases), fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Runs that fail: exit status 1, and the closing prompt still follows.
@@ -694,7 +613,8 @@ const MemoryCase kMemoryCases[] = {
     {"RawRows", 1, kDetected30},
 };
 
-INSTANTIATE_TEST_SUITE_P(Allocations, MemoryFailure, ::testing::ValuesIn(kMemoryCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Allocations, MemoryFailure, ::testing::ValuesIn(kMemoryCases),
+                         fixture::CaseName());
 
 // LDEF may declare any size up to 32767 x 32767; a grid side past 4096 is refused before
 // any grid exists, with one line naming what LDEF declared. 4096 itself converts.

@@ -3,6 +3,8 @@
 #include "tests/golden/golden_cases.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/case_name.h"
+#include "tests/support/dem_reader.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -47,336 +48,10 @@ bool read_golden(const std::string& file, Bytes& bytes)
     return static_cast<std::size_t>(in.gcount()) == text.size();
 }
 
-// ---------------------------------------------------------------------------------------------
-// A reader of USGS native DEM files written from the DEM layout alone: the Type A fields by
-// position, each Type B header and its elevations by six-character fields across blocks, and
-// the Type C record. It checks the framing as it goes and keeps the first fault it meets.
-
-constexpr std::size_t kUnit = 1024;
-constexpr std::size_t kFramedUnit = 1026;
-constexpr std::size_t kTypeCLength = 60;
-constexpr std::int32_t kFirstBlockFields = 146;
-constexpr std::int32_t kLaterBlockFields = 170;
-
-struct TypeA
-{
-    std::string description;
-    std::int32_t level = 0;
-    std::int32_t pattern = 0;
-    std::int32_t reference_system = 0;
-    std::int32_t zone = 0;
-    std::vector<double> projection;
-    std::int32_t ground_units = 0;
-    std::int32_t elevation_units = 0;
-    std::int32_t sides = 0;
-    double corners[8] = {};
-    double min_elevation = 0.0;
-    double max_elevation = 0.0;
-    double angle = 0.0;
-    std::int32_t accuracy = 0;
-    double resolution[3] = {};
-    std::int32_t profile_rows = 0;
-    std::int32_t profile_columns = 0;
-    std::int32_t vertical_datum = 0;
-    std::int32_t horizontal_datum = 0;
-};
-
-struct Profile
-{
-    std::int32_t row_id = 0;
-    std::int32_t column_id = 0;
-    std::int32_t count = 0;   // m
-    std::int32_t columns = 0; // n
-    double x = 0.0;
-    double y = 0.0;
-    double local_datum = 0.0;
-    double min_elevation = 0.0;
-    double max_elevation = 0.0;
-    std::vector<std::int32_t> elevations;
-    std::size_t blocks = 0;
-};
-
-struct Dem
-{
-    TypeA a;
-    std::vector<Profile> profiles;
-    std::string type_c;
-    std::size_t type_b_blocks = 0;
-};
-
-class DemReader
-{
-  public:
-    explicit DemReader(const Bytes& bytes) : bytes_(bytes)
-    {
-        read();
-    }
-
-    bool ok() const
-    {
-        return error_.empty();
-    }
-    const std::string& error() const
-    {
-        return error_;
-    }
-    const Dem& dem() const
-    {
-        return dem_;
-    }
-
-  private:
-    void fail(const std::string& why)
-    {
-        if (error_.empty())
-        {
-            error_ = why;
-        }
-    }
-
-    // Characters from..to (1-based, inclusive) of unit u.
-    std::string text(std::size_t u, std::size_t from, std::size_t to) const
-    {
-        const std::size_t at = u * kFramedUnit + from - 1;
-        return std::string(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
-                           bytes_.begin() + static_cast<std::ptrdiff_t>(at + to - from + 1));
-    }
-
-    // Blanks, an optional minus sign, digits: right-aligned in the field.
-    std::optional<std::int32_t> integer(const std::string& field, const char* what)
-    {
-        std::size_t i = field.find_first_not_of(' ');
-        if (i == std::string::npos)
-        {
-            fail(std::string(what) + ": blank integer field");
-            return std::nullopt;
-        }
-        const bool negative = field[i] == '-';
-        if (negative)
-        {
-            ++i;
-        }
-        if (i == field.size())
-        {
-            fail(std::string(what) + ": no digits in '" + field + "'");
-            return std::nullopt;
-        }
-        std::int64_t value = 0;
-        for (; i < field.size(); ++i)
-        {
-            if (field[i] < '0' || field[i] > '9')
-            {
-                fail(std::string(what) + ": not an integer field: '" + field + "'");
-                return std::nullopt;
-            }
-            value = value * 10 + (field[i] - '0');
-        }
-        return static_cast<std::int32_t>(negative ? -value : value);
-    }
-
-    // Blanks, an optional minus sign, d.<digits>e<sign><2 or 3 digits>: right-aligned.
-    std::optional<double> real(const std::string& field, std::size_t digits, const char* what)
-    {
-        const std::size_t start = field.find_first_not_of(' ');
-        std::size_t i = start;
-        bool good = i != std::string::npos;
-        if (good && field[i] == '-')
-        {
-            ++i;
-        }
-        const auto digit = [&field](std::size_t at)
-        { return at < field.size() && field[at] >= '0' && field[at] <= '9'; };
-        good = good && digit(i) && i + 1 < field.size() && field[i + 1] == '.';
-        if (good)
-        {
-            i += 2;
-            for (std::size_t d = 0; d < digits && good; ++d, ++i)
-            {
-                good = digit(i);
-            }
-        }
-        good = good && i < field.size() && field[i] == 'e';
-        good = good && i + 1 < field.size() && (field[i + 1] == '+' || field[i + 1] == '-');
-        if (good)
-        {
-            const std::size_t exponent_digits = field.size() - (i + 2);
-            good = exponent_digits == 2 || exponent_digits == 3;
-            for (std::size_t at = i + 2; at < field.size() && good; ++at)
-            {
-                good = digit(at);
-            }
-        }
-        if (!good)
-        {
-            fail(std::string(what) + ": not a real field: '" + field + "'");
-            return std::nullopt;
-        }
-        return std::strtod(field.c_str() + start, nullptr);
-    }
-
-    bool blank(const std::string& field) const
-    {
-        return field.find_first_not_of(' ') == std::string::npos;
-    }
-
-    void read()
-    {
-        const std::size_t size = bytes_.size();
-        if (size < kFramedUnit + kTypeCLength || (size - kTypeCLength) % kFramedUnit != 0)
-        {
-            fail("file length " + std::to_string(size) + " is not 1026 x units + 60");
-            return;
-        }
-        units_ = (size - kTypeCLength) / kFramedUnit;
-        for (std::size_t u = 0; u < units_; ++u)
-        {
-            const std::size_t at = u * kFramedUnit;
-            for (std::size_t i = 0; i < kUnit; ++i)
-            {
-                const std::uint8_t b = bytes_[at + i];
-                if (b == '\r' || b == '\n')
-                {
-                    fail("unit " + std::to_string(u + 1) + " holds a CR or LF at column " +
-                         std::to_string(i + 1));
-                    return;
-                }
-            }
-            if (bytes_[at + kUnit] != '\r' || bytes_[at + kUnit + 1] != '\n')
-            {
-                fail("unit " + std::to_string(u + 1) + " is not followed by CR LF");
-                return;
-            }
-        }
-        read_type_a();
-        std::size_t u = 1;
-        for (std::int32_t p = 0; p < dem_.a.profile_columns && ok(); ++p)
-        {
-            u = read_profile(u);
-        }
-        if (ok() && u != units_)
-        {
-            fail(std::to_string(units_ - u) + " units left after the last profile");
-        }
-        dem_.type_b_blocks = units_ - 1;
-        dem_.type_c =
-            std::string(bytes_.end() - static_cast<std::ptrdiff_t>(kTypeCLength), bytes_.end());
-        if (dem_.type_c.find_first_of("\r\n") != std::string::npos)
-        {
-            fail("the Type C record holds a line end");
-        }
-    }
-
-    void read_type_a()
-    {
-        TypeA& a = dem_.a;
-        a.description = text(0, 1, 80);
-        if (!blank(text(0, 81, 144)))
-        {
-            fail("Type A 81-144 not blank");
-        }
-        a.level = integer(text(0, 145, 150), "DEM level").value_or(0);
-        a.pattern = integer(text(0, 151, 156), "elevation pattern").value_or(0);
-        a.reference_system = integer(text(0, 157, 162), "reference system").value_or(0);
-        a.zone = integer(text(0, 163, 168), "zone").value_or(0);
-        for (std::size_t i = 0; i < 15; ++i)
-        {
-            a.projection.push_back(
-                real(text(0, 169 + 24 * i, 192 + 24 * i), 15, "projection parameter").value_or(-1));
-        }
-        a.ground_units = integer(text(0, 529, 534), "ground units").value_or(0);
-        a.elevation_units = integer(text(0, 535, 540), "elevation units").value_or(0);
-        a.sides = integer(text(0, 541, 546), "polygon sides").value_or(0);
-        for (std::size_t i = 0; i < 8; ++i)
-        {
-            a.corners[i] = real(text(0, 547 + 24 * i, 570 + 24 * i), 15, "corner").value_or(0);
-        }
-        a.min_elevation = real(text(0, 739, 762), 15, "minimum elevation").value_or(0);
-        a.max_elevation = real(text(0, 763, 786), 15, "maximum elevation").value_or(0);
-        a.angle = real(text(0, 787, 810), 15, "angle").value_or(-1);
-        a.accuracy = integer(text(0, 811, 816), "accuracy code").value_or(-1);
-        for (std::size_t i = 0; i < 3; ++i)
-        {
-            a.resolution[i] =
-                real(text(0, 817 + 12 * i, 828 + 12 * i), 6, "resolution").value_or(0);
-        }
-        a.profile_rows = integer(text(0, 853, 858), "rows of profiles").value_or(0);
-        a.profile_columns = integer(text(0, 859, 864), "columns of profiles").value_or(0);
-        if (!blank(text(0, 865, 888)))
-        {
-            fail("Type A 865-888 not blank");
-        }
-        a.vertical_datum = integer(text(0, 889, 890), "vertical datum").value_or(0);
-        a.horizontal_datum = integer(text(0, 891, 892), "horizontal datum").value_or(0);
-        if (!blank(text(0, 893, 1024)))
-        {
-            fail("Type A 893-1024 not blank");
-        }
-    }
-
-    // Reads the profile that begins at unit u; returns the unit after it.
-    std::size_t read_profile(std::size_t u)
-    {
-        Profile p;
-        p.row_id = integer(text(u, 1, 6), "row id").value_or(0);
-        p.column_id = integer(text(u, 7, 12), "column id").value_or(0);
-        p.count = integer(text(u, 13, 18), "elevation count").value_or(0);
-        p.columns = integer(text(u, 19, 24), "profile columns").value_or(0);
-        p.x = real(text(u, 25, 48), 15, "profile x").value_or(0);
-        p.y = real(text(u, 49, 72), 15, "profile y").value_or(0);
-        p.local_datum = real(text(u, 73, 96), 15, "local datum").value_or(-1);
-        p.min_elevation = real(text(u, 97, 120), 15, "profile minimum").value_or(0);
-        p.max_elevation = real(text(u, 121, 144), 15, "profile maximum").value_or(0);
-        if (!ok())
-        {
-            return u;
-        }
-        const std::int32_t m = std::max(p.count, 0);
-        p.blocks =
-            m <= kFirstBlockFields
-                ? 1
-                : 1 + static_cast<std::size_t>((m - kFirstBlockFields + kLaterBlockFields - 1) /
-                                               kLaterBlockFields);
-        if (u + p.blocks > units_)
-        {
-            fail("profile " + std::to_string(p.column_id) + " runs past the last unit");
-            return u;
-        }
-        std::int32_t read_count = 0;
-        for (std::size_t b = 0; b < p.blocks && ok(); ++b)
-        {
-            const std::size_t first_column = b == 0 ? 145 : 1;
-            const std::int32_t fields = b == 0 ? kFirstBlockFields : kLaterBlockFields;
-            for (std::int32_t f = 0; f < fields; ++f)
-            {
-                const std::size_t from = first_column + 6 * static_cast<std::size_t>(f);
-                const std::string field = text(u + b, from, from + 5);
-                if (read_count < m)
-                {
-                    p.elevations.push_back(integer(field, "elevation").value_or(0));
-                    ++read_count;
-                }
-                else if (!blank(field))
-                {
-                    fail("profile " + std::to_string(p.column_id) +
-                         ": field after the last "
-                         "elevation is not blank: '" +
-                         field + "'");
-                }
-            }
-            if (!blank(text(u + b, 1021, 1024)))
-            {
-                fail("profile " + std::to_string(p.column_id) + ": 1021-1024 not blank");
-            }
-        }
-        dem_.profiles.push_back(p);
-        return u + p.blocks;
-    }
-
-    const Bytes& bytes_;
-    std::size_t units_ = 0;
-    Dem dem_;
-    std::string error_;
-};
+using fixture::DemFile;
+using fixture::DemProfile;
+using fixture::DemReader;
+using fixture::DemTypeA;
 
 // ---------------------------------------------------------------------------------------------
 // What the transfer says, worked out from the transfer's grid and texts alone.
@@ -452,14 +127,6 @@ const Shows& shows(const std::string& name)
     return kShows[0];
 }
 
-struct CaseName
-{
-    std::string operator()(const ::testing::TestParamInfo<golden::GoldenCase>& case_info) const
-    {
-        return case_info.param.name;
-    }
-};
-
 class GoldenRun : public ::testing::TestWithParam<golden::GoldenCase>
 {
 };
@@ -504,15 +171,16 @@ ReadBack expect_dem_holds_transfer(const golden::GoldenCase& c, const Bytes& byt
     {
         return seen;
     }
-    const Dem& dem = reader.dem();
-    const TypeA& a = dem.a;
+    const DemFile& dem = reader.dem();
+    const DemTypeA& a = dem.a;
     const std::int32_t rows = c.grid.rows;
     const std::int32_t cols = c.grid.cols;
     const double step = c.grid.spacing;
 
     // File framing: Type A, the Type B blocks, the Type C record of ten I6 zeros.
-    EXPECT_EQ(bytes.size(), kFramedUnit + kFramedUnit * dem.type_b_blocks + kTypeCLength);
-    EXPECT_EQ(dem.type_c, "     0     0     0     0     0     0     0     0     0     0");
+    EXPECT_EQ(bytes.size(), fixture::kDemFramedUnit + fixture::kDemFramedUnit * dem.type_b_blocks +
+                                fixture::kDemTypeCLength);
+    EXPECT_EQ(dem.type_c, fixture::kZeroTypeC);
     EXPECT_EQ(bytes.back(), '0');
 
     // Type A.
@@ -560,7 +228,7 @@ ReadBack expect_dem_holds_transfer(const golden::GoldenCase& c, const Bytes& byt
     std::size_t& most_blocks = seen.most_blocks;
     for (std::size_t p = 0; p < dem.profiles.size(); ++p)
     {
-        const Profile& profile = dem.profiles[p];
+        const DemProfile& profile = dem.profiles[p];
         SCOPED_TRACE("profile " + std::to_string(p + 1));
         EXPECT_EQ(profile.row_id, 1);
         EXPECT_EQ(profile.column_id, static_cast<std::int32_t>(p + 1));
@@ -675,7 +343,7 @@ TEST_P(GoldenRun, GoldenHoldsTheTransfer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Goldens, GoldenRun, ::testing::ValuesIn(golden::golden_cases()),
-                         CaseName());
+                         fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Every CEL0 layout of one transfer gives one DEM.
@@ -801,7 +469,7 @@ TEST(WholeTransfers, EveryLayoutGivesOneDemWithEveryCellOnItsPost)
         // The first profile: the west column, from the south row up past its leading fill.
         const DemReader reader(first);
         ASSERT_TRUE(reader.ok()) << reader.error();
-        const Profile& west = reader.dem().profiles.at(0);
+        const DemProfile& west = reader.dem().profiles.at(0);
         std::int32_t leading = 0;
         while (leading < c.grid.rows && is_void(cell(c, c.grid.rows - 1 - leading, 0)))
         {
@@ -887,7 +555,7 @@ std::int64_t cell_steps(const golden::GoldenCase& c, std::int32_t r, std::int32_
 // Bytes from..to (1-based, inclusive) of unit u, or nothing when the file is shorter.
 std::string unit_text(const Bytes& bytes, std::size_t u, std::size_t from, std::size_t to)
 {
-    const std::size_t at = u * kFramedUnit + from - 1;
+    const std::size_t at = u * fixture::kDemFramedUnit + from - 1;
     if (bytes.size() < at + to - from + 1)
     {
         return std::string();
@@ -905,8 +573,8 @@ void expect_scaled_dem(const golden::GoldenCase& c, const Bytes& scaled, const B
     const DemReader whole_reader(whole);
     ASSERT_TRUE(scaled_reader.ok()) << scaled_reader.error();
     ASSERT_TRUE(whole_reader.ok()) << whole_reader.error();
-    const Dem& s = scaled_reader.dem();
-    const Dem& w = whole_reader.dem();
+    const DemFile& s = scaled_reader.dem();
+    const DemFile& w = whole_reader.dem();
     ASSERT_EQ(scaled.size(), whole.size());
 
     // Type A: the whole-unit record but for the range (739-786) and the z resolution (841-852).
@@ -940,8 +608,8 @@ void expect_scaled_dem(const golden::GoldenCase& c, const Bytes& scaled, const B
     for (std::size_t p = 0; p < s.profiles.size(); ++p)
     {
         SCOPED_TRACE("profile " + std::to_string(p + 1));
-        const Profile& sp = s.profiles[p];
-        const Profile& wp = w.profiles[p];
+        const DemProfile& sp = s.profiles[p];
+        const DemProfile& wp = w.profiles[p];
         // Numbers, count, x, y and local datum: 1-96 of the header.
         EXPECT_EQ(unit_text(scaled, unit, 1, 96), unit_text(whole, unit, 1, 96));
         unit += sp.blocks;

@@ -5,6 +5,7 @@
 #include "platform/memory.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/case_name.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -234,8 +235,7 @@ TEST_P(TypeBProfile, HeaderAndElevations)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, TypeBProfile, ::testing::ValuesIn(kProfiles),
-                         [](const ::testing::TestParamInfo<ProfileCase>& case_info)
-                         { return std::string(case_info.param.name); });
+                         fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "platform/memory.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/allocation_limit.h"
+#include "tests/support/case_name.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
@@ -118,9 +119,7 @@ TEST_P(GridTurn, ProfilesRunSouthToNorthFromWestToEast)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, GridTurn, ::testing::ValuesIn(kTurns),
-                         [](const ::testing::TestParamInfo<TurnCase>& case_info)
-                         { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Grids, GridTurn, ::testing::ValuesIn(kTurns), fixture::CaseName());
 
 // Every post of a grid larger than a cache line's worth of columns, and with more rows than
 // the first block holds, lands in its own profile at its own place.

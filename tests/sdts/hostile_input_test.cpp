@@ -7,6 +7,7 @@
 #include "platform/memory.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/dem_reader.h"
 #include "tests/support/iso8211_builder.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
@@ -223,91 +224,30 @@ RunResult run(const Modules& modules)
 // ---------------------------------------------------------------------------------------------
 // What a finished run must look like.
 
-// The I6 field at text; false unless it is blanks, an optional minus and digits.
-bool read_i6(const Bytes& dem, std::size_t at, long& value)
-{
-    std::string text(dem.begin() + static_cast<std::ptrdiff_t>(at),
-                     dem.begin() + static_cast<std::ptrdiff_t>(at + 6));
-    std::size_t i = 0;
-    while (i < 6 && text[i] == ' ')
-    {
-        ++i;
-    }
-    std::size_t digits = i < 6 && text[i] == '-' ? i + 1 : i;
-    if (digits == 6)
-    {
-        return false;
-    }
-    for (std::size_t j = digits; j < 6; ++j)
-    {
-        if (text[j] < '0' || text[j] > '9')
-        {
-            return false;
-        }
-    }
-    value = std::strtol(text.c_str() + i, nullptr, 10);
-    return true;
-}
-
-// Empty when dem is a Type A record, one Type B record per profile in 1024-character blocks,
-// each with CR LF, and the 60-character Type C record; else what is wrong with it.
+// Empty when dem reads back without fault and holds one profile for each of the converter's
+// ncols columns, each naming its own column; else what is wrong with it.
 std::string dem_shape_fault(const Bytes& dem, std::int16_t ncols)
 {
-    constexpr std::size_t kUnit = 1026;
-    if (dem.size() < kUnit + 60 || (dem.size() - 60) % kUnit != 0)
+    const fixture::DemReader reader(dem);
+    if (!reader.ok())
     {
-        return "size " + std::to_string(dem.size()) + " is not 1026 x n + 60";
+        return reader.error();
     }
-    const std::size_t units = (dem.size() - 60) / kUnit;
-    for (std::size_t u = 0; u < units; ++u)
+    const std::vector<fixture::DemProfile>& profiles = reader.dem().profiles;
+    const std::size_t columns = ncols > 0 ? static_cast<std::size_t>(ncols) : 0;
+    if (profiles.size() != columns)
     {
-        const std::size_t at = u * kUnit;
-        if (dem[at + 1024] != '\r' || dem[at + 1025] != '\n')
+        return std::to_string(profiles.size()) + " profiles for " + std::to_string(columns) +
+               " columns";
+    }
+    for (std::size_t p = 0; p < profiles.size(); ++p)
+    {
+        if (profiles[p].row_id != 1 || profiles[p].column_id != static_cast<std::int32_t>(p + 1))
         {
-            return "unit " + std::to_string(u + 1) + " does not end in CR LF";
+            return "profile " + std::to_string(p + 1) + " is named row " +
+                   std::to_string(profiles[p].row_id) + ", column " +
+                   std::to_string(profiles[p].column_id);
         }
-        for (std::size_t i = at; i < at + 1024; ++i)
-        {
-            if (dem[i] == '\r' || dem[i] == '\n' || dem[i] < 0x20 || dem[i] > 0x7E)
-            {
-                return "unit " + std::to_string(u + 1) + " holds a control or non-ASCII byte";
-            }
-        }
-    }
-    std::string type_c;
-    for (int i = 0; i < 10; ++i)
-    {
-        type_c += "     0";
-    }
-    if (std::string(dem.end() - 60, dem.end()) != type_c)
-    {
-        return "the Type C record is not ten zero fields";
-    }
-    // Each profile: its header names it, and its elevation count says how many blocks follow.
-    std::size_t u = 1;
-    const long profiles = ncols > 0 ? ncols : 0;
-    for (long p = 1; p <= profiles; ++p)
-    {
-        const std::size_t at = u * kUnit;
-        long row = 0;
-        long column = 0;
-        long count = 0;
-        if (u >= units || !read_i6(dem, at, row) || !read_i6(dem, at + 6, column) ||
-            !read_i6(dem, at + 12, count) || row != 1 || column != p || count < 0)
-        {
-            return "no Type B header for profile " + std::to_string(p);
-        }
-        if (std::string(dem.begin() + static_cast<std::ptrdiff_t>(at + 1020),
-                        dem.begin() + static_cast<std::ptrdiff_t>(at + 1024)) != "    ")
-        {
-            return "profile " + std::to_string(p) + " block does not end in four blanks";
-        }
-        u += count <= 146 ? 1 : 1 + static_cast<std::size_t>((count - 146 + 169) / 170);
-    }
-    if (u != units)
-    {
-        return std::to_string(units - 1) + " blocks after the Type A record, but the " +
-               std::to_string(profiles) + " profiles have " + std::to_string(u - 1);
     }
     return "";
 }

@@ -3,6 +3,7 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/support/case_name.h"
 #include "tests/support/iso8211_builder.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
@@ -35,24 +36,6 @@ const char kSpdmMessage[] = "Not a legitimate 7.5' spdm file or serious problems
 const char kXrefMessage[] = "Not a legitimate 7.5' xref file or serious problems\n";
 const char kDetected30m[] = "\nDetected 30m file type.  \n";
 const char kDetected10m[] = "\nDetected 10m file type.  \n";
-
-// Names each parameterised case after its table entry.
-struct CaseName
-{
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const
-    {
-        std::string name = param_info.param.name;
-        for (char& c : name)
-        {
-            if (std::isalnum(static_cast<unsigned char>(c)) == 0)
-            {
-                c = '_';
-            }
-        }
-        return name;
-    }
-};
 
 // The name a run gives module ("LDEF") for the prefix t/1107.
 std::string file_name(const std::string& module)
@@ -204,7 +187,7 @@ TEST_P(DdshReader, FormatCodeAndUnit)
     EXPECT_EQ(r.console_since(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, DdshReader, ::testing::ValuesIn(kDdsh), CaseName());
+INSTANTIATE_TEST_SUITE_P(Modules, DdshReader, ::testing::ValuesIn(kDdsh), fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // LDEF: two unit-terminated numbers at byte 267.
@@ -252,7 +235,7 @@ TEST_P(LdefReader, RowsAndColumns)
     EXPECT_EQ(r.console_since(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, LdefReader, ::testing::ValuesIn(kLdef), CaseName());
+INSTANTIATE_TEST_SUITE_P(Modules, LdefReader, ::testing::ValuesIn(kLdef), fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // IREF: the first character of the x spacing.
@@ -295,7 +278,7 @@ TEST_P(IrefReader, SpacingAndDetectionLine)
     EXPECT_EQ(r.console_since(), c.console);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, IrefReader, ::testing::ValuesIn(kIref), CaseName());
+INSTANTIATE_TEST_SUITE_P(Modules, IrefReader, ::testing::ValuesIn(kIref), fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // SPDM: eight corner texts as single-precision values and the origin chosen from them.
@@ -381,7 +364,7 @@ TEST_P(SpdmReader, CornersAndOrigin)
     EXPECT_EQ(r.console_since(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, SpdmReader, ::testing::ValuesIn(kSpdm), CaseName());
+INSTANTIATE_TEST_SUITE_P(Modules, SpdmReader, ::testing::ValuesIn(kSpdm), fixture::CaseName());
 
 // The origin on the grid's posts, from the corner texts, the spacing code and the rows.
 struct PostCase
@@ -482,7 +465,7 @@ TEST_P(PostOrigin, IsTheWestColumnAndTheSouthRowCountedFromTheNorthRow)
     EXPECT_EQ(r.console_since(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, PostOrigin, ::testing::ValuesIn(kPosts), CaseName());
+INSTANTIATE_TEST_SUITE_P(Modules, PostOrigin, ::testing::ValuesIn(kPosts), fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // XREF: the zone after the first "NA", the datum letter and the vertical datum.
@@ -535,7 +518,7 @@ TEST_P(XrefReader, ZoneAndDatums)
     EXPECT_FALSE(r.k.infile1.is_open());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, XrefReader, ::testing::ValuesIn(kXref), CaseName());
+INSTANTIATE_TEST_SUITE_P(Modules, XrefReader, ::testing::ValuesIn(kXref), fixture::CaseName());
 
 // Offset within the first XREF data record of the first 'N' 'A', for a comment of n 'x'.
 std::size_t na_position(std::size_t n, Bytes& bytes)

@@ -1,5 +1,6 @@
 // Tests of the fixture builders against the byte layout of real USGS transfers (1107, 1183).
 #include "tests/support/byte_compare.h"
+#include "tests/support/case_name.h"
 #include "tests/support/iso8211_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
@@ -61,16 +62,6 @@ std::string slice(const Bytes& bytes, std::size_t offset, std::size_t size)
     return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
                        bytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
-
-// Names each parameterised case after its table entry.
-struct CaseName
-{
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& param_info) const
-    {
-        return param_info.param.name;
-    }
-};
 
 // A field of n bytes: n - 1 filler bytes and FT.
 Field filler(const std::string& tag, std::size_t n)
@@ -162,7 +153,8 @@ TEST_P(BuilderLayout, LeaderDirectoryAndFieldArea)
     EXPECT_EQ(b.record_size(0), b.bytes().size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, BuilderLayout, ::testing::ValuesIn(kLayouts), CaseName());
+INSTANTIATE_TEST_SUITE_P(Records, BuilderLayout, ::testing::ValuesIn(kLayouts),
+                         fixture::CaseName());
 
 TEST(Iso8211Builder, ReusedLeaderMakesLaterRecordsLeaderless)
 {
@@ -639,7 +631,8 @@ TEST_P(TransferBytes, MatchTheRealTransfer)
     EXPECT_BYTES_EQ(slice(bytes, c.offset, c.expected.size()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, TransferBytes, ::testing::ValuesIn(kByteFacts), CaseName());
+INSTANTIATE_TEST_SUITE_P(Modules, TransferBytes, ::testing::ValuesIn(kByteFacts),
+                         fixture::CaseName());
 
 struct SizeFact
 {
@@ -708,7 +701,8 @@ TEST_P(TransferSizes, FileAndRecordSizes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, TransferSizes, ::testing::ValuesIn(kSizeFacts), CaseName());
+INSTANTIATE_TEST_SUITE_P(Modules, TransferSizes, ::testing::ValuesIn(kSizeFacts),
+                         fixture::CaseName());
 
 // Every leader's length and base address agree with where the next record starts, and every
 // field ends with FT, in each module of a few transfers.
