@@ -648,7 +648,7 @@ void expect_scaled_dem(const golden::GoldenCase& c, const Bytes& scaled, const B
         EXPECT_EQ(sp.max_elevation, static_cast<double>(profile_max) / steps);
     }
     EXPECT_GT(with_decimals, 0U);
-    EXPECT_GT(negatives, 0U);
+    EXPECT_EQ(negatives > 0, shows(c.name).negative_elevations) << negatives;
 }
 
 Bytes run_at(const golden::GoldenCase& c, std::int32_t steps)
@@ -685,6 +685,22 @@ TEST(ZResolutionGolden, HundredthsAndWholeUnits)
     ASSERT_TRUE(read_golden(c.name + ".dem", whole));
     EXPECT_BYTES_EQ(run_at(c, 1), whole);
     expect_scaled_dem(c, run_at(c, 100), whole, 100);
+}
+
+// The real 10 m layout of transfer 3814 ('D' records with four-digit field lengths, 1087
+// columns) at both finer resolutions; in whole metres it is its golden.
+TEST(ZResolutionGolden, TransferOfRealLayoutAtBothResolutions)
+{
+    const golden::GoldenCase c = golden::case_named("bfp32_3814_10m");
+    ASSERT_EQ(c.grid.cols, 1087);
+    Bytes whole;
+    ASSERT_TRUE(read_golden(c.name + ".dem", whole));
+    EXPECT_BYTES_EQ(run_at(c, 1), whole);
+    for (const std::int32_t steps : {10, 100})
+    {
+        SCOPED_TRACE(steps);
+        expect_scaled_dem(c, run_at(c, steps), whole, steps);
+    }
 }
 
 } // namespace

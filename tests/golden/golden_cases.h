@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace golden
@@ -303,11 +304,11 @@ inline const ZResolutionGolden kZResolutionGoldens[] = {
 // The case of that name.
 inline GoldenCase case_named(const std::string& name)
 {
-    for (const CaseDefinition& d : case_definitions())
+    for (GoldenCase& c : golden_cases())
     {
-        if (name == d.name)
+        if (c.name == name)
         {
-            return make_case(d);
+            return std::move(c);
         }
     }
     return GoldenCase{};
