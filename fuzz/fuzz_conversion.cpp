@@ -46,24 +46,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         return 0;
     }
-    fuzzing::Sandbox sandbox(files);
-    std::int32_t status = 1;
+    // In whole units, then at 0.1 or 0.01 (BI16 is refused there): a run that succeeds writes
+    // a well-formed DEM, and at a finer resolution the same posts, so a DEM of the same size.
+    const std::int32_t finer = size % 2 == 0 ? 10 : 100;
+    std::size_t whole_size = 0;
+    for (const std::int32_t z_steps : {1, finer})
     {
-        kelvane4 k{kelvane4::NoRun{}};
-        k.cel0_fileBuffer = "CEL0";
-        k.ldef_fileBuffer = "LDEF";
-        k.spdm_fileBuffer = "SPDM";
-        k.ddsh_fileBuffer = "DDSH";
-        k.iref_fileBuffer = "IREF";
-        k.xref_fileBuffer = "XREF";
-        k.output_path = "DEM";
-        k.ContainerFunction();
-        status = k.run_status;
-    }
-    const fuzzing::Bytes* dem = files.find("DEM");
-    if (status == 0 && (dem == nullptr || !fixture::DemReader(*dem).ok()))
-    {
-        std::abort();
+        std::int32_t status = 1;
+        {
+            fuzzing::Sandbox sandbox(files);
+            kelvane4 k{kelvane4::NoRun{}};
+            k.cel0_fileBuffer = "CEL0";
+            k.ldef_fileBuffer = "LDEF";
+            k.spdm_fileBuffer = "SPDM";
+            k.ddsh_fileBuffer = "DDSH";
+            k.iref_fileBuffer = "IREF";
+            k.xref_fileBuffer = "XREF";
+            k.output_path = "DEM";
+            k.z_steps = z_steps;
+            k.ContainerFunction();
+            status = k.run_status;
+        }
+        const fuzzing::Bytes* dem = files.find("DEM");
+        if (status == 0 && (dem == nullptr || !fixture::DemReader(*dem).ok()))
+        {
+            std::abort();
+        }
+        if (z_steps == 1)
+        {
+            whole_size = status == 0 ? dem->size() : 0;
+        }
+        else if (status == 0 && whole_size != 0 && dem->size() != whole_size)
+        {
+            std::abort();
+        }
+        files.remove("DEM");
     }
     return 0;
 }
