@@ -60,10 +60,6 @@ void echo_corner(const char* label, float value, int width, int line_ends)
 void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
 {
     DEM_Header Header;
-    copy_text(Header.description, "0");
-    copy_text(Header.blanks1, "0");
-    copy_text(Header.L0000A0, "0");
-    copy_text(Header.L000210, "0");
     fill_text(Header.description, "SDTS to USGS DEM by kelvane4", 80);
     // DEM level code 1 at 150, elevation pattern 1 (regular grid) at 156.
     fill_text(Header.blanks1, "", 80);

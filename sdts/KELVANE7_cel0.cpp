@@ -202,18 +202,6 @@ void read_values(kelvane4& k, std::int16_t row_index)
     }
 }
 
-void skip_past_field_terminator(kelvane4& k)
-{
-    for (;;)
-    {
-        const std::uint8_t byte = k.ReadOneByte(k.infile1);
-        if (k.infile1.eof() || byte == sdts::kFieldTerminator)
-        {
-            return;
-        }
-    }
-}
-
 } // namespace
 
 // A 'D' or 'R' record's leader positions 20 and 21 give the widths of every directory
@@ -267,7 +255,7 @@ void kelvane4::get_data(std::int16_t row_index)
     {
         // Leaderless: the values follow the first field terminator from byte 8 on.
         ReadOneByte(infile1);
-        skip_past_field_terminator(*this);
+        sdts::skip_past(*this, sdts::kFieldTerminator);
         read_bi16(*this, row_index, true);
         ReadOneByte(infile1);
     }
@@ -277,7 +265,7 @@ void kelvane4::get_data(std::int16_t row_index)
         // the next record is entered on it.
         ReadOneByte(infile1);
         ReadOneByte(infile1);
-        skip_past_field_terminator(*this);
+        sdts::skip_past(*this, sdts::kFieldTerminator);
         read_bfp32(*this, row_index);
     }
     else

@@ -1,5 +1,5 @@
-// ISO 8211 byte reader: single-byte reads, leader numbers, unit-terminated numbers, and
-// positioning CEL0 at its first data record.
+// ISO 8211 byte reader: single-byte reads, skipping to a terminator, leader numbers,
+// unit-terminated numbers, and positioning CEL0 at its first data record.
 // Defines: ReadOneByte BigEndian LittleEndian strip get_length strip_cel0_ddr get_target
 #include <string>
 
@@ -24,6 +24,18 @@ std::uint8_t kelvane4::ReadOneByte(platform::InFile& someFile)
 {
     const int c = someFile.get();
     return c < 0 ? sdts::kEndOfFileByte : static_cast<std::uint8_t>(c);
+}
+
+void sdts::skip_past(kelvane4& k, std::uint8_t terminator)
+{
+    for (;;)
+    {
+        const std::uint8_t byte = k.ReadOneByte(k.infile1);
+        if (k.infile1.eof() || byte == terminator)
+        {
+            return;
+        }
+    }
 }
 
 std::uint16_t kelvane4::BigEndian(std::uint8_t low, std::uint8_t high)

@@ -42,19 +42,6 @@ std::int16_t leader_check(kelvane4& k, const std::string& name, const char* mess
     return record_length;
 }
 
-// Reads up to and including the next `terminator`, or to end of file.
-void skip_past(kelvane4& k, std::uint8_t terminator)
-{
-    for (;;)
-    {
-        const std::uint8_t byte = k.ReadOneByte(k.infile1);
-        if (k.infile1.eof() || byte == terminator)
-        {
-            return;
-        }
-    }
-}
-
 // From byte 7 of the first data record: passes the rest of the leader, the directory,
 // the first field and `subfields` subfields of the second field.
 void reach_subfield(kelvane4& k, int subfields)
@@ -62,10 +49,10 @@ void reach_subfield(kelvane4& k, int subfields)
     k.strip(k.infile1, 5);
     const std::int16_t base_address = k.get_length(k.infile1, 4);
     k.strip(k.infile1, static_cast<std::int16_t>(base_address - 17));
-    skip_past(k, sdts::kFieldTerminator);
+    sdts::skip_past(k, sdts::kFieldTerminator);
     for (int i = 0; i < subfields; ++i)
     {
-        skip_past(k, sdts::kUnitTerminator);
+        sdts::skip_past(k, sdts::kUnitTerminator);
     }
 }
 
@@ -194,7 +181,7 @@ char kelvane4::get_datatype()
     // The unit subfield follows the format code.
     if (!infile1.eof())
     {
-        skip_past(*this, sdts::kUnitTerminator);
+        sdts::skip_past(*this, sdts::kUnitTerminator);
     }
     std::size_t n = 0;
     for (;;)
@@ -286,7 +273,7 @@ void kelvane4::get_UTM_zone()
     // one-digit zone's two bytes have already taken.
     if (!infile1.eof() && static_cast<std::uint8_t>(zone_text[1]) != sdts::kFieldTerminator)
     {
-        skip_past(*this, sdts::kFieldTerminator);
+        sdts::skip_past(*this, sdts::kFieldTerminator);
     }
     std::size_t n = 0;
     while (n < 4)
