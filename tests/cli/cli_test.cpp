@@ -1,6 +1,7 @@
 // The kelvane2 program run as a user runs it: the dialogue, INPUT OUTPUT, -d OUTDIR INPUT...
 #include "tests/golden/golden_cases.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -35,150 +36,14 @@ using fixture::FileNames;
 const char* const kBinary = KELVANE_BINARY;
 const char* const kSeeHelp = " (kelvane2 --help shows the usage)";
 
-// How a child process is started besides its arguments.
-struct RunSetup
-{
-    std::string input;        // written to its standard input, which then ends
-    fs::path working_dir;     // empty: the test's own
-    rlim_t address_space = 0; // RLIMIT_AS in bytes; 0: no limit set
-    rlim_t file_size = 0;     // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: no limit set
-    std::vector<int> closed;  // standard descriptors closed before the program starts
-    // Standard error is a packet socket, which keeps each write call apart (err_writes).
-    bool err_as_packets = false;
-};
-
-struct RunResult
-{
-    int status = -1; // exit status, or -1 when the program did not exit normally
-    std::string out; // standard output, read from a pipe
-    std::string err; // standard error, read from a pipe
-    std::vector<std::string> err_writes; // with err_as_packets: standard error by write call
-};
-
-// Runs args[0] (looked up on PATH when it has no '/') with args, without a shell.
-RunResult run(const std::vector<std::string>& args, const RunSetup& setup = {})
-{
-    RunResult result;
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-    {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    int in_pipe[2];
-    int out_pipe[2];
-    int err_pipe[2];
-    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 ||
-        (setup.err_as_packets ? socketpair(AF_UNIX, SOCK_SEQPACKET, 0, err_pipe)
-                              : pipe(err_pipe)) != 0)
-    {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return result;
-    }
-    const std::string working_dir = setup.working_dir.string();
-    const pid_t pid = fork();
-    if (pid < 0)
-    {
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return result;
-    }
-    if (pid == 0)
-    {
-        if (!working_dir.empty() && chdir(working_dir.c_str()) != 0)
-        {
-            _exit(126);
-        }
-        if (setup.address_space != 0)
-        {
-            const struct rlimit limit = {setup.address_space, setup.address_space};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        if (setup.file_size != 0)
-        {
-            signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit = {setup.file_size, setup.file_size};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        dup2(in_pipe[0], STDIN_FILENO);
-        dup2(out_pipe[1], STDOUT_FILENO);
-        dup2(err_pipe[1], STDERR_FILENO);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-        {
-            close(fd);
-        }
-        for (int fd : setup.closed)
-        {
-            close(fd);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(in_pipe[0]);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    // The answers are a few lines, far less than a pipe holds, so this cannot block.
-    const char* data = setup.input.data();
-    std::size_t left = setup.input.size();
-    while (left > 0)
-    {
-        const ssize_t n = write(in_pipe[1], data, left);
-        if (n <= 0)
-        {
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    close(in_pipe[1]);
-    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open_pipes = 2;
-    while (open_pipes > 0)
-    {
-        if (poll(fds, 2, -1) < 0)
-        {
-            if (errno == EINTR)
-            {
-                continue;
-            }
-            break;
-        }
-        for (int i = 0; i < 2; ++i)
-        {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-            {
-                continue;
-            }
-            char block[65536];
-            const ssize_t n = read(fds[i].fd, block, sizeof block);
-            if (n > 0)
-            {
-                sinks[i]->append(block, static_cast<std::size_t>(n));
-                if (i == 1 && setup.err_as_packets)
-                {
-                    result.err_writes.emplace_back(block, static_cast<std::size_t>(n));
-                }
-            }
-            else if (n == 0 || errno != EINTR)
-            {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_pipes;
-            }
-        }
-    }
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR)
-    {
-    }
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    return result;
-}
+using RunSetup = fixture::ChildSetup;
+using RunResult = fixture::ChildResult;
+using fixture::run_child;
 
 RunResult run_kelvane(std::vector<std::string> args, const RunSetup& setup = {})
 {
     args.insert(args.begin(), kBinary);
-    return run(args, setup);
+    return run_child(args, setup);
 }
 
 std::vector<std::uint8_t> read_file(const fs::path& path)
@@ -225,7 +90,7 @@ std::vector<std::uint8_t> dialogue_dem(const fs::path& working_dir, const std::s
     setup.working_dir = working_dir;
     // Key, prefix line, output line, key.
     setup.input = "\n" + prefix + "\n" + output + "\n\n";
-    const RunResult r = run({kBinary}, setup);
+    const RunResult r = run_child({kBinary}, setup);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Welcome to KELVANE2 V1.1."), std::string::npos) << r.out;
     return read_file(working_dir / output);
@@ -272,15 +137,16 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
     const std::string tar_gz = temp.file("1107.tar.gz").string();
     const std::string tgz = temp.file("1107.tgz").string();
     const std::string tar = temp.file("1107.tar").string();
-    ASSERT_EQ(
-        run({"tar", "czf", tar_gz, "-C", holder.string(), transfer.filename().string()}).status, 0);
-    ASSERT_EQ(run({"tar", "czf", tgz, "-C", dir, "."}).status, 0);
+    ASSERT_EQ(run_child({"tar", "czf", tar_gz, "-C", holder.string(), transfer.filename().string()})
+                  .status,
+              0);
+    ASSERT_EQ(run_child({"tar", "czf", tgz, "-C", dir, "."}).status, 0);
     std::vector<std::string> plain = {"tar", "cf", tar, "-C", dir};
     for (const char* module : fixture::kModuleNames)
     {
         plain.push_back(fixture::module_file_name("1107", module, names));
     }
-    ASSERT_EQ(run(plain).status, 0);
+    ASSERT_EQ(run_child(plain).status, 0);
 
     const std::string inputs[] = {
         dir + "/1107",
@@ -510,15 +376,16 @@ TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)
     }
     ASSERT_TRUE(fixture::write_bytes(padded / "1107DQHL.DDF", noise));
     const std::string cut = temp.file("cut.tar.gz").string();
-    ASSERT_EQ(
-        run({"tar", "czf", cut, "-C", padded.string(), "1107CEL0.DDF", "1107DQHL.DDF"}).status, 0);
+    ASSERT_EQ(run_child({"tar", "czf", cut, "-C", padded.string(), "1107CEL0.DDF", "1107DQHL.DDF"})
+                  .status,
+              0);
     const std::vector<std::uint8_t> whole = read_file(cut);
     ASSERT_GT(whole.size(), noise.size());
     ASSERT_TRUE(fixture::write_bytes(
         cut, std::vector<std::uint8_t>(whole.begin(),
                                        whole.begin() + static_cast<long>(whole.size() / 2))));
     const std::string no_transfer = temp.file("none.tar").string();
-    ASSERT_EQ(run({"tar", "cf", no_transfer, "-C", good, "1107CATD.DDF"}).status, 0);
+    ASSERT_EQ(run_child({"tar", "cf", no_transfer, "-C", good, "1107CATD.DDF"}).status, 0);
 
     const std::string out = temp.file("out.dem").string();
     const std::string missing_dir = temp.file("no_such_dir/out.dem").string();
@@ -662,7 +529,7 @@ TEST(CommandLine, AnOutputThatIsAnInputIsRefused)
     const fs::path t = temp.file("t");
     write_fixture(t, fixture::sample_1107(), FileNames::kUpperCase);
     const std::string archive = temp.file("1107.tar.gz").string();
-    ASSERT_EQ(run({"tar", "czf", archive, "-C", t.string(), "."}).status, 0);
+    ASSERT_EQ(run_child({"tar", "czf", archive, "-C", t.string(), "."}).status, 0);
     fs::create_hard_link(archive, temp.file("archive_link.tar.gz"));
     fs::create_symlink(t / "1107XREF.DDF", temp.file("xref_link.dem"));
     fs::create_directories(temp.file("dems"));
@@ -730,7 +597,7 @@ TEST(CommandLine, TheDialogueAsksAgainForAnOutputThatIsAModule)
     RunSetup setup;
     setup.working_dir = temp.file("t");
     setup.input = "\n1107\n1107cel0.ddf\nout.dem\n\n";
-    const RunResult r = run({kBinary}, setup);
+    const RunResult r = run_child({kBinary}, setup);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\n**1107cel0.ddf is the module 1107cel0.ddf; it is not written "
                          "over**\n\n\nInput the name of the output DEM file\n"),
@@ -738,37 +605,6 @@ TEST(CommandLine, TheDialogueAsksAgainForAnOutputThatIsAModule)
         << r.out;
     EXPECT_BYTES_EQ(read_file(temp.file("t/1107cel0.ddf")), cel0);
     EXPECT_BYTES_EQ(read_file(temp.file("t/out.dem")), expected);
-}
-
-// Starts args without waiting for it; its standard streams are /dev/null.
-pid_t spawn(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-    {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int wait_for(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    return status;
 }
 
 // A run stopped by SIGINT, SIGTERM or SIGHUP removes its temporary file, keeps the old DEM
@@ -787,7 +623,7 @@ TEST(CommandLine, ASignalLeavesTheOldDemAndNoOtherFile)
     {
         SCOPED_TRACE(strsignal(signal_number));
         ASSERT_TRUE(fixture::write_bytes(dem, old_dem));
-        const pid_t pid = spawn({kBinary, "-q", fifo, dem.string()});
+        const pid_t pid = fixture::spawn_child({kBinary, "-q", fifo, dem.string()});
         ASSERT_GT(pid, 0);
         // Until the temporary file is there beside the old DEM.
         bool started = false;
@@ -801,7 +637,7 @@ TEST(CommandLine, ASignalLeavesTheOldDemAndNoOtherFile)
         }
         EXPECT_TRUE(started) << "no temporary file beside the DEM";
         kill(pid, signal_number);
-        const int status = wait_for(pid);
+        const int status = fixture::wait_child(pid);
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal_number);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"1107.dem"});
@@ -863,7 +699,7 @@ TEST(CommandLine, ClosedStandardStreamsLeaveTheDemAsItIs)
         setup.working_dir = temp.file("t");
         setup.input = "\n1107\nclosed.dem\n\n";
         setup.closed = {fd};
-        const RunResult r = run({kBinary}, setup);
+        const RunResult r = run_child({kBinary}, setup);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_BYTES_EQ(read_file(temp.file("t/closed.dem")), expected);
     }
@@ -915,7 +751,7 @@ TEST(CommandLine, NamesInFailureLinesAreEscaped)
     write_fixture(packed / "a\tb\nc", fixture::sample_1107(), FileNames::kUpperCase);
     write_fixture(packed, other_transfer("1183"), FileNames::kUpperCase);
     const std::string archive = temp.file("two.tar").string();
-    ASSERT_EQ(run({"tar", "cf", archive, "-C", packed.string(), "."}).status, 0);
+    ASSERT_EQ(run_child({"tar", "cf", archive, "-C", packed.string(), "."}).status, 0);
 
     struct Case
     {
@@ -959,7 +795,7 @@ TEST(CommandLine, OversizedGridIsRefusedWithOneLine)
     RunSetup setup;
     setup.working_dir = temp.file("t");
     setup.input = "\n1107\nout.dem\n\n";
-    const RunResult dialogue = run({kBinary}, setup);
+    const RunResult dialogue = run_child({kBinary}, setup);
     EXPECT_EQ(dialogue.status, 1);
     EXPECT_NE(dialogue.out.find("\n" + refusal + "\nPress any key to continue\n"),
               std::string::npos)
@@ -1004,7 +840,7 @@ TEST(CommandLine, ArchiveMembersPastTheLimitsAreRefused)
         {
             tar.push_back(fixture::module_file_name("1107", module, FileNames::kUpperCase));
         }
-        ASSERT_EQ(run(tar).status, 0);
+        ASSERT_EQ(run_child(tar).status, 0);
         ASSERT_LT(fs::file_size(temp.file("bomb.tar.gz")), 2 * mib);
         const std::string archive = temp.file("bomb.tar.gz").string();
         const RunResult r = run_kelvane({archive, temp.file("out.dem").string()});
@@ -1030,7 +866,7 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
     plan.spacing = 10;
     write_fixture(temp.file("ten"), plan, FileNames::kUpperCase);
     const std::string archive = temp.file("ten.tar.gz").string();
-    ASSERT_EQ(run({"tar", "czf", archive, "-C", temp.file("ten").string(), "."}).status, 0);
+    ASSERT_EQ(run_child({"tar", "czf", archive, "-C", temp.file("ten").string(), "."}).status, 0);
     write_fixture(temp.file("small"), fixture::sample_1107(), FileNames::kUpperCase);
     const fs::path outdir = temp.file("dems");
     fs::create_directories(outdir);
@@ -1073,7 +909,7 @@ TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
     write_fixture(temp.file("c"), other_transfer("2001"), FileNames::kUpperCase);
     fs::remove(temp.file("c/2001XREF.DDF"));
     const std::string archive = temp.file("b.tar.gz").string();
-    ASSERT_EQ(run({"tar", "czf", archive, "-C", temp.path().string(), "b"}).status, 0);
+    ASSERT_EQ(run_child({"tar", "czf", archive, "-C", temp.path().string(), "b"}).status, 0);
     const std::vector<std::uint8_t> dem_a = dialogue_dem(temp.file("a"), "1107", "a.dem");
     const std::vector<std::uint8_t> dem_b = dialogue_dem(temp.file("b"), "1183", "b.dem");
     ASSERT_FALSE(dem_a.empty());
@@ -1162,7 +998,7 @@ TEST(Batch, ParallelRunsWithOnePrefixNeverMixADem)
         write_fixture(folder, other_transfer("1107", 2000 + static_cast<std::uint64_t>(i)),
                       FileNames::kUpperCase);
         archives.push_back(temp.file("t" + std::to_string(i) + ".tar.gz").string());
-        ASSERT_EQ(run({"tar", "czf", archives.back(), "-C", folder.string(), "."}).status, 0);
+        ASSERT_EQ(run_child({"tar", "czf", archives.back(), "-C", folder.string(), "."}).status, 0);
         const RunResult alone = run_kelvane({"-q", archives.back(), "-"});
         ASSERT_EQ(alone.status, 0) << alone.err;
         dems.emplace_back(alone.out.begin(), alone.out.end());
@@ -1179,11 +1015,11 @@ TEST(Batch, ParallelRunsWithOnePrefixNeverMixADem)
         std::vector<pid_t> pids;
         for (const auto& archive : archives)
         {
-            pids.push_back(spawn({kBinary, "-q", "-d", outdir.string(), archive}));
+            pids.push_back(fixture::spawn_child({kBinary, "-q", "-d", outdir.string(), archive}));
         }
         for (const pid_t pid : pids)
         {
-            const int status = wait_for(pid);
+            const int status = fixture::wait_child(pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
         EXPECT_EQ(names_in(outdir), std::vector<std::string>{"1107.dem"});
