@@ -100,6 +100,22 @@ class InFile
         }
         return refill_and_get();
     }
+    // The bytes read ahead and not yet taken: buffered() of them from buffered_data() on,
+    // none once the stream is closed. take_buffered(n) takes the first n of them, as n calls
+    // of get() would; a reader of many bytes works on them in place and calls get() only
+    // where the read-ahead ends.
+    const std::uint8_t* buffered_data() const
+    {
+        return next_;
+    }
+    std::size_t buffered() const
+    {
+        return static_cast<std::size_t>(end_ - next_);
+    }
+    void take_buffered(std::size_t n)
+    {
+        next_ += n;
+    }
     // True once a read has gone past the end of the file.
     bool eof() const
     {

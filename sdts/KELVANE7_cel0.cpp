@@ -1,6 +1,8 @@
 // CEL0 elevation records: 'D' records, the 'R' record and the leaderless records after it,
 // in BI16 or BFP32, into one row of the raw grid with the running elevation range.
 // Defines: get_data report_value_counts
+#include <algorithm>
+
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "sdts/bfp32_elevation.h"
@@ -50,8 +52,11 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
 }
 
 // Reads data_elements BI16 values, most significant byte first; `leaderless` chooses the
-// byte-order helper used (both give the same value). Flattened: the byte reader is called
-// for every byte, and inlining it where the linker can makes the loop several times faster.
+// byte-order helper used where a value is read byte by byte (both give the same value). The
+// values are taken in blocks straight from the stream's read-ahead, and byte by byte only where
+// a value straddles its end or the file ends; either way the locals end as the byte loop
+// leaves them. Flattened: inlining the byte reader where the linker can makes that path
+// several times faster.
 [[gnu::flatten]] void read_bi16(kelvane4& k, std::int16_t row_index, bool leaderless)
 {
     std::int16_t* row = k.raw_array[row_index];
@@ -61,8 +66,29 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
     std::uint8_t high = k.highByte;
     std::uint8_t low = k.lowByte;
     std::int16_t value = k.elevation_value;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    while (i < count)
     {
+        const int in_block = std::min(count - i, static_cast<int>(k.infile1.buffered() / 2));
+        if (in_block > 0)
+        {
+            const std::uint8_t* bytes = k.infile1.buffered_data();
+            // Values past the grid's columns are read and dropped.
+            const int stored = std::max(0, std::min(in_block, columns - i));
+            for (int j = 0; j < stored; ++j)
+            {
+                const auto cell = static_cast<std::int16_t>(
+                    (static_cast<unsigned>(bytes[2 * j]) << 8) | bytes[2 * j + 1]);
+                row[i + j] = cell;
+                range.take(cell);
+            }
+            high = bytes[2 * in_block - 2];
+            low = bytes[2 * in_block - 1];
+            value = static_cast<std::int16_t>((static_cast<unsigned>(high) << 8) | low);
+            k.infile1.take_buffered(static_cast<std::size_t>(2 * in_block));
+            i += in_block;
+            continue;
+        }
         high = k.ReadOneByte(k.infile1);
         low = k.ReadOneByte(k.infile1);
         if (k.infile1.eof())
@@ -73,6 +99,7 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
         const std::uint16_t word = leaderless ? k.LittleEndian(high, low) : k.BigEndian(low, high);
         value = static_cast<std::int16_t>(word);
         store(row, i, columns, value, range);
+        ++i;
     }
     k.highByte = high;
     k.lowByte = low;
@@ -95,7 +122,8 @@ void decode(kelvane4& k, std::uint32_t word)
 // nearly every word it comes straight from the single-precision value; the extended decoding
 // runs for the two reserved exponent fields, and once for the last word so that the decoding
 // members end as they would after decoding every value. With kScaled each value is also kept,
-// in z steps, in scaled_array.
+// in z steps, in scaled_array. The words are taken in blocks straight from the stream's
+// read-ahead, byte by byte only where a word straddles its end or the file ends.
 template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16_t row_index)
 {
     std::int16_t* row = k.raw_array[row_index];
@@ -111,8 +139,48 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
     std::int16_t value = k.elevation_value;
     bool decoded_any = false;
     std::uint32_t word = 0;
-    for (int i = 0; i < count; ++i)
+    // The i-th word of the record.
+    const auto take = [&](std::uint32_t w, int i)
     {
+        if (sdts::decodes_as_single(w))
+        {
+            value = sdts::single_elevation(w);
+        }
+        else
+        {
+            decode(k, w);
+            value = sdts::bfp32_elevation(w, k.result);
+        }
+        if (kScaled && i < columns)
+        {
+            scaled_row[i] = sdts::decodes_as_single(w) ? sdts::scaled_single(w, steps)
+                                                       : sdts::scaled_result(k.result, steps);
+        }
+        store(row, i, columns, value, range);
+    };
+    int i = 0;
+    while (i < count)
+    {
+        const int in_block = std::min(count - i, static_cast<int>(k.infile1.buffered() / 4));
+        if (in_block > 0)
+        {
+            const std::uint8_t* bytes = k.infile1.buffered_data();
+            for (int j = 0; j < in_block; ++j)
+            {
+                const std::uint8_t* b = bytes + 4 * j;
+                word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                       (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+                take(word, i + j);
+            }
+            high = static_cast<std::uint8_t>(word >> 24);
+            mid_high = static_cast<std::uint8_t>(word >> 16);
+            mid_low = static_cast<std::uint8_t>(word >> 8);
+            low = static_cast<std::uint8_t>(word);
+            decoded_any = true;
+            k.infile1.take_buffered(static_cast<std::size_t>(4 * in_block));
+            i += in_block;
+            continue;
+        }
         high = k.ReadOneByte(k.infile1);
         mid_high = k.ReadOneByte(k.infile1);
         mid_low = k.ReadOneByte(k.infile1);
@@ -125,21 +193,8 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
         word = (std::uint32_t{high} << 24) | (std::uint32_t{mid_high} << 16) |
                (std::uint32_t{mid_low} << 8) | std::uint32_t{low};
         decoded_any = true;
-        if (sdts::decodes_as_single(word))
-        {
-            value = sdts::single_elevation(word);
-        }
-        else
-        {
-            decode(k, word);
-            value = sdts::bfp32_elevation(word, k.result);
-        }
-        if (kScaled && i < columns)
-        {
-            scaled_row[i] = sdts::decodes_as_single(word) ? sdts::scaled_single(word, steps)
-                                                          : sdts::scaled_result(k.result, steps);
-        }
-        store(row, i, columns, value, range);
+        take(word, i);
+        ++i;
     }
     if (decoded_any)
     {

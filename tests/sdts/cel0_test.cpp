@@ -6,13 +6,16 @@
 #include "tests/support/iso8211_builder.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -763,6 +766,151 @@ TEST(Cel0Record, AFileThatEndsInsideARecordLeavesTheRestOfTheRowVoid)
             s.k.get_data(0);
             EXPECT_EQ(s.row(0), voids(5));
             EXPECT_TRUE(s.k.infile1.eof());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The values are taken in blocks from the stream's 64 KiB read-ahead: read from a file on disk,
+// where records and values straddle the ends of the read-ahead, a module fills the grid and
+// leaves every member as it does read from one buffer in memory, whole or cut inside a value.
+
+struct Cel0Members
+{
+    std::vector<std::int16_t> grid;
+    std::int16_t rows_read = 0;
+    std::int16_t min = 0, max = 0, value = 0, data_elements = 0;
+    std::uint8_t bytes[6] = {};
+    std::uint32_t four_bytes = 0;
+    std::int16_t signbit = 0, exponent = 0;
+    long double mantissa = 0.0L, result = 0.0L;
+
+    bool operator==(const Cel0Members& o) const
+    {
+        const auto same_real = [](long double a, long double b)
+        { return a == b || (std::isnan(a) && std::isnan(b)); };
+        return grid == o.grid && rows_read == o.rows_read && min == o.min && max == o.max &&
+               value == o.value && data_elements == o.data_elements &&
+               std::equal(bytes, bytes + 6, o.bytes) && four_bytes == o.four_bytes &&
+               signbit == o.signbit && exponent == o.exponent && same_real(mantissa, o.mantissa) &&
+               same_real(result, o.result);
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Cel0Members& m)
+{
+    os << "rows read " << m.rows_read << ", range " << m.min << " to " << m.max << ", value "
+       << m.value << ", elements " << m.data_elements << ", bytes";
+    for (const std::uint8_t b : m.bytes)
+    {
+        os << ' ' << static_cast<int>(b);
+    }
+    return os << ", word " << m.four_bytes << ", grid of " << m.grid.size();
+}
+
+// Reads every record of the CEL0 module at `name` as a run does.
+Cel0Members read_module(const std::string& name, const fixture::TransferPlan& plan)
+{
+    fixture::ScriptedConsole console;
+    platform::ConsoleGuard console_guard(console);
+    kelvane4 k{kelvane4::NoRun{}};
+    k.datatype = plan.encoding == fixture::Encoding::kBi16 ? 'I' : 'F';
+    k.nrows = static_cast<std::int16_t>(plan.rows);
+    k.ncols = static_cast<std::int16_t>(plan.cols);
+    Cel0Members m;
+    if (!k.setup_array(k.nrows, k.ncols))
+    {
+        return m;
+    }
+    k.cel0_fileBuffer = name;
+    k.strip_cel0_ddr();
+    for (std::int16_t r = 0; r < k.nrows && !k.infile1.at_end(); ++r)
+    {
+        k.get_data(r);
+        if (!k.infile1.eof())
+        {
+            ++m.rows_read;
+        }
+    }
+    for (std::int16_t r = 0; r < k.nrows; ++r)
+    {
+        m.grid.insert(m.grid.end(), k.raw_array[r], k.raw_array[r] + k.ncols);
+    }
+    m.min = k.min_elevation;
+    m.max = k.max_elevation;
+    m.value = k.elevation_value;
+    m.data_elements = k.data_elements;
+    const std::uint8_t bytes[6] = {k.highByte,    k.lowByte,    k.highbyte,
+                                   k.midhighbyte, k.midlowbyte, k.lowbyte};
+    std::copy(bytes, bytes + 6, m.bytes);
+    m.four_bytes = k.FourBytes;
+    m.signbit = k.signbit;
+    m.exponent = k.exponent;
+    m.mantissa = k.mantissa;
+    m.result = k.result;
+    return m;
+}
+
+TEST(Cel0ReadAhead, FileOnDiskReadsAsOneBufferDoes)
+{
+    struct Case
+    {
+        const char* name;
+        fixture::Encoding encoding;
+        fixture::Cel0Layout layout;
+    };
+    const Case cases[] = {
+        {"BI16 D", fixture::Encoding::kBi16, fixture::Cel0Layout::kD},
+        {"BI16 R", fixture::Encoding::kBi16, fixture::Cel0Layout::kR},
+        {"BFP32 D", fixture::Encoding::kBfp32, fixture::Cel0Layout::kD},
+        {"BFP32 R", fixture::Encoding::kBfp32, fixture::Cel0Layout::kR},
+    };
+    fixture::TempDir dir;
+    for (const Case& c : cases)
+    {
+        fixture::TransferPlan plan;
+        plan.encoding = c.encoding;
+        plan.layout = c.layout;
+        // Some 160 KiB of BFP32 and 80 of BI16: the read-ahead ends inside records and values.
+        plan.rows = 40;
+        plan.cols = 1001;
+        const std::vector<std::int16_t> values =
+            sample_values(static_cast<std::size_t>(plan.rows * plan.cols), 5);
+        plan.bi16 = values;
+        plan.bfp32 = with_fractions(values);
+        // Words the extended decoding takes, and a void.
+        plan.bfp32[3] = std::numeric_limits<float>::infinity();
+        plan.bfp32[2000] = std::numeric_limits<float>::quiet_NaN();
+        plan.bfp32[70000 % plan.bfp32.size()] = -32767.0F;
+        plan.bi16[1500] = kVoid;
+        const Bytes whole = fixture::cel0_module(plan).bytes();
+        // Whole, and cut on each byte of a value around the end of the first read-ahead.
+        std::vector<std::size_t> sizes = {whole.size()};
+        for (std::size_t cut = 65530; cut < 65540 && cut < whole.size(); ++cut)
+        {
+            sizes.push_back(cut);
+        }
+        for (const std::size_t size : sizes)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size) + " bytes");
+            const Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+            const std::string path = (dir.path() / "1107cel0.ddf").string();
+            fixture::write_bytes(path, bytes);
+            const Cel0Members from_disk = read_module(path, plan);
+            Cel0Members from_memory;
+            {
+                fixture::MemoryFiles files;
+                files.put("t/1107cel0.ddf", bytes);
+                fixture::MemoryFilesGuard files_guard(files);
+                from_memory = read_module("t/1107cel0.ddf", plan);
+            }
+            ASSERT_EQ(from_disk.grid.size(), values.size());
+            EXPECT_EQ(from_disk, from_memory);
+            if (size == whole.size())
+            {
+                EXPECT_EQ(from_disk.rows_read, plan.rows);
+                EXPECT_EQ(from_disk.grid[7], values[7]);
+            }
         }
     }
 }
