@@ -6,6 +6,7 @@
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
+#include "dem/z_resolution.h"
 
 namespace
 {
@@ -16,10 +17,11 @@ constexpr int kLaterBlockFields = 170;
 // What a void between two elevations is written as.
 constexpr std::int16_t kVoidElevation = -32767;
 
-// -1000 and below (void, fill) and above 30000 are not elevations.
+// -1000 and below (void, fill) and above 30000 are not elevations; the finer z resolutions
+// leave out the same posts.
 inline bool is_void(std::int32_t elevation)
 {
-    return elevation <= -1000 || elevation > 30000;
+    return dem::is_void_elevation(elevation);
 }
 
 constexpr std::size_t kFieldWidth = 6;
