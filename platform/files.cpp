@@ -319,6 +319,7 @@ bool OutFile::open(const char* name)
     failed_ = false;
     error_number_ = 0;
     used_ = 0;
+    head_.clear();
     if (g_file_store != nullptr)
     {
         stored_ = g_file_store->create(name);
@@ -408,6 +409,7 @@ bool OutFile::open_stdout()
     failed_ = false;
     error_number_ = 0;
     used_ = 0;
+    head_.clear();
     fd_ = STDOUT_FILENO;
     owns_fd_ = false;
     open_ = true;
@@ -435,6 +437,10 @@ void OutFile::flush_block()
     const std::uint8_t* p = block_.get();
     std::size_t left = used_;
     used_ = 0;
+    if (open_ && head_.size() < kHeadSize)
+    {
+        head_.insert(head_.end(), p, p + std::min(left, kHeadSize - head_.size()));
+    }
     if (!open_ || failed_)
     {
         // After a failure every later write is skipped, as on a stream in error state.

@@ -204,6 +204,14 @@ class OutFile
     {
         return error_number_;
     }
+    // The first bytes handed to the stream since the last open, kHeadSize at most, once they
+    // have left the buffer (at the latest on close): a fixed-length header can be read back
+    // from here whether the file was written to disk, memory or standard output.
+    static constexpr std::size_t kHeadSize = 1024;
+    const std::vector<std::uint8_t>& head() const
+    {
+        return head_;
+    }
 
   private:
     void flush_block();
@@ -225,6 +233,7 @@ class OutFile
     bool store_unwritable_ = false;
     std::size_t used_ = 0;
     std::unique_ptr<std::uint8_t[]> block_;
+    std::vector<std::uint8_t> head_;
 };
 
 } // namespace platform

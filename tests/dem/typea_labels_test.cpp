@@ -1,0 +1,141 @@
+// Type A labels read back from records the Type A writer made and from hand-set fields.
+#include "control/KELVANE7.h"
+#include "dem/typea_labels.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct WriterCase
+{
+    const char* what;
+    std::int16_t zone;
+    std::int16_t spacing;
+    std::int16_t min_elevation;
+    std::int16_t max_elevation;
+    char horizontal_letter;
+    const char* vertical;
+    const char* unit;
+    dem::TypeALabels expected;
+};
+
+const WriterCase kWritten[] = {
+    {"30 m in metres",
+     16,
+     3,
+     182,
+     345,
+     'S',
+     "NGVD",
+     "METERS",
+     {"30 m", "16", "NAD27", "NGVD29", "182..345 m", "339"}},
+    {"10 m in feet, NAD 83, NAVD 88",
+     9,
+     1,
+     -12,
+     4021,
+     'X',
+     "NAVD",
+     "FEET",
+     {"10 m", "9", "NAD83", "NAVD88", "-12..4021 ft", "339"}},
+    {"no datum letters",
+     60,
+     3,
+     0,
+     0,
+     0,
+     "",
+     "",
+     {"30 m", "60", "NAD27", "NGVD29", "0..0 m", "339"}},
+};
+
+// The first 1024 characters and CR LF the Type A writer makes from these values.
+Bytes write_type_a(const WriterCase& c)
+{
+    kelvane4 k{kelvane4::NoRun{}};
+    k.utm_zone = c.zone;
+    k.grid_spacing = c.spacing;
+    k.horizontal_datum_letter = c.horizontal_letter;
+    std::strncpy(k.vertical_datum, c.vertical, sizeof k.vertical_datum - 1);
+    std::strncpy(k.elevation_unit, c.unit, sizeof k.elevation_unit - 1);
+    platform::MemoryFiles files;
+    platform::MemoryFilesGuard files_guard(files);
+    platform::ScriptedConsole console;
+    platform::ConsoleGuard console_guard(console);
+    k.outfile1.open("a.dem");
+    k.WriteTypeAHeader(k.outfile1);
+    k.WriteTypeABody(25, 339, c.min_elevation, c.max_elevation, k.datum);
+    k.outfile1.close();
+    const Bytes* bytes = files.find("a.dem");
+    return bytes == nullptr ? Bytes() : *bytes;
+}
+
+void expect_labels(const dem::TypeALabels& actual, const dem::TypeALabels& expected)
+{
+    EXPECT_EQ(actual.resolution, expected.resolution);
+    EXPECT_EQ(actual.zone, expected.zone);
+    EXPECT_EQ(actual.horizontal_datum, expected.horizontal_datum);
+    EXPECT_EQ(actual.vertical_datum, expected.vertical_datum);
+    EXPECT_EQ(actual.elevation_range, expected.elevation_range);
+    EXPECT_EQ(actual.profiles, expected.profiles);
+}
+
+TEST(TypeALabelsReadBack, ReadBackFromWhatTheWriterWrote)
+{
+    for (const auto& c : kWritten)
+    {
+        SCOPED_TRACE(c.what);
+        const Bytes record = write_type_a(c);
+        ASSERT_EQ(record.size(), 1026U);
+        dem::TypeALabels labels;
+        ASSERT_TRUE(dem::read_type_a_labels(record, labels));
+        expect_labels(labels, c.expected);
+    }
+}
+
+// A record of blanks with text placed at from (counted from 1).
+void place(Bytes& record, std::size_t from, const char* text)
+{
+    std::memcpy(record.data() + from - 1, text, std::strlen(text));
+}
+
+TEST(TypeALabelsReadBack, DecimalsAndCodesTheWriterDoesNotUse)
+{
+    Bytes record(1024, ' ');
+    place(record, 167, " 4");
+    place(record, 534, "3");
+    place(record, 540, "0");
+    place(record, 739, "  0.209837000000000D+04");
+    place(record, 763, " -0.500000000000000D-01");
+    place(record, 817, " 0.10000E+01");
+    place(record, 859, "  1050");
+    place(record, 890, "7");
+    place(record, 892, "3");
+    dem::TypeALabels labels;
+    ASSERT_TRUE(dem::read_type_a_labels(record, labels));
+    expect_labels(labels,
+                  {"1 arc-seconds", "4", "WGS84", "code 7", "2098.37..-0.05 code 0", "1050"});
+
+    record[889] = ' ';
+    ASSERT_TRUE(dem::read_type_a_labels(record, labels));
+    EXPECT_EQ(labels.vertical_datum, "code blank");
+}
+
+TEST(TypeALabelsReadBack, RecordShorterThanTypeAHasNoLabels)
+{
+    dem::TypeALabels labels;
+    EXPECT_FALSE(dem::read_type_a_labels(Bytes(1023, ' '), labels));
+    EXPECT_FALSE(dem::read_type_a_labels(Bytes(), labels));
+}
+
+} // namespace
