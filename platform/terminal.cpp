@@ -1,6 +1,8 @@
 // Terminal queries on standard error: isatty and the window size.
 #include "platform/terminal.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -21,6 +23,26 @@ int error_terminal_columns()
         return kDefaultColumns;
     }
     return size.ws_col;
+}
+
+void write_error_bytes(const std::string& text)
+{
+    const char* data = text.data();
+    std::size_t size = text.size();
+    while (size > 0)
+    {
+        const ssize_t n = ::write(STDERR_FILENO, data, size);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
 }
 
 } // namespace platform
