@@ -9,11 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "cli/status_line.h"
+#include "cli/summary.h"
 #include "cli/transfer.h"
 #include "control/conversion.h"
 #include "dem/z_resolution.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/png.h"
+#include "platform/terminal.h"
+#include "shade/hillshade.h"
 
 namespace cli
 {
@@ -29,8 +34,8 @@ constexpr const char* kErrorStart = "kelvane2: ";
 constexpr const char* kSeeHelp = " (kelvane2 --help shows the usage)";
 
 const char* const kUsage[] = {
-    "Usage: kelvane2 [-q] [-z R] INPUT OUTPUT",
-    "       kelvane2 [-q] [-z R] -d OUTDIR INPUT...",
+    "Usage: kelvane2 [-q | -v] [-z R] [--preview FILE.png] INPUT OUTPUT",
+    "       kelvane2 [-q | -v] [-z R] -d OUTDIR INPUT...",
     "       kelvane2",
     "",
     "Converts USGS 7.5-minute DEM SDTS raster transfers to USGS native DEM files.",
@@ -43,14 +48,23 @@ const char* const kUsage[] = {
     "  a tar archive of it                1107.tar.gz, 1107.tgz, 1107.tar",
     "OUTPUT is the DEM file to write; - writes the DEM to standard output.",
     "",
+    "Each converted INPUT gives one line on standard error, for example",
+    "  1107.tar.gz -> dems/1107.dem: 472 x 339 posts, 30 m, BI16, UTM zone 16, NAD27,",
+    "  NGVD29, 182..345 m",
+    "",
     "Options:",
     "  -d OUTDIR  convert each INPUT to OUTDIR/PREFIX.dem; a failing INPUT does not",
-    "             stop the others, and no DEM of the same run is written over",
-    "  -q         quiet: no reader messages or header echo (errors are still shown)",
+    "             stop the others, and no DEM of the same run is written over; on a",
+    "             terminal a status line shows the INPUT being converted",
+    "  -q         quiet: only errors and warnings",
+    "  -v         verbose: the readers' messages and the header echo as well",
     "  -z R, --z-resolution R",
     "             z resolution of the elevations: 1 (whole metres or feet, the default),",
     "             0.1 or 0.01, which keep the decimals of BFP32 elevations",
-    "  --help     show this help and exit",
+    "  --preview FILE.png",
+    "             also write the grid as a shaded-relief picture, one pixel a post",
+    "             (one INPUT only)",
+    "  -h, --help show this help and exit",
     "  --version  show the version and exit",
     "  --         end of options",
     "",
@@ -58,12 +72,21 @@ const char* const kUsage[] = {
     "error.",
 };
 
+// What a conversion writes to standard error besides errors and warnings.
+enum class Level
+{
+    kQuiet,   // nothing
+    kNormal,  // one summary line per converted INPUT
+    kVerbose, // the readers' messages and the header echo, then the summary line
+};
+
 struct Options
 {
-    bool quiet = false;
+    Level level = Level::kNormal;
     bool batch = false;
     // Steps of the z resolution per elevation unit; 0 until -z is given.
     std::int32_t z_steps = 0;
+    std::string preview; // the PNG file of --preview, or empty
     std::string out_dir;
     std::vector<std::string> operands;
 };
@@ -77,13 +100,25 @@ enum class Parsed
     kUsageError
 };
 
+// The status line of a batch run while it is shown; every other line on standard error
+// clears it first.
+StatusLine* g_status_line = nullptr;
+
+void clear_status_line()
+{
+    if (g_status_line != nullptr)
+    {
+        g_status_line->clear();
+    }
+}
+
 // Console for one conversion: the readers' messages and the header echo go to standard
-// error unless quiet; notices go there even when quiet, as "kelvane2: INPUT: warning: ...".
+// error when verbose; notices always go there, as "kelvane2: INPUT: warning: ...".
 class ConversionConsole : public platform::ConsoleDevice
 {
   public:
-    ConversionConsole(bool quiet, std::string input)
-        : messages_(quiet), notices_(false), input_(std::move(input))
+    ConversionConsole(bool verbose, std::string input)
+        : verbose_(verbose), messages_(!verbose), notices_(false), input_(std::move(input))
     {
     }
 
@@ -96,6 +131,10 @@ class ConversionConsole : public platform::ConsoleDevice
                 line_end == nullptr
                     ? size
                     : static_cast<std::size_t>(static_cast<const char*>(line_end) - data) + 1;
+            if (notice_ || verbose_)
+            {
+                clear_status_line();
+            }
             (notice_ ? notices_ : messages_).write(data, n);
             if (line_end != nullptr)
             {
@@ -121,11 +160,13 @@ class ConversionConsole : public platform::ConsoleDevice
     void begin_notice() override
     {
         notice_ = true;
+        clear_status_line();
         const std::string start = kErrorStart + input_ + ": ";
         notices_.write(start.data(), start.size());
     }
 
   private:
+    bool verbose_;
     platform::MessageConsole messages_;
     platform::MessageConsole notices_;
     std::string input_;
@@ -136,6 +177,7 @@ class ConversionConsole : public platform::ConsoleDevice
 // archive members, whose control characters are escaped.
 void print_error_line(const std::string& text)
 {
+    clear_status_line();
     platform::MessageConsole errors(false);
     platform::ConsoleGuard guard(errors);
     platform::print_name(text);
@@ -176,10 +218,25 @@ std::string failure_name(const RunResult& result, const std::string& input)
     return input;
 }
 
-// Converts transfer into the output that conversion has opened; false, with one failure
-// line given, when it did not convert. Nothing is left of a DEM that failed.
-bool convert(const std::string& input, const Transfer& transfer, control::Conversion& conversion,
-             const Options& options)
+// Writes the shaded relief of grid to path; false, with one failure line given, when it
+// cannot.
+bool write_preview(const std::string& path, const shade::Grid& grid)
+{
+    const shade::Picture picture = shade::hillshade(grid);
+    std::string error;
+    if (!platform::write_png(path, picture.width, picture.height, picture.grey_alpha, error))
+    {
+        print_failure(path, error);
+        return false;
+    }
+    return true;
+}
+
+// Converts transfer into output, which conversion has opened, and the grid to the preview
+// picture when options ask for one; false, with one failure line given, when either was not
+// written. Nothing is left of a DEM that failed.
+bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
+             control::Conversion& conversion, const Options& options)
 {
     std::unique_ptr<platform::FileStoreGuard> serve_archive;
     if (transfer.memory)
@@ -187,16 +244,23 @@ bool convert(const std::string& input, const Transfer& transfer, control::Conver
         // The modules come from memory; the DEM still goes to disk.
         serve_archive.reset(new platform::FileStoreGuard(*transfer.memory));
     }
-    ConversionConsole console(options.quiet, input);
+    ConversionConsole console(options.level == Level::kVerbose, input);
+    control::ConversionDetails details;
+    details.want_preview = !options.preview.empty();
     RunResult result;
     {
         platform::ConsoleGuard guard(console);
-        result = conversion.convert(transfer.prefix,
-                                    options.z_steps == 0 ? dem::kWholeUnits : options.z_steps);
+        result = conversion.convert(
+            transfer.prefix, options.z_steps == 0 ? dem::kWholeUnits : options.z_steps, &details);
     }
     if (!result.failed())
     {
-        return true;
+        if (options.level != Level::kQuiet)
+        {
+            print_error_line(conversion_summary(input, output, details.rows, details.datatype,
+                                                details.type_a.data(), details.type_a_size));
+        }
+        return details.want_preview ? write_preview(options.preview, details.preview) : true;
     }
     print_error_line(failure_line(result, input, transfer.memory != nullptr));
     return false;
@@ -247,7 +311,7 @@ int run_single(const Options& options)
         print_failure(input, error);
         return kExitFailed;
     }
-    return convert(input, transfer, conversion, options) ? kExitConverted : kExitFailed;
+    return convert(input, transfer, output, conversion, options) ? kExitConverted : kExitFailed;
 }
 
 int run_batch(const Options& options)
@@ -257,11 +321,17 @@ int run_batch(const Options& options)
         print_failure(options.out_dir, "not a directory");
         return kExitFailed;
     }
+    // Never when quiet, and only on a terminal: a log keeps only whole lines.
+    StatusLine status(options.level != Level::kQuiet && platform::error_is_terminal(),
+                      platform::error_terminal_columns(), platform::write_error_bytes);
+    g_status_line = &status;
     // DEM name -> the INPUT it was written from, for the DEMs of this run.
     std::map<std::string, std::string> written;
     std::size_t converted = 0;
-    for (const auto& input : options.operands)
+    for (std::size_t i = 0; i < options.operands.size(); ++i)
     {
+        const std::string& input = options.operands[i];
+        status.show(i + 1, options.operands.size(), input);
         Transfer transfer;
         std::string error;
         if (!locate_transfer(input, transfer, error))
@@ -288,7 +358,7 @@ int run_batch(const Options& options)
             continue;
         }
         control::Conversion conversion(output);
-        if (open_output(input, conversion) && convert(input, transfer, conversion, options))
+        if (open_output(input, conversion) && convert(input, transfer, output, conversion, options))
         {
             written.emplace(dem_name, input);
             ++converted;
@@ -296,6 +366,7 @@ int run_batch(const Options& options)
     }
     print_error_line(kErrorStart + std::to_string(converted) + " of " +
                      std::to_string(options.operands.size()) + " transfers converted");
+    g_status_line = nullptr;
     return converted == options.operands.size() ? kExitConverted : kExitFailed;
 }
 
@@ -359,19 +430,42 @@ Parsed parse_options(int argc, char** argv, Options& options)
             }
             continue;
         }
+        // --preview FILE.png or --preview=FILE.png.
+        if (arg == "--preview" || arg.compare(0, 10, "--preview=") == 0)
+        {
+            if (!options.preview.empty())
+            {
+                print_usage_error("--preview: given more than once");
+                return Parsed::kUsageError;
+            }
+            if (arg.size() > 10)
+            {
+                options.preview = arg.substr(10);
+            }
+            else if (arg == "--preview" && i + 1 < argc && argv[i + 1][0] != '\0')
+            {
+                options.preview = argv[++i];
+            }
+            else
+            {
+                print_usage_error("--preview: needs the PNG file to write");
+                return Parsed::kUsageError;
+            }
+            continue;
+        }
         if (arg.compare(0, 2, "--") == 0)
         {
             print_usage_error(arg + ": unknown option");
             return Parsed::kUsageError;
         }
-        // Short options, which may be run together: -q, -d OUTDIR, -dOUTDIR, -qd OUTDIR,
-        // -z R, -z0.1, -qz R.
+        // Short options, which may be run together: -q, -v, -d OUTDIR, -dOUTDIR, -qd OUTDIR,
+        // -z R, -z0.1, -qz R. Of -q and -v the last one given counts.
         for (std::size_t j = 1; j < arg.size(); ++j)
         {
             const char letter = arg[j];
-            if (letter == 'q')
+            if (letter == 'q' || letter == 'v')
             {
-                options.quiet = true;
+                options.level = letter == 'q' ? Level::kQuiet : Level::kVerbose;
                 continue;
             }
             if (letter == 'h')
@@ -422,6 +516,24 @@ Parsed parse_options(int argc, char** argv, Options& options)
     if (options.batch && options.operands.empty())
     {
         print_usage_error("-d: no INPUT to convert");
+        return Parsed::kUsageError;
+    }
+    if (options.batch && !options.preview.empty())
+    {
+        print_usage_error("--preview: takes one INPUT and OUTPUT, not -d OUTDIR");
+        return Parsed::kUsageError;
+    }
+    if (options.preview == "-")
+    {
+        print_usage_error("--preview: needs a file name; the picture cannot go to standard "
+                          "output");
+        return Parsed::kUsageError;
+    }
+    if (!options.preview.empty() && !platform::png_supported())
+    {
+        print_error_line(std::string(kErrorStart) +
+                         "--preview: this kelvane2 was built without libpng and cannot write "
+                         "PNG files");
         return Parsed::kUsageError;
     }
     if (!options.batch && options.operands.size() != 2)

@@ -8,14 +8,14 @@ namespace cli
 {
 
 std::string conversion_summary(const std::string& input, const std::string& output,
-                               std::int32_t rows, char datatype,
-                               const std::vector<std::uint8_t>& type_a)
+                               std::int32_t rows, char datatype, const std::uint8_t* type_a,
+                               std::size_t type_a_size)
 {
     std::string line =
         platform::escaped_name(input) + " -> " +
         (output == "-" ? std::string("standard output") : platform::escaped_name(output));
     dem::TypeALabels labels;
-    if (!dem::read_type_a_labels(type_a, labels))
+    if (!dem::read_type_a_labels(type_a, type_a_size, labels))
     {
         return line;
     }

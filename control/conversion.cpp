@@ -1,8 +1,11 @@
 // One conversion without dialogue: the output first, the module names from a prefix, the run.
 #include "control/conversion.h"
 
+#include <algorithm>
+
 #include "cli/module_names.h"
 #include "control/KELVANE7.h"
+#include "control/preview_grid.h"
 #include "platform/files.h"
 
 namespace control
@@ -25,7 +28,8 @@ bool Conversion::open_output(RunResult& result)
     return false;
 }
 
-RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps)
+RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
+                              ConversionDetails* details)
 {
     kelvane4& k = *converter_;
     platform::InFile probe;
@@ -70,13 +74,26 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps)
     k.infile1.close();
     // A run that stopped before the DEM was whole still has the output open.
     k.outfile1.abandon();
+    if (details != nullptr && !k.run_result.failed())
+    {
+        details->rows = k.nrows;
+        details->datatype = k.datatype;
+        std::copy(k.outfile1.head(), k.outfile1.head() + k.outfile1.head_size(),
+                  details->type_a.begin());
+        details->type_a_size = k.outfile1.head_size();
+        if (details->want_preview)
+        {
+            details->preview = preview_grid(k);
+        }
+    }
     return k.run_result;
 }
 
-RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps)
+RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps,
+                  ConversionDetails* details)
 {
     Conversion conversion(output);
-    return conversion.convert(prefix, z_steps);
+    return conversion.convert(prefix, z_steps, details);
 }
 
 } // namespace control

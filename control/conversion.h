@@ -1,16 +1,35 @@
 // One conversion without dialogue, as the command line asks for it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "control/run_result.h"
+#include "platform/files.h"
+#include "shade/hillshade.h"
 
 class kelvane4;
 
 namespace control
 {
+
+// What a conversion that wrote its DEM tells beyond its result, for the command line's
+// summary line and preview picture.
+struct ConversionDetails
+{
+    // Set by the caller: fill preview as well.
+    bool want_preview = false;
+
+    std::int32_t rows = 0; // rows of the grid
+    char datatype = 0;     // DDSH elevation type: 'I' BI16, 'F' BFP32
+    // The DEM's first bytes, its Type A record: type_a_size of them.
+    std::array<std::uint8_t, platform::OutFile::kHeadSize> type_a{};
+    std::size_t type_a_size = 0;
+    shade::Grid preview; // the grid the Type B records were written from
+};
 
 // The output is opened first, so that an output that cannot be created fails before any
 // input is read; then the transfer is converted into it. A conversion that does not end
@@ -31,14 +50,17 @@ class Conversion
     // Converts the transfer whose module files are named prefix (path and four digits) and
     // a module suffix in either case into the output. The readers' messages go to the
     // console; a failure is only returned, never printed.
-    // z_steps: steps of the z resolution per elevation unit (1, 10 or 100).
-    RunResult convert(const std::string& prefix, std::int32_t z_steps = 1);
+    // z_steps: steps of the z resolution per elevation unit (1, 10 or 100). When the DEM
+    // was written and details is not null, details is filled in.
+    RunResult convert(const std::string& prefix, std::int32_t z_steps = 1,
+                      ConversionDetails* details = nullptr);
 
   private:
     std::unique_ptr<kelvane4> converter_;
 };
 
 // open_output, then convert.
-RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps = 1);
+RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps = 1,
+                  ConversionDetails* details = nullptr);
 
 } // namespace control

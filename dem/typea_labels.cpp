@@ -14,10 +14,9 @@ namespace
 constexpr std::size_t kTypeASize = 1024;
 
 // Characters from..to of record, counted from 1 as the record layout counts them.
-std::string field(const std::vector<std::uint8_t>& record, std::size_t from, std::size_t to)
+std::string field(const std::uint8_t* record, std::size_t from, std::size_t to)
 {
-    return std::string(record.begin() + static_cast<std::ptrdiff_t>(from - 1),
-                       record.begin() + static_cast<std::ptrdiff_t>(to));
+    return std::string(record + from - 1, record + to);
 }
 
 std::string trimmed(const std::string& text)
@@ -81,9 +80,9 @@ std::string unit_label(char code)
 
 } // namespace
 
-bool read_type_a_labels(const std::vector<std::uint8_t>& record, TypeALabels& labels)
+bool read_type_a_labels(const std::uint8_t* record, std::size_t size, TypeALabels& labels)
 {
-    if (record.size() < kTypeASize)
+    if (size < kTypeASize)
     {
         return false;
     }

@@ -1,9 +1,9 @@
 // Labels of a written Type A record, read back from its characters for a summary line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace dem
 {
@@ -19,8 +19,8 @@ struct TypeALabels
     std::string profiles;         // "339": the number of profiles (columns)
 };
 
-// Reads the labels from record, the first characters of a DEM; false when it is shorter than
-// a Type A record. A code the format does not define is shown as "code N".
-bool read_type_a_labels(const std::vector<std::uint8_t>& record, TypeALabels& labels);
+// Reads the labels from the size bytes at record, the first characters of a DEM; false when
+// they are fewer than a Type A record. A code the format does not define is shown as "code N".
+bool read_type_a_labels(const std::uint8_t* record, std::size_t size, TypeALabels& labels);
 
 } // namespace dem

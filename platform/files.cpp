@@ -319,7 +319,7 @@ bool OutFile::open(const char* name)
     failed_ = false;
     error_number_ = 0;
     used_ = 0;
-    head_.clear();
+    head_size_ = 0;
     if (g_file_store != nullptr)
     {
         stored_ = g_file_store->create(name);
@@ -409,7 +409,7 @@ bool OutFile::open_stdout()
     failed_ = false;
     error_number_ = 0;
     used_ = 0;
-    head_.clear();
+    head_size_ = 0;
     fd_ = STDOUT_FILENO;
     owns_fd_ = false;
     open_ = true;
@@ -437,9 +437,11 @@ void OutFile::flush_block()
     const std::uint8_t* p = block_.get();
     std::size_t left = used_;
     used_ = 0;
-    if (open_ && head_.size() < kHeadSize)
+    if (open_ && head_size_ < kHeadSize)
     {
-        head_.insert(head_.end(), p, p + std::min(left, kHeadSize - head_.size()));
+        const std::size_t n = std::min(left, kHeadSize - head_size_);
+        std::memcpy(head_.data() + head_size_, p, n);
+        head_size_ += n;
     }
     if (!open_ || failed_)
     {

@@ -2,6 +2,7 @@
 // a buffered writer with a sticky failure flag; on disk or in an installed file store.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -204,13 +205,18 @@ class OutFile
     {
         return error_number_;
     }
-    // The first bytes handed to the stream since the last open, kHeadSize at most, once they
-    // have left the buffer (at the latest on close): a fixed-length header can be read back
-    // from here whether the file was written to disk, memory or standard output.
+    // The first bytes handed to the stream since the last open, head_size() of them and
+    // kHeadSize at most, once they have left the buffer (at the latest on close): a
+    // fixed-length header can be read back from here whether the file was written to disk,
+    // memory or standard output.
     static constexpr std::size_t kHeadSize = 1024;
-    const std::vector<std::uint8_t>& head() const
+    const std::uint8_t* head() const
     {
-        return head_;
+        return head_.data();
+    }
+    std::size_t head_size() const
+    {
+        return head_size_;
     }
 
   private:
@@ -233,7 +239,9 @@ class OutFile
     bool store_unwritable_ = false;
     std::size_t used_ = 0;
     std::unique_ptr<std::uint8_t[]> block_;
-    std::vector<std::uint8_t> head_;
+    // Held in the object, so keeping it never allocates.
+    std::array<std::uint8_t, kHeadSize> head_{};
+    std::size_t head_size_ = 0;
 };
 
 } // namespace platform

@@ -1,15 +1,17 @@
-// PNG writer over libpng: grey and alpha, 8 bits each, no interlacing.
+// PNG writer over libpng, loaded when first used: grey and alpha, 8 bits each, no interlacing.
 #include "platform/png.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/files.h"
 
 #if KELVANE_HAVE_LIBPNG
 #include <csetjmp>
+#include <dlfcn.h>
 #include <png.h>
 #endif
 
@@ -21,17 +23,91 @@ namespace platform
 namespace
 {
 
-// What libpng reported before it gave up, kept for the caller's message.
+// The libpng functions used here, looked up in the library. It is loaded when the first
+// picture is written, so conversions without one neither start slower nor map it (and zlib).
+struct Library
+{
+    decltype(&png_create_write_struct) create_write_struct = nullptr;
+    decltype(&png_create_info_struct) create_info_struct = nullptr;
+    decltype(&png_destroy_write_struct) destroy_write_struct = nullptr;
+    decltype(&png_get_error_ptr) get_error_ptr = nullptr;
+    decltype(&png_init_io) init_io = nullptr;
+    decltype(&png_set_IHDR) set_ihdr = nullptr;
+    decltype(&png_write_info) write_info = nullptr;
+    decltype(&png_write_row) write_row = nullptr;
+    decltype(&png_write_end) write_end = nullptr;
+};
+
+template <typename Function> bool look_up(void* handle, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+#define KELVANE_TEXT(x) #x
+#define KELVANE_NUMBER_TEXT(x) KELVANE_TEXT(x)
+// The file name of the ABI the headers describe: "libpng16.so.16" for libpng 1.6.
+constexpr const char* kLibraryName = "libpng" KELVANE_NUMBER_TEXT(
+    PNG_LIBPNG_VER_DLLNUM) ".so." KELVANE_NUMBER_TEXT(PNG_LIBPNG_VER_SONUM);
+
+// What loading the library found: its functions, or why there are none.
+struct Loaded
+{
+    const Library* functions = nullptr;
+    std::string failure;
+};
+
+const Loaded& library()
+{
+    static const Loaded loaded = []
+    {
+        Loaded result;
+        void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+        {
+            const char* why = dlerror();
+            result.failure = std::string("cannot load ") + kLibraryName +
+                             (why != nullptr ? std::string(": ") + why : std::string());
+            return result;
+        }
+        static Library functions;
+        const bool found =
+            look_up(handle, "png_create_write_struct", functions.create_write_struct) &&
+            look_up(handle, "png_create_info_struct", functions.create_info_struct) &&
+            look_up(handle, "png_destroy_write_struct", functions.destroy_write_struct) &&
+            look_up(handle, "png_get_error_ptr", functions.get_error_ptr) &&
+            look_up(handle, "png_init_io", functions.init_io) &&
+            look_up(handle, "png_set_IHDR", functions.set_ihdr) &&
+            look_up(handle, "png_write_info", functions.write_info) &&
+            look_up(handle, "png_write_row", functions.write_row) &&
+            look_up(handle, "png_write_end", functions.write_end);
+        if (found)
+        {
+            result.functions = &functions;
+        }
+        else
+        {
+            result.failure = std::string(kLibraryName) + " lacks a function kelvane2 uses";
+        }
+        return result;
+    }();
+    return loaded;
+}
+
+// The writer's state for libpng's error handler: where to jump back to, and what libpng
+// reported before it gave up, for the caller's message.
 struct PngFailure
 {
+    const Library* png;
+    std::jmp_buf jump;
     char text[200];
 };
 
 [[noreturn]] void on_png_error(png_structp png, png_const_charp message)
 {
-    auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    auto* failure = static_cast<PngFailure*>(library().functions->get_error_ptr(png));
     std::snprintf(failure->text, sizeof failure->text, "%s", message);
-    png_longjmp(png, 1);
+    std::longjmp(failure->jump, 1);
 }
 
 void on_png_warning(png_structp, png_const_charp) {}
@@ -41,37 +117,39 @@ void on_png_warning(png_structp, png_const_charp) {}
 bool write_rows(std::FILE* file, int width, int height, const std::uint8_t* pixels,
                 PngFailure* failure)
 {
+    const Library& lib = *failure->png;
     png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
+        lib.create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
     if (png == nullptr)
     {
         std::snprintf(failure->text, sizeof failure->text, "out of memory");
         return false;
     }
-    png_infop info = png_create_info_struct(png);
+    png_infop info = lib.create_info_struct(png);
     if (info == nullptr)
     {
-        png_destroy_write_struct(&png, nullptr);
+        lib.destroy_write_struct(&png, nullptr);
         std::snprintf(failure->text, sizeof failure->text, "out of memory");
         return false;
     }
-    if (setjmp(png_jmpbuf(png)) != 0)
+    // A libpng error comes back here, from on_png_error.
+    if (setjmp(failure->jump) != 0)
     {
-        png_destroy_write_struct(&png, &info);
+        lib.destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+    lib.init_io(png, file);
+    lib.set_ihdr(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    lib.write_info(png, info);
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 2;
     for (int row = 0; row < height; ++row)
     {
-        png_write_row(png, pixels + static_cast<std::size_t>(row) * row_bytes);
+        lib.write_row(png, pixels + static_cast<std::size_t>(row) * row_bytes);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    lib.write_end(png, nullptr);
+    lib.destroy_write_struct(&png, &info);
     return true;
 }
 
@@ -91,13 +169,19 @@ bool write_png(const std::string& path, int width, int height,
         error = "no picture to write";
         return false;
     }
+    const Loaded& loaded = library();
+    if (loaded.functions == nullptr)
+    {
+        error = loaded.failure;
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
     {
         error = "cannot create: " + error_text(errno);
         return false;
     }
-    PngFailure failure{};
+    PngFailure failure{loaded.functions, {}, {}};
     errno = 0;
     bool written = write_rows(file, width, height, grey_alpha.data(), &failure);
     int reason = written ? 0 : errno;

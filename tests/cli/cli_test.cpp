@@ -1,9 +1,13 @@
 // The kelvane2 program run as a user runs it: the dialogue, INPUT OUTPUT, -d OUTDIR INPUT...
+#include "shade/hillshade.h"
 #include "tests/golden/golden_cases.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
+#if KELVANE_HAVE_LIBPNG
+#include "tests/support/png_reader.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -168,8 +172,21 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
         const RunResult to_file = run_kelvane({input, output});
         EXPECT_EQ(to_file.status, 0) << to_file.err;
         EXPECT_EQ(to_file.out, "");
-        // The readers' messages come on standard error.
-        EXPECT_NE(to_file.err.find("computing....."), std::string::npos) << to_file.err;
+        // One line says what was converted, with the labels of the DEM's header.
+        EXPECT_EQ(to_file.err, input + " -> " + output +
+                                   ": 25 x 339 posts, 30 m, BI16, UTM zone 16, NAD27, NGVD29, "
+                                   "182..273 m\n");
+        EXPECT_BYTES_EQ(read_file(output), expected);
+
+        // -v: the readers' messages come on standard error before that line.
+        fs::remove(output);
+        const RunResult verbose = run_kelvane({"-v", input, output});
+        EXPECT_EQ(verbose.status, 0) << verbose.err;
+        for (const char* message : {"Detected 30m file type.", "computing.....", "nrows is:  25"})
+        {
+            EXPECT_NE(verbose.err.find(message), std::string::npos) << message << verbose.err;
+        }
+        EXPECT_TRUE(ends_with(verbose.err, "\n" + to_file.err)) << verbose.err;
         EXPECT_BYTES_EQ(read_file(output), expected);
 
         const RunResult to_pipe = run_kelvane({"-q", input, "-"});
@@ -226,19 +243,23 @@ TEST(CommandLine, AValueCountWarningShowsEvenWhenQuiet)
     const std::string line = "kelvane2: " + input +
                              ": warning: 25 CEL0 records held 339 values, but the grid has " +
                              "340 columns\n";
-    for (const bool quiet : {true, false})
+    const std::string summary = input + " -> standard output: 25 x 340 posts, 30 m, BI16, UTM " +
+                                "zone 16, NAD27, NGVD29, 182..273 m\n";
+    for (const char* level : {"-q", "", "-v"})
     {
-        SCOPED_TRACE(quiet ? "-q" : "not quiet");
-        const RunResult r = quiet ? run_kelvane({"-q", input, "-"}) : run_kelvane({input, "-"});
+        SCOPED_TRACE(level);
+        const RunResult r =
+            *level == '\0' ? run_kelvane({input, "-"}) : run_kelvane({level, input, "-"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(r.out.empty());
-        if (quiet)
+        if (std::string(level) == "-v")
         {
-            EXPECT_EQ(r.err, line);
+            EXPECT_NE(r.err.find("computing.....\n" + line), std::string::npos) << r.err;
+            EXPECT_TRUE(ends_with(r.err, "\n" + summary)) << r.err;
         }
         else
         {
-            EXPECT_NE(r.err.find("computing.....\n" + line), std::string::npos) << r.err;
+            EXPECT_EQ(r.err, std::string(level) == "-q" ? line : line + summary);
         }
     }
 }
@@ -268,8 +289,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         const char* starts;
     };
     const Case cases[] = {
-        {"--help", "Usage: kelvane2 [-q] [-z R] INPUT OUTPUT\n"},
-        {"-h", "Usage: kelvane2 [-q] [-z R] INPUT OUTPUT\n"},
+        {"--help", "Usage: kelvane2 [-q | -v] [-z R] [--preview FILE.png] INPUT OUTPUT\n"},
+        {"-h", "Usage: kelvane2 [-q | -v] [-z R] [--preview FILE.png] INPUT OUTPUT\n"},
         {"--version", "kelvane2 1.1.0\n"},
     };
     for (const auto& c : cases)
@@ -282,8 +303,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
     }
     EXPECT_EQ(run_kelvane({"--version"}).out, "kelvane2 1.1.0\n");
     const std::string help = run_kelvane({"--help"}).out;
-    for (const char* mentioned :
-         {"-d OUTDIR", "-q", "-z R", "--z-resolution R", "0.01", "--version", "Exit status"})
+    for (const char* mentioned : {"-d OUTDIR", "-q", "-v", "-z R", "--z-resolution R", "0.01",
+                                  "--preview FILE.png", "--version", "Exit status"})
     {
         EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
     }
@@ -324,6 +345,14 @@ TEST(CommandLine, UsageErrorsExitTwoWithOneLine)
         {{"-d"}, "kelvane2: -d: needs the output directory"},
         {{"-d", dir}, "kelvane2: -d: no INPUT to convert"},
         {{"-d", dir, "-d", dir, "a"}, "kelvane2: -d: given more than once"},
+        {{"--preview"}, "kelvane2: --preview: needs the PNG file to write"},
+        {{"--preview=", "a", "b"}, "kelvane2: --preview: needs the PNG file to write"},
+        {{"--preview", "a.png", "--preview=b.png", "a", "b"},
+         "kelvane2: --preview: given more than once"},
+        {{"--preview", "p.png", "-d", dir, "a"},
+         "kelvane2: --preview: takes one INPUT and OUTPUT, not -d OUTDIR"},
+        {{"--preview", "-", "a", "b"},
+         "kelvane2: --preview: needs a file name; the picture cannot go to standard output"},
     };
     for (const auto& c : cases)
     {
@@ -1157,5 +1186,242 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
     EXPECT_FALSE(fs::exists(dems / "1107.dem"));
     EXPECT_BYTES_EQ(read_file(dems / (c.prefix + ".dem")), golden_file("bfp32_r_10m_fine_z01.dem"));
 }
+
+// --- Progress of a batch on a terminal ---
+
+// The status line as drawn on the terminal, and the bytes that clear it.
+std::string status_drawn(const std::string& text)
+{
+    return "\r" + text + "\x1b[K";
+}
+const std::string kStatusCleared = "\r\x1b[K";
+
+// text cut after each line end.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size())
+    {
+        const std::size_t end = text.find('\n', from);
+        const std::size_t to = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(from, to - from));
+        from = to;
+    }
+    return lines;
+}
+
+// A run from working_dir with standard error a terminal of columns columns.
+RunResult run_on_terminal(const std::vector<std::string>& args, const fs::path& working_dir,
+                          int columns = 80)
+{
+    RunSetup setup;
+    setup.working_dir = working_dir;
+    setup.err_terminal_columns = columns;
+    return run_kelvane(args, setup);
+}
+
+TEST(Batch, StatusLineOnATerminalOnlyClearedBeforeEveryOtherLine)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
+    write_fixture(temp.file("b"), other_transfer("1183"), FileNames::kLowerCase);
+    fs::create_directories(temp.file("dems"));
+    const std::vector<std::string> args = {"-d", "dems", "a/1107", "b", "c/2001"};
+    RunSetup setup;
+    setup.working_dir = temp.path();
+
+    // Standard error a pipe, as in a log: whole lines only, one for each INPUT.
+    const RunResult logged = run_kelvane(args, setup);
+    EXPECT_EQ(logged.status, 1);
+    EXPECT_EQ(logged.err.find_first_of("\r\x1b"), std::string::npos) << logged.err;
+    const std::vector<std::string> lines = lines_of(logged.err);
+    ASSERT_EQ(lines.size(), 4U) << logged.err;
+    EXPECT_EQ(lines[0], "a/1107 -> dems/1107.dem: 25 x 339 posts, 30 m, BI16, UTM zone 16, "
+                        "NAD27, NGVD29, 182..273 m\n");
+    EXPECT_EQ(lines[1].compare(0, 31, "b -> dems/1183.dem: 25 x 339 po"), 0) << lines[1];
+    EXPECT_EQ(lines[2], "kelvane2: c/2001: cannot open c/2001cel0.ddf (nor c/2001CEL0.DDF)\n");
+    EXPECT_EQ(lines[3], "kelvane2: 2 of 3 transfers converted\n");
+
+    // On a terminal: the status line while each INPUT is converted, cleared before the line
+    // that INPUT gives; none left at the end.
+    const RunResult drawn = run_on_terminal(args, temp.path());
+    EXPECT_EQ(drawn.status, 1);
+    EXPECT_EQ(drawn.out, "");
+    EXPECT_EQ(drawn.err, status_drawn("[1/3] a/1107") + kStatusCleared + lines[0] +
+                             status_drawn("[2/3] b") + kStatusCleared + lines[1] +
+                             status_drawn("[3/3] c/2001") + kStatusCleared + lines[2] + lines[3]);
+
+    // -v: the readers' messages clear it too; take the status lines out and the log remains.
+    std::vector<std::string> verbose_args = args;
+    verbose_args.insert(verbose_args.begin(), "-v");
+    const RunResult verbose_log = run_kelvane(verbose_args, setup);
+    const RunResult verbose = run_on_terminal(verbose_args, temp.path());
+    std::string without_status = verbose.err;
+    for (const char* text : {"[1/3] a/1107", "[2/3] b", "[3/3] c/2001"})
+    {
+        const std::string both = status_drawn(text) + kStatusCleared;
+        const std::size_t at = without_status.find(both);
+        ASSERT_NE(at, std::string::npos) << text << " not drawn and cleared:\n" << verbose.err;
+        without_status.erase(at, both.size());
+    }
+    EXPECT_EQ(without_status, verbose_log.err);
+
+    // -q: errors only, on a terminal too.
+    const RunResult quiet = run_on_terminal({"-q", "-d", "dems", "a/1107", "c/2001"}, temp.path());
+    EXPECT_EQ(quiet.err, lines[2] + "kelvane2: 1 of 2 transfers converted\n");
+}
+
+TEST(Batch, StatusLineFitsTheTerminalWidth)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("a_folder_with_a_long_name"), fixture::sample_1107(),
+                  FileNames::kUpperCase);
+    fs::create_directories(temp.file("dems"));
+    // -q: no status line, the summary of the run only.
+    const RunResult quiet =
+        run_on_terminal({"-q", "-d", "dems", "a_folder_with_a_long_name/1107"}, temp.path(), 20);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "kelvane2: 1 of 1 transfers converted\n");
+    // 20 columns: 19 characters at most, the end of the name kept.
+    const RunResult drawn =
+        run_on_terminal({"-d", "dems", "a_folder_with_a_long_name/1107"}, temp.path(), 20);
+    EXPECT_EQ(drawn.status, 0);
+    const std::string start = status_drawn("[1/1] ..._name/1107") + kStatusCleared;
+    EXPECT_EQ(drawn.err.compare(0, start.size(), start), 0) << drawn.err;
+}
+
+// --- The shaded-relief preview ---
+
+#if KELVANE_HAVE_LIBPNG
+
+// A transfer of rows x columns BI16 posts with the given elevations.
+fixture::TransferPlan small_transfer(std::int32_t rows, std::int32_t cols,
+                                     std::vector<std::int16_t> elevations)
+{
+    fixture::TransferPlan plan;
+    plan.rows = rows;
+    plan.cols = cols;
+    plan.bi16 = std::move(elevations);
+    return plan;
+}
+
+// The picture at path as grey and alpha bytes, after checking what kind of PNG it is.
+std::vector<std::uint8_t> picture_at(const fs::path& path, int width, int height)
+{
+    const fixture::PngRead back = fixture::read_png(path);
+    EXPECT_TRUE(back.read) << back.message;
+    EXPECT_EQ(back.width, static_cast<png_uint_32>(width));
+    EXPECT_EQ(back.height, static_cast<png_uint_32>(height));
+    EXPECT_EQ(back.bit_depth, 8);
+    EXPECT_EQ(back.colour_type, PNG_COLOR_TYPE_GRAY_ALPHA);
+    return back.pixels;
+}
+
+TEST(Preview, PlaneFacingNorthIsOneGreyAndItsVoidTransparent)
+{
+    fixture::TempDir temp;
+    // 6 rows of 5, rising 30 m a row southward on 30 m posts: a 45 degree slope facing
+    // north, 218 everywhere; one void inside.
+    std::vector<std::int16_t> plane;
+    for (int r = 0; r < 6; ++r)
+    {
+        for (int c = 0; c < 5; ++c)
+        {
+            plane.push_back(static_cast<std::int16_t>(1000 + 30 * r));
+        }
+    }
+    plane[2 * 5 + 3] = fixture::kVoidValue;
+    write_fixture(temp.file("t"), small_transfer(6, 5, plane), FileNames::kUpperCase);
+    const fs::path png = temp.file("plane.png");
+    const RunResult r = run_kelvane(
+        {"--preview", png.string(), temp.file("t/1107").string(), temp.file("t.dem").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines_in(r.err), 1) << r.err;
+    std::vector<std::uint8_t> expected;
+    for (int post = 0; post < 6 * 5; ++post)
+    {
+        expected.push_back(post == 2 * 5 + 3 ? 0 : 218);
+        expected.push_back(post == 2 * 5 + 3 ? 0 : 255);
+    }
+    EXPECT_BYTES_EQ(picture_at(png, 5, 6), expected);
+}
+
+TEST(Preview, EveryPostWhereTheGridHasItInTheDemsUnit)
+{
+    fixture::TempDir temp;
+    // Rows and columns of different counts and a terrain without symmetry, so a grid read
+    // across, upside down or mirrored gives another picture; the elevations in feet.
+    const std::int32_t rows = 7;
+    const std::int32_t cols = 9;
+    std::vector<std::int16_t> terrain;
+    for (int r = 0; r < rows; ++r)
+    {
+        for (int c = 0; c < cols; ++c)
+        {
+            terrain.push_back(static_cast<std::int16_t>(500 + 40 * r + 13 * c * c - 7 * r * c));
+        }
+    }
+    terrain[0] = fixture::kFillValue;
+    terrain[3 * cols + 4] = fixture::kVoidValue;
+    fixture::TransferPlan plan = small_transfer(rows, cols, terrain);
+    plan.unit = "FEET";
+    write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
+    const fs::path png = temp.file("terrain.png");
+    const RunResult r = run_kelvane({"-q", "--preview=" + png.string(),
+                                     temp.file("t/1107").string(), temp.file("t.dem").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    shade::Grid grid;
+    grid.rows = rows;
+    grid.columns = cols;
+    grid.elevations = terrain;
+    grid.spacing = 30.0;
+    grid.metres_per_unit = 0.3048;
+    const shade::Picture expected = shade::hillshade(grid);
+    EXPECT_BYTES_EQ(picture_at(png, cols, rows), expected.grey_alpha);
+}
+
+TEST(Preview, SamplePictureIsWhatTheProgramDrawsToday)
+{
+    fixture::TempDir temp;
+    const fs::path sample = fs::path(KELVANE_SOURCE_DIR) / "sample";
+    const fs::path png = temp.file("sample.png");
+    const RunResult r = run_kelvane({"-q", "--preview", png.string(), (sample / "1107").string(),
+                                     temp.file("sample.dem").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const fixture::PngRead committed = fixture::read_png(sample / "1107-preview.png");
+    ASSERT_TRUE(committed.read) << committed.message;
+    EXPECT_BYTES_EQ(picture_at(png, 339, 25), committed.pixels)
+        << "sample/1107-preview.png is out of date: bash scripts/preview-sample.sh writes it";
+}
+
+TEST(Preview, APictureThatCannotBeWrittenFailsTheRunAfterTheDem)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
+    const std::string png = temp.file("missing/p.png").string();
+    const std::string dem = temp.file("t.dem").string();
+    const std::string input = temp.file("t/1107").string();
+    const RunResult r = run_kelvane({"--preview", png, input, dem});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, input + " -> " + dem +
+                         ": 25 x 339 posts, 30 m, BI16, UTM zone 16, NAD27, NGVD29, 182..273 m\n"
+                         "kelvane2: " +
+                         png + ": cannot create: No such file or directory\n");
+    EXPECT_EQ(read_file(dem).size(), 348900U);
+    EXPECT_FALSE(fs::exists(png));
+
+    // A conversion that fails draws nothing.
+    const std::string good_png = temp.file("p.png").string();
+    const RunResult failed =
+        run_kelvane({"-q", "--preview", good_png, temp.file("none/1107").string(), dem});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(lines_in(failed.err), 1) << failed.err;
+    EXPECT_FALSE(fs::exists(good_png));
+}
+
+#endif
 
 } // namespace

@@ -33,7 +33,7 @@ Bytes type_a(std::int16_t spacing, const char* unit, char horizontal, const char
     k.WriteTypeAHeader(k.outfile1);
     k.WriteTypeABody(472, 339, 182, 345, k.datum);
     k.outfile1.close();
-    return k.outfile1.head();
+    return Bytes(k.outfile1.head(), k.outfile1.head() + k.outfile1.head_size());
 }
 
 struct SummaryCase
@@ -65,15 +65,18 @@ TEST(ConversionSummary, LabelsAsTheTypeARecordCarriesThem)
     for (const auto& c : kSummaries)
     {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(cli::conversion_summary(c.input, c.output, 472, c.datatype,
-                                          type_a(c.spacing, c.unit, c.horizontal, c.vertical)),
+        const Bytes record = type_a(c.spacing, c.unit, c.horizontal, c.vertical);
+        EXPECT_EQ(cli::conversion_summary(c.input, c.output, 472, c.datatype, record.data(),
+                                          record.size()),
                   c.line);
     }
 }
 
 TEST(ConversionSummary, WithoutATypeARecordOnlyWhatWentWhere)
 {
-    EXPECT_EQ(cli::conversion_summary("a", "b.dem", 3, 'I', Bytes(100, ' ')), "a -> b.dem");
+    const Bytes record(100, ' ');
+    EXPECT_EQ(cli::conversion_summary("a", "b.dem", 3, 'I', record.data(), record.size()),
+              "a -> b.dem");
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST(TypeALabelsReadBack, ReadBackFromWhatTheWriterWrote)
         const Bytes record = write_type_a(c);
         ASSERT_EQ(record.size(), 1026U);
         dem::TypeALabels labels;
-        ASSERT_TRUE(dem::read_type_a_labels(record, labels));
+        ASSERT_TRUE(dem::read_type_a_labels(record.data(), record.size(), labels));
         expect_labels(labels, c.expected);
     }
 }
@@ -122,20 +122,21 @@ TEST(TypeALabelsReadBack, DecimalsAndCodesTheWriterDoesNotUse)
     place(record, 890, "7");
     place(record, 892, "3");
     dem::TypeALabels labels;
-    ASSERT_TRUE(dem::read_type_a_labels(record, labels));
+    ASSERT_TRUE(dem::read_type_a_labels(record.data(), record.size(), labels));
     expect_labels(labels,
                   {"1 arc-seconds", "4", "WGS84", "code 7", "2098.37..-0.05 code 0", "1050"});
 
     record[889] = ' ';
-    ASSERT_TRUE(dem::read_type_a_labels(record, labels));
+    ASSERT_TRUE(dem::read_type_a_labels(record.data(), record.size(), labels));
     EXPECT_EQ(labels.vertical_datum, "code blank");
 }
 
 TEST(TypeALabelsReadBack, RecordShorterThanTypeAHasNoLabels)
 {
     dem::TypeALabels labels;
-    EXPECT_FALSE(dem::read_type_a_labels(Bytes(1023, ' '), labels));
-    EXPECT_FALSE(dem::read_type_a_labels(Bytes(), labels));
+    const Bytes record(1023, ' ');
+    EXPECT_FALSE(dem::read_type_a_labels(record.data(), record.size(), labels));
+    EXPECT_FALSE(dem::read_type_a_labels(nullptr, 0, labels));
 }
 
 } // namespace

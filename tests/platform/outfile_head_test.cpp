@@ -58,6 +58,11 @@ Bytes first(const Bytes& bytes, std::size_t n)
                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes.size())));
 }
 
+Bytes head(const platform::OutFile& out)
+{
+    return Bytes(out.head(), out.head() + out.head_size());
+}
+
 const std::size_t kSizes[] = {0, 1, kHead - 1, kHead, kHead + 1, kBlock + 3, 3 * kBlock};
 
 TEST(OutFileHead, FirstBytesOfAFileOnDisk)
@@ -71,7 +76,7 @@ TEST(OutFileHead, FirstBytesOfAFileOnDisk)
         ASSERT_TRUE(out.open(dir.file("out.dem").string().c_str()));
         write_in_pieces(out, bytes);
         out.close();
-        EXPECT_BYTES_EQ(out.head(), first(bytes, kHead));
+        EXPECT_BYTES_EQ(head(out), first(bytes, kHead));
     }
 }
 
@@ -85,14 +90,14 @@ TEST(OutFileHead, FirstBytesOfAFileInMemoryAndOfAFailedWrite)
     ASSERT_TRUE(out.open("out.dem"));
     write_in_pieces(out, bytes);
     out.close();
-    EXPECT_BYTES_EQ(out.head(), first(bytes, kHead));
+    EXPECT_BYTES_EQ(head(out), first(bytes, kHead));
 
     // What was handed to a stream whose writes fail is kept all the same.
     ASSERT_TRUE(out.open("full.dem"));
     write_in_pieces(out, bytes);
     out.close();
     EXPECT_TRUE(out.failed());
-    EXPECT_BYTES_EQ(out.head(), first(bytes, kHead));
+    EXPECT_BYTES_EQ(head(out), first(bytes, kHead));
 }
 
 TEST(OutFileHead, OpenStartsANewHeadAndAStreamNeverOpenedHasNone)
@@ -100,7 +105,7 @@ TEST(OutFileHead, OpenStartsANewHeadAndAStreamNeverOpenedHasNone)
     platform::OutFile never;
     never.write("ABC", 3);
     never.close();
-    EXPECT_TRUE(never.head().empty());
+    EXPECT_EQ(never.head_size(), 0U);
 
     fixture::TempDir dir;
     platform::OutFile out;
@@ -110,7 +115,7 @@ TEST(OutFileHead, OpenStartsANewHeadAndAStreamNeverOpenedHasNone)
     ASSERT_TRUE(out.open(dir.file("b.dem").string().c_str()));
     out.write("XY", 2);
     out.close();
-    EXPECT_BYTES_EQ(out.head(), std::string("XY"));
+    EXPECT_BYTES_EQ(head(out), std::string("XY"));
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "tests/support/temp_dir.h"
 
 #if KELVANE_HAVE_LIBPNG
-#include <png.h>
+#include "tests/support/png_reader.h"
 #endif
 
 namespace
@@ -22,56 +22,6 @@ namespace
 using Bytes = std::vector<std::uint8_t>;
 
 #if KELVANE_HAVE_LIBPNG
-
-// A PNG file as libpng reads it: its header values and its pixels as stored, unconverted.
-struct ReadBack
-{
-    bool read = false;
-    std::string message;
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int bit_depth = 0;
-    int colour_type = 0;
-    int interlace = 0;
-    Bytes pixels; // rows top first, as stored
-};
-
-ReadBack read_png(const std::filesystem::path& path)
-{
-    ReadBack back;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-    {
-        back.message = "cannot open";
-        return back;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) != 0)
-    {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        back.message = "libpng could not read it";
-        return back;
-    }
-    png_init_io(png, file);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    back.width = png_get_image_width(png, info);
-    back.height = png_get_image_height(png, info);
-    back.bit_depth = png_get_bit_depth(png, info);
-    back.colour_type = png_get_color_type(png, info);
-    back.interlace = png_get_interlace_type(png, info);
-    const std::size_t row_bytes = png_get_rowbytes(png, info);
-    png_bytepp rows = png_get_rows(png, info);
-    for (png_uint_32 r = 0; r < back.height; ++r)
-    {
-        back.pixels.insert(back.pixels.end(), rows[r], rows[r] + row_bytes);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    back.read = true;
-    return back;
-}
 
 // Grey and alpha patterns that keep rows and pixels apart, transparent pixels with a grey too.
 Bytes pattern(int width, int height)
@@ -107,7 +57,7 @@ TEST(PngWriter, PicturesReadBackPixelForPixel)
         const auto path = dir.file("picture.png");
         std::string error;
         ASSERT_TRUE(platform::write_png(path.string(), c.width, c.height, pixels, error)) << error;
-        const ReadBack back = read_png(path);
+        const fixture::PngRead back = fixture::read_png(path);
         ASSERT_TRUE(back.read) << back.message;
         EXPECT_EQ(back.width, static_cast<png_uint_32>(c.width));
         EXPECT_EQ(back.height, static_cast<png_uint_32>(c.height));
@@ -125,7 +75,7 @@ TEST(PngWriter, ExistingFileIsReplaced)
     std::string error;
     ASSERT_TRUE(platform::write_png(path.string(), 40, 40, pattern(40, 40), error)) << error;
     ASSERT_TRUE(platform::write_png(path.string(), 2, 1, Bytes{9, 255, 0, 0}, error)) << error;
-    const ReadBack back = read_png(path);
+    const fixture::PngRead back = fixture::read_png(path);
     ASSERT_TRUE(back.read) << back.message;
     EXPECT_EQ(back.width, 2U);
     EXPECT_EQ(back.height, 1U);

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace fixture
@@ -107,6 +109,35 @@ void write_all(int fd, const std::string& bytes)
     ::_exit(127);
 }
 
+// A pseudo-terminal of columns columns in raw mode: fds[0] the master side, fds[1] the side a
+// program writes to. The second side is opened here, so the master's reads end (with EIO) only
+// once the program, holding the last copy, has closed it. Returns 0 on success, as pipe().
+int open_terminal(int fds[2], int columns)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    {
+        return -1;
+    }
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+    {
+        ::close(master);
+        return -1;
+    }
+    struct termios raw = {};
+    ::tcgetattr(terminal, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(terminal, TCSANOW, &raw);
+    struct winsize size = {};
+    size.ws_row = 24;
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master, TIOCSWINSZ, &size);
+    fds[0] = master;
+    fds[1] = terminal;
+    return 0;
+}
+
 std::vector<char*> argv_of(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
@@ -139,10 +170,12 @@ ChildResult run_child(const std::vector<std::string>& args, const ChildSetup& se
     int out_pipe[2] = {-1, -1};
     int err_pipe[2] = {-1, -1};
     if ((setup.input_kind == ChildInput::kPipe && ::pipe(in_pipe) != 0) || ::pipe(out_pipe) != 0 ||
-        (setup.err_as_packets ? ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, err_pipe)
-                              : ::pipe(err_pipe)) != 0)
+        (setup.err_terminal_columns > 0 ? open_terminal(err_pipe, setup.err_terminal_columns)
+         : setup.err_as_packets         ? ::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, err_pipe)
+                                        : ::pipe(err_pipe)) != 0)
     {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        ADD_FAILURE() << (setup.err_terminal_columns > 0 ? "pseudo-terminal: " : "pipe: ")
+                      << std::strerror(errno);
         return result;
     }
     const std::string working_dir = setup.working_dir.string();

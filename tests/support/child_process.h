@@ -30,6 +30,9 @@ struct ChildSetup
     std::vector<int> closed;           // standard descriptors closed before the program starts
     // Standard error is a packet socket, which keeps each write call apart (err_writes).
     bool err_as_packets = false;
+    // Above 0: standard error is a pseudo-terminal of this many columns, in raw mode (no
+    // line-end translation), so err holds the bytes written to the terminal as they are.
+    int err_terminal_columns = 0;
     // Seconds after which a child that has not ended is killed and counted as hung; 0: none.
     int time_limit = 0;
 };
