@@ -1,4 +1,4 @@
-// Preview grid: the profiles read back post by post into map order.
+// Preview grid: the rows the Type B records gather their profiles from, copied in map order.
 #include "control/preview_grid.h"
 
 #include <cstddef>
@@ -13,7 +13,7 @@ namespace control
 shade::Grid preview_grid(const kelvane4& k)
 {
     shade::Grid grid;
-    if (k.rotated_array == nullptr || k.nrows <= 0 || k.ncols <= 0)
+    if (k.raw_array == nullptr || k.nrows <= 0 || k.ncols <= 0)
     {
         return grid;
     }
@@ -23,18 +23,13 @@ shade::Grid preview_grid(const kelvane4& k)
     grid.spacing = k.grid_spacing == 3 ? 30.0 : (k.grid_spacing == 1 ? 10.0 : 0.0);
     // The header's elevation unit is feet exactly when DDSH says FEET.
     grid.metres_per_unit = std::strcmp(k.elevation_unit, "FEET") == 0 ? 0.3048 : 1.0;
-    grid.elevations.resize(static_cast<std::size_t>(grid.rows) *
-                           static_cast<std::size_t>(grid.columns));
-    for (int c = 0; c < grid.columns; ++c)
+    grid.elevations.reserve(static_cast<std::size_t>(grid.rows) *
+                            static_cast<std::size_t>(grid.columns));
+    // raw_array's rows run from north to south as a map's do; profile c is its column c.
+    for (int r = 0; r < grid.rows; ++r)
     {
-        const std::int32_t* profile = k.rotated_array[c];
-        for (int r = 0; r < grid.rows; ++r)
-        {
-            // Post r of the map's row order is post nrows - 1 - r of the profile.
-            const auto bits = static_cast<std::uint16_t>(profile[grid.rows - 1 - r]);
-            grid.elevations[static_cast<std::size_t>(r) * static_cast<std::size_t>(grid.columns) +
-                            static_cast<std::size_t>(c)] = static_cast<std::int16_t>(bits);
-        }
+        grid.elevations.insert(grid.elevations.end(), k.raw_array[r],
+                               k.raw_array[r] + grid.columns);
     }
     return grid;
 }

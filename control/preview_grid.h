@@ -8,9 +8,10 @@ class kelvane4;
 namespace control
 {
 
-// The profiles of a finished conversion (rotated_array: profile p is column p from south to
-// north, each value a 16-bit pattern) turned back into rows from north to south, with the
-// grid spacing and the elevation unit of the DEM's header. Empty when there are no profiles.
+// The grid of a finished conversion that its Type B records were gathered from (raw_array:
+// rows from north to south, each west to east; profile p is column p read from the south),
+// with the grid spacing and the elevation unit of the DEM's header. With a finer z resolution
+// it is the whole-unit grid, whose voids the finer one shares. Empty when there is no grid.
 shade::Grid preview_grid(const kelvane4& k);
 
 } // namespace control

@@ -3,6 +3,8 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +27,9 @@ Bytes type_a(std::int16_t spacing, const char* unit, char horizontal, const char
     k.horizontal_datum_letter = horizontal;
     std::strncpy(k.vertical_datum, vertical, sizeof k.vertical_datum - 1);
     std::strncpy(k.elevation_unit, unit, sizeof k.elevation_unit - 1);
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console;
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console;
     platform::ConsoleGuard console_guard(console);
     k.outfile1.open("a.dem");
     k.WriteTypeAHeader(k.outfile1);

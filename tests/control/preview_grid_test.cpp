@@ -1,4 +1,4 @@
-// The preview grid: the profiles a conversion wrote read back into the rows of the raw grid.
+// The preview grid: the grid the profiles are written from, in the rows the CEL0 records filled.
 #include "control/KELVANE7.h"
 #include "control/preview_grid.h"
 
@@ -30,7 +30,7 @@ const PreviewCase kPreviews[] = {
     {"signs", 2, 3, {-1, -32767, -32766, 32767, -1000, 0}},
 };
 
-// A converter whose raw grid holds raw, turned into profiles as a conversion turns it.
+// A converter whose raw grid holds raw, made ready for its profiles as a conversion does.
 void turn(kelvane4& k, const PreviewCase& c)
 {
     k.nrows = c.rows;
@@ -44,14 +44,13 @@ void turn(kelvane4& k, const PreviewCase& c)
     ASSERT_TRUE(k.process_array());
 }
 
-TEST(PreviewGrid, ProfilesComeBackInTheRowsTheyWereReadIn)
+TEST(PreviewGrid, RowsComeInTheOrderTheyWereRead)
 {
     for (const auto& c : kPreviews)
     {
         SCOPED_TRACE(c.what);
         kelvane4 k{kelvane4::NoRun{}};
         turn(k, c);
-        ASSERT_NE(k.rotated_array, nullptr);
         const shade::Grid grid = control::preview_grid(k);
         EXPECT_EQ(grid.rows, c.rows);
         EXPECT_EQ(grid.columns, c.cols);

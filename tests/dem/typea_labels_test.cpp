@@ -3,6 +3,8 @@
 #include "dem/typea_labels.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/scripted_console.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +70,9 @@ Bytes write_type_a(const WriterCase& c)
     k.horizontal_datum_letter = c.horizontal_letter;
     std::strncpy(k.vertical_datum, c.vertical, sizeof k.vertical_datum - 1);
     std::strncpy(k.elevation_unit, c.unit, sizeof k.elevation_unit - 1);
-    platform::MemoryFiles files;
-    platform::MemoryFilesGuard files_guard(files);
-    platform::ScriptedConsole console;
+    fixture::MemoryFiles files;
+    fixture::MemoryFilesGuard files_guard(files);
+    fixture::ScriptedConsole console;
     platform::ConsoleGuard console_guard(console);
     k.outfile1.open("a.dem");
     k.WriteTypeAHeader(k.outfile1);

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/memory_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace
@@ -83,9 +84,9 @@ TEST(OutFileHead, FirstBytesOfAFileOnDisk)
 TEST(OutFileHead, FirstBytesOfAFileInMemoryAndOfAFailedWrite)
 {
     const Bytes bytes = random_bytes(2 * kBlock, 9U);
-    platform::MemoryFiles files;
+    fixture::MemoryFiles files;
     files.set_unwritable("full.dem");
-    platform::MemoryFilesGuard guard(files);
+    fixture::MemoryFilesGuard guard(files);
     platform::OutFile out;
     ASSERT_TRUE(out.open("out.dem"));
     write_in_pieces(out, bytes);
