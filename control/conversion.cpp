@@ -49,7 +49,11 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
             }
             else
             {
-                what = "cannot open " + lower + " (nor " + upper + ")";
+                what = "cannot open ";
+                what += lower;
+                what += " (nor ";
+                what += upper;
+                what += ")";
             }
             k.report_failure(RunResult::Failure::kModule, lower, what);
             break;
