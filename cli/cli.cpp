@@ -207,6 +207,7 @@ std::string failure_name(const RunResult& result, const std::string& input)
     case RunResult::Failure::kRead:
     case RunResult::Failure::kData:
     case RunResult::Failure::kSameFile:
+    case RunResult::Failure::kTransfer:
         return result.file;
     case RunResult::Failure::kNone:
     case RunResult::Failure::kModule:

@@ -1,7 +1,7 @@
 // The converter object: starting values, the conversion run in its fixed order, the end.
 // Defines: kelvane4::kelvane4() kelvane4::kelvane4(NoRun) set_starting_values
-//          kelvane4::~kelvane4() report_failure read_failed open_output_path
-//          ContainerFunction
+//          kelvane4::~kelvane4() report_failure read_failed note_problem stopped_by_problem
+//          open_output_path ContainerFunction
 #include "control/KELVANE7.h"
 
 #include <cstring>
@@ -77,6 +77,8 @@ void kelvane4::set_starting_values()
     a11swx = a11swy = a11nwx = a11nwy = a11nex = a11ney = a11sex = a11sey = 0.0F;
     grid_spacing = 0;
     run_result = RunResult();
+    problem_file.clear();
+    problem_message.clear();
     run_status = 0;
     input_ended = false;
     rows_read = 0;
@@ -156,6 +158,25 @@ bool kelvane4::read_failed()
     return true;
 }
 
+void kelvane4::note_problem(const std::string& file, const std::string& message)
+{
+    if (problem_file.empty())
+    {
+        problem_file = file;
+        problem_message = "not a transfer: " + message;
+    }
+}
+
+bool kelvane4::stopped_by_problem()
+{
+    if (dialogue || problem_file.empty())
+    {
+        return false;
+    }
+    report_failure(RunResult::Failure::kTransfer, problem_file, problem_message);
+    return true;
+}
+
 bool kelvane4::open_output_path()
 {
     const bool opened =
@@ -179,9 +200,18 @@ void kelvane4::ContainerFunction()
         }
     }
     datatype = get_datatype();
+    if (datatype != 'I' && datatype != 'F')
+    {
+        note_problem(ddsh_fileBuffer, "the elevation type is neither BI16 nor BFP32");
+    }
     get_rows_cols2();
+    if (nrows <= 0 || ncols <= 0)
+    {
+        note_problem(ldef_fileBuffer, "LDEF declares " + std::to_string(nrows) + " rows and " +
+                                          std::to_string(ncols) + " columns");
+    }
     grid_spacing = get_xy_spacing();
-    if (read_failed())
+    if (read_failed() || stopped_by_problem())
     {
         return;
     }
@@ -235,12 +265,18 @@ void kelvane4::ContainerFunction()
         }
         row_index = static_cast<std::int16_t>(row_index + 1);
     }
-    if (read_failed())
+    if (nrows > 0 && rows_read == 0)
+    {
+        note_problem(cel0_fileBuffer, "no CEL0 row could be read");
+    }
+    if (read_failed() || stopped_by_problem())
     {
         return;
     }
     if (rows_read < nrows)
     {
+        // A notice: a quiet command line shows it too.
+        platform::begin_notice();
         platform::print("CEL0 module holds ");
         platform::print_int(rows_read);
         platform::print(" complete rows of ");
@@ -256,7 +292,7 @@ void kelvane4::ContainerFunction()
     }
     get_UTM_coordinates();
     get_UTM_zone();
-    if (read_failed())
+    if (read_failed() || stopped_by_problem())
     {
         return;
     }
@@ -305,5 +341,10 @@ void kelvane4::ContainerFunction()
     {
         report_failure(RunResult::Failure::kWrite, dialogue ? outfileBuffer : output_path,
                        "cannot write the DEM", outfile1.error_number());
+    }
+    // The dialogue writes the DEM of modules that are no transfer, but the run fails.
+    if (!run_result.failed() && !problem_file.empty())
+    {
+        report_failure(RunResult::Failure::kTransfer, problem_file, problem_message);
     }
 }

@@ -145,6 +145,10 @@ class kelvane4
     bool dialogue;
     // The DEM file of a run without dialogue; "-" is standard output.
     std::string output_path;
+    // The first sign that the modules are no transfer: the module and what is wrong, or
+    // empty (note_problem).
+    std::string problem_file;
+    std::string problem_message;
     // How the run ended; report_failure fills it.
     RunResult run_result;
     // Exit status of the run: 0 when it converted, 1 when it failed.
@@ -195,6 +199,13 @@ class kelvane4
     void print_failure(); // control/KELVANE7_dialogue.cpp
     // True, with the failure reported, once a read of a module has failed (not ended).
     bool read_failed(); // control/KELVANE7.cpp
+    // Keeps the first sign that the modules are no transfer: a failed leader check, a
+    // spacing or zone that cannot be read, an unknown elevation type, no rows or columns,
+    // no CEL0 row read.
+    void note_problem(const std::string& file, const std::string& message); // control/KELVANE7.cpp
+    // Without dialogue: true, with the failure reported, once a problem is noted; the run
+    // then ends without a DEM. The dialogue goes on and fails the run at its end.
+    bool stopped_by_problem(); // control/KELVANE7.cpp
     // An output name that is one of the six module files: one line says so; true then.
     bool print_if_module(const char* name); // control/KELVANE7_dialogue.cpp
     // clang-format on

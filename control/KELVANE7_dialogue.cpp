@@ -203,6 +203,7 @@ void kelvane4::print_failure()
     {
     case RunResult::Failure::kNone:
     case RunResult::Failure::kSameFile:
+    case RunResult::Failure::kTransfer:
     case RunResult::Failure::kInputEnded:
     case RunResult::Failure::kGrid:
     case RunResult::Failure::kMemory:

@@ -14,6 +14,7 @@ struct RunResult
         kGrid,       // LDEF declares a grid larger than any transfer's
         kMemory,     // a grid did not fit in memory
         kData,       // the data cannot be converted as asked (file and message say why)
+        kTransfer,   // the modules are no transfer (file and message say which and why)
         kRead,       // reading a module failed (not its end: an I/O error)
         kCreate,     // the DEM file cannot be created
         kField,      // a value too long for its DEM field was written as asterisks

@@ -27,6 +27,7 @@ std::int16_t leader_check(kelvane4& k, const std::string& name, const char* mess
     {
         platform::print(message);
         platform::end_line();
+        k.note_problem(name, message);
     }
     k.infile1.close();
     k.infile1.open(name.c_str());
@@ -38,6 +39,7 @@ std::int16_t leader_check(kelvane4& k, const std::string& name, const char* mess
     {
         platform::print(message);
         platform::end_line();
+        k.note_problem(name, message);
     }
     return record_length;
 }
@@ -226,6 +228,7 @@ std::int16_t kelvane4::get_xy_spacing()
     {
         platform::print("error reading grid spacing");
         platform::end_line();
+        note_problem(iref_fileBuffer, "error reading grid spacing");
     }
     infile1.close();
     return spacing;
@@ -254,6 +257,7 @@ void kelvane4::get_UTM_zone()
         utm_zone = -1;
         platform::print("error reading UTM zone");
         platform::end_line();
+        note_problem(xref_fileBuffer, "error reading UTM zone");
         infile1.close();
         return;
     }

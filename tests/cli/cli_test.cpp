@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <poll.h>
 #include <string>
@@ -634,6 +635,150 @@ TEST(CommandLine, TheDialogueAsksAgainForAnOutputThatIsAModule)
         << r.out;
     EXPECT_BYTES_EQ(read_file(temp.file("t/1107cel0.ddf")), cel0);
     EXPECT_BYTES_EQ(read_file(temp.file("t/out.dem")), expected);
+}
+
+// What is not a transfer fails on the command line with one line naming the module and the
+// first problem, and leaves no DEM; the dialogue writes its DEM but exits 1. A short CEL0
+// module is a warning, shown even with -q, and converts.
+TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
+{
+    fixture::TempDir temp;
+    const fixture::TransferPlan sample = fixture::sample_1107();
+    const auto transfer_with =
+        [&](const std::string& name, const std::function<void(fixture::Modules&)>& change)
+    {
+        const fs::path folder = temp.file(name);
+        fs::create_directories(folder);
+        fixture::Modules modules = fixture::build_transfer(sample);
+        change(modules);
+        EXPECT_TRUE(fixture::write_transfer(folder, "1107", modules, FileNames::kLowerCase));
+        return (folder / "1107").string();
+    };
+    const auto plan_with =
+        [&](const std::string& name, const std::function<void(fixture::TransferPlan&)>& change)
+    {
+        fixture::TransferPlan plan = sample;
+        change(plan);
+        const fs::path folder = temp.file(name);
+        fs::create_directories(folder);
+        EXPECT_TRUE(fixture::write_transfer(folder.string(), "1107", fixture::build_transfer(plan),
+                                            FileNames::kLowerCase));
+        return (folder / "1107").string();
+    };
+    const auto all_modules = [](const fixture::Bytes& bytes)
+    {
+        return [bytes](fixture::Modules& modules)
+        {
+            for (auto& module : modules)
+            {
+                module.second = bytes;
+            }
+        };
+    };
+    const std::string empty = transfer_with("empty", all_modules({}));
+    const std::string text =
+        transfer_with("text", all_modules(fixture::text_bytes("just some text\nin six files\n")));
+    const std::string directory = transfer_with("directory", [](fixture::Modules&) {});
+    fs::remove(temp.file("directory/1107iref.ddf"));
+    fs::create_directories(temp.file("directory/1107iref.ddf"));
+    const std::string no_rows =
+        plan_with("no_rows", [](fixture::TransferPlan& p) { p.ldef_rows = "0"; });
+    const std::string no_columns =
+        plan_with("no_columns", [](fixture::TransferPlan& p) { p.ldef_cols = "-3"; });
+    const std::string spacing =
+        plan_with("spacing", [](fixture::TransferPlan& p) { p.spacing = 5; });
+    const std::string zone = plan_with("zone", [](fixture::TransferPlan& p) { p.hdat = "XYZ"; });
+    const std::string type =
+        transfer_with("type",
+                      [](fixture::Modules& modules)
+                      {
+                          fixture::Bytes& ddsh = modules.at("DDSH");
+                          const std::string code = "BI16";
+                          const auto at =
+                              std::search(ddsh.begin(), ddsh.end(), code.begin(), code.end());
+                          ASSERT_NE(at, ddsh.end());
+                          *(at + 1) = 'X';
+                      });
+    const std::string no_row = transfer_with("no_row",
+                                             [&](fixture::Modules& modules)
+                                             {
+                                                 const fixture::Iso8211Builder cel0 =
+                                                     fixture::cel0_module(sample);
+                                                 modules.at("CEL0").resize(cel0.record_offset(1));
+                                             });
+    const std::string short_cel0 =
+        transfer_with("short",
+                      [&](fixture::Modules& modules)
+                      {
+                          const fixture::Iso8211Builder cel0 = fixture::cel0_module(sample);
+                          modules.at("CEL0").resize(cel0.record_offset(11));
+                      });
+
+    struct Case
+    {
+        std::string input;
+        std::string line;
+    };
+    const std::string ddsh_leader =
+        "not a transfer: Not a legitimate 7.5' ddsh file or serious problems";
+    const Case cases[] = {
+        {empty, "kelvane2: " + empty + "ddsh.ddf: " + ddsh_leader},
+        {text, "kelvane2: " + text + "ddsh.ddf: " + ddsh_leader},
+        {directory, "kelvane2: " + directory + ": " + directory + "iref.ddf is not a regular file"},
+        {no_rows,
+         "kelvane2: " + no_rows + "ldef.ddf: not a transfer: LDEF declares 0 rows and 339 columns"},
+        {no_columns, "kelvane2: " + no_columns +
+                         "ldef.ddf: not a transfer: LDEF declares 25 rows and -3 columns"},
+        {spacing, "kelvane2: " + spacing + "iref.ddf: not a transfer: error reading grid spacing"},
+        {zone, "kelvane2: " + zone + "xref.ddf: not a transfer: error reading UTM zone"},
+        {type, "kelvane2: " + type +
+                   "ddsh.ddf: not a transfer: the elevation type is neither BI16 nor BFP32"},
+        {no_row, "kelvane2: " + no_row + "cel0.ddf: not a transfer: no CEL0 row could be read"},
+    };
+    const std::string out = temp.file("out.dem").string();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const RunResult r = run_kelvane({"-q", c.input, out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.line + "\n");
+        EXPECT_FALSE(fs::exists(out));
+        const RunResult loud = run_kelvane({c.input, out});
+        EXPECT_EQ(loud.status, 1);
+        EXPECT_TRUE(ends_with(loud.err, c.line + "\n")) << loud.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+
+    // -d counts none of them as converted.
+    std::vector<std::string> batch = {"-q", "-d", temp.file("dems").string()};
+    fs::create_directories(temp.file("dems"));
+    for (const auto& c : cases)
+    {
+        batch.push_back(c.input);
+    }
+    const RunResult r = run_kelvane(batch);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(ends_with(r.err, "\nkelvane2: 0 of 9 transfers converted\n")) << r.err;
+    EXPECT_EQ(names_in(temp.file("dems")), std::vector<std::string>{});
+
+    // The dialogue keeps its messages and writes the DEM, but the run fails.
+    for (const char* input : {"empty/1107", "spacing/1107", "no_rows/1107"})
+    {
+        SCOPED_TRACE(input);
+        RunSetup setup;
+        setup.working_dir = temp.path();
+        setup.input = std::string("\n") + input + "\nout.dem\n\n";
+        const RunResult dialogue = run_child({kBinary}, setup);
+        EXPECT_EQ(dialogue.status, 1);
+        EXPECT_TRUE(fs::exists(out));
+        fs::remove(out);
+    }
+
+    const RunResult warned = run_kelvane({"-q", short_cel0, out});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.err, "kelvane2: " + short_cel0 +
+                              ": CEL0 module holds 10 complete rows of 25; the rest are void.\n");
+    EXPECT_TRUE(fs::exists(out));
 }
 
 // A run stopped by SIGINT, SIGTERM or SIGHUP removes its temporary file, keeps the old DEM

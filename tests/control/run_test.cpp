@@ -173,6 +173,7 @@ struct LinesCase
     std::function<fixture::Modules()> modules;
     std::string lines;
     std::size_t profiles;
+    std::int32_t status = 0; // 1: the modules are no transfer
     // gtest shows a failing case by its name.
     friend void PrintTo(const LinesCase& c, std::ostream* os)
     {
@@ -199,14 +200,16 @@ class RunLines : public ::testing::TestWithParam<LinesCase>
 {
 };
 
-// Every run converts and ends with status 0, check messages of the readers included.
+// Every run writes its DEM, check messages of the readers included; modules that are no
+// transfer (a failed leader check, a spacing or zone that cannot be read, no rows) end the
+// run with status 1 all the same.
 TEST_P(RunLines, PrintsItsLinesInOrderAndConverts)
 {
     const LinesCase& c = GetParam();
     const RunResult run = run_modules(c.modules());
 
     EXPECT_BYTES_EQ(run_lines(run.during), c.lines);
-    EXPECT_EQ(run.run_status, 0);
+    EXPECT_EQ(run.run_status, c.status);
     ASSERT_TRUE(run.dem_written);
     const fixture::DemReader reader(run.dem);
     ASSERT_TRUE(reader.ok()) << reader.error();
@@ -240,21 +243,21 @@ const LinesCase kLinesCases[] = {
      },
      kDetected30 + kComputing + "data_elements is:  2\n" + kComputing, 4},
     {"SpacingCode5", [] { return modules_of(small_transfer(3, 4, 5)); },
-     "error reading grid spacing\n" + kComputing, 4},
+     "error reading grid spacing\n" + kComputing, 4, 1},
     {"SpacingCode2", [] { return modules_of(small_transfer(3, 4, 20)); },
-     "error reading grid spacing\n" + kComputing, 4},
-    {"NoRows", [] { return modules_of(small_transfer(0, 4)); }, kDetected30 + kComputing, 4},
+     "error reading grid spacing\n" + kComputing, 4, 1},
+    {"NoRows", [] { return modules_of(small_transfer(0, 4)); }, kDetected30 + kComputing, 4, 1},
     {"DdshLeaderNotL", [] { return with_byte(small_transfer(3, 4), "DDSH", 0, 6, 'X'); },
-     "Not a legitimate 7.5' ddsh file or serious problems\n" + kDetected30 + kComputing, 4},
+     "Not a legitimate 7.5' ddsh file or serious problems\n" + kDetected30 + kComputing, 4, 1},
     {"IrefLeaderNotL", [] { return with_byte(small_transfer(3, 4), "IREF", 0, 6, 'X'); },
-     "Not a legitimate 7.5' iref file or serious problems\n" + kDetected30 + kComputing, 4},
+     "Not a legitimate 7.5' iref file or serious problems\n" + kDetected30 + kComputing, 4, 1},
     {"IrefRecordNotD", [] { return with_byte(small_transfer(3, 4), "IREF", 1, 6, 'R'); },
-     "Not a legitimate 7.5' iref file or serious problems\n" + kDetected30 + kComputing, 4},
+     "Not a legitimate 7.5' iref file or serious problems\n" + kDetected30 + kComputing, 4, 1},
     // SPDM and XREF are read after the rows, so their messages follow "computing.....".
     {"SpdmRecordNotD", [] { return with_byte(small_transfer(3, 4), "SPDM", 1, 6, 'X'); },
-     kDetected30 + kComputing + "Not a legitimate 7.5' spdm file or serious problems\n", 4},
+     kDetected30 + kComputing + "Not a legitimate 7.5' spdm file or serious problems\n", 4, 1},
     {"XrefLeaderNotL", [] { return with_byte(small_transfer(3, 4), "XREF", 0, 6, 'X'); },
-     kDetected30 + kComputing + "Not a legitimate 7.5' xref file or serious problems\n", 4},
+     kDetected30 + kComputing + "Not a legitimate 7.5' xref file or serious problems\n", 4, 1},
     {"XrefWithoutDatum",
      []
      {
@@ -262,7 +265,7 @@ const LinesCase kLinesCases[] = {
          plan.hdat = "XYZ";
          return modules_of(plan);
      },
-     kDetected30 + kComputing + "error reading UTM zone\n", 4},
+     kDetected30 + kComputing + "error reading UTM zone\n", 4, 1},
     // Records that do not hold a row of the grid: one line after the rows, and the run goes on.
     {"DRecordsShorterThanTheColumns",
      []
@@ -336,7 +339,8 @@ TEST_P(ProfileOrigins, AdvanceXBySingleStepsAndKeepY)
         EXPECT_EQ(p.y_text, c.y);
     }
     EXPECT_BYTES_EQ(after_echo(run.during), repeat("grid spacing error\n", c.spacing_errors));
-    EXPECT_EQ(run.run_status, 0);
+    // A spacing that cannot be read fails the run, whose DEM is written all the same.
+    EXPECT_EQ(run.run_status, c.spacing_errors > 0 ? 1 : 0);
 }
 
 const OriginCase kOriginCases[] = {
@@ -414,13 +418,14 @@ fixture::TransferPlan with_ldef(fixture::TransferPlan plan, const char* rows, co
 }
 
 // The records are still written: with no rows, one empty profile per column at the origin; with
-// no columns, no profile and no "grid spacing error", whatever the spacing code.
+// no columns, no profile and no "grid spacing error", whatever the spacing code. A grid without
+// rows or columns is no transfer, so the run fails all the same.
 TEST_P(EmptyGrids, StillWriteTheRecords)
 {
     const EmptyCase& c = GetParam();
     const RunResult run = run_transfer(c.plan);
 
-    EXPECT_EQ(run.run_status, 0);
+    EXPECT_EQ(run.run_status, 1);
     EXPECT_NE(run_lines(run.during).find(kComputing), std::string::npos);
     ASSERT_TRUE(run.dem_written);
     EXPECT_EQ(run.dem.size(), one_block_dem_size(c.profiles));
@@ -491,7 +496,9 @@ TEST_P(ShortCel0, SaysHowManyRowsWereReadAndLeavesTheRestVoid)
     const RunResult run = run_modules(modules);
 
     EXPECT_BYTES_EQ(run_lines(run.during), kDetected30 + kComputing + c.message);
-    EXPECT_EQ(run.run_status, 0);
+    // A short CEL0 converts; one without a single row is no transfer and fails the run.
+    const bool no_row = c.message.find(" holds 0 complete rows") != std::string::npos;
+    EXPECT_EQ(run.run_status, no_row ? 1 : 0);
     ASSERT_TRUE(run.dem_written);
     const fixture::DemReader reader(run.dem);
     ASSERT_TRUE(reader.ok()) << reader.error();

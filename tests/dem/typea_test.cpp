@@ -400,8 +400,9 @@ TEST(TypeARun, NegativeCountsAsRead)
         plan.ldef_rows = c.rows;
         plan.ldef_cols = c.cols;
         plan.bi16 = {1, 2, 3, 4, 5, 6};
-        const golden::RunResult run = golden::run_direct(fixture::build_transfer(plan));
-        EXPECT_EQ(run.status, 0);
+        // The dialogue writes the records; a grid without rows or columns fails the run.
+        const golden::RunResult run = golden::run_dialogue(fixture::build_transfer(plan), "0000");
+        EXPECT_EQ(run.status, 1);
         ASSERT_EQ(run.dem.size(), 1026U + 1026U * c.profiles + 60U);
         const std::string dem(run.dem.begin(), run.dem.end());
         EXPECT_EQ(at(dem, 859, 864), c.ncols_field);

@@ -447,9 +447,10 @@ TEST(TypeBRun, ProfileXAdvancesBySpacingInSinglePrecision)
     {
         SCOPED_TRACE(c.name);
         const auto cols = static_cast<std::int32_t>(c.x.size());
-        const golden::RunResult run = golden::run_direct(
-            fixture::build_transfer(line_transfer(c.first_x, c.spacing, 2, cols)));
-        EXPECT_EQ(run.status, 0);
+        // The dialogue, which writes the DEM of a spacing it cannot read and then fails.
+        const golden::RunResult run = golden::run_dialogue(
+            fixture::build_transfer(line_transfer(c.first_x, c.spacing, 2, cols)), "0000");
+        EXPECT_EQ(run.status, c.spacing_errors > 0 ? 1 : 0);
         ASSERT_EQ(run.dem.size(), kBlock + kBlock * c.x.size() + 60);
         for (std::size_t p = 0; p < c.x.size(); ++p)
         {
@@ -467,13 +468,15 @@ TEST(TypeBRun, ProfileXAdvancesBySpacingInSinglePrecision)
 // first profile's record.
 TEST(TypeBRun, SpacingErrorLinesFollowTheirProfiles)
 {
-    const golden::RunResult run =
-        golden::run_direct(fixture::build_transfer(line_transfer("600000.00000000", 5, 2, 3)));
+    const golden::RunResult run = golden::run_dialogue(
+        fixture::build_transfer(line_transfer("600000.00000000", 5, 2, 3)), "0000");
     EXPECT_EQ(golden::occurrences(run.console, "error reading grid spacing\n"), 1U);
     const std::size_t echo_end = run.console.find("ncols is:  3\n\n");
     ASSERT_NE(echo_end, std::string::npos);
     EXPECT_EQ(run.console.substr(echo_end + 14),
-              "grid spacing error\ngrid spacing error\ngrid spacing error\n");
+              "grid spacing error\ngrid spacing error\ngrid spacing error\n"
+              "Press any key to continue\nDone\n");
+    EXPECT_EQ(run.status, 1);
 }
 
 struct EmptyGridCase
@@ -501,9 +504,11 @@ TEST(TypeBRun, GridsWithoutRowsOrColumns)
     for (const EmptyGridCase& c : kEmptyGrids)
     {
         SCOPED_TRACE(c.name);
-        const golden::RunResult run = golden::run_direct(
-            fixture::build_transfer(line_transfer("600000.00000000", c.spacing, c.rows, c.cols)));
-        EXPECT_EQ(run.status, 0);
+        // The dialogue writes the records; a grid without rows or columns fails the run.
+        const golden::RunResult run = golden::run_dialogue(
+            fixture::build_transfer(line_transfer("600000.00000000", c.spacing, c.rows, c.cols)),
+            "0000");
+        EXPECT_EQ(run.status, 1);
         ASSERT_TRUE(run.dem_written);
         ASSERT_EQ(run.dem.size(), kBlock + kBlock * c.profiles + 60);
         const std::string dem(run.dem.begin(), run.dem.end());

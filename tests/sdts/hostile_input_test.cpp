@@ -184,6 +184,7 @@ struct RunResult
     std::string console;
     std::int16_t ncols = 0;
     std::int16_t rows_read = 0;
+    bool no_transfer = false; // the run failed because the modules are no transfer
 };
 
 // One whole conversion without dialogue, modules served from memory and the DEM written into it.
@@ -211,6 +212,7 @@ RunResult run(const Modules& modules)
         result.status = k.run_status;
         result.ncols = k.ncols;
         result.rows_read = k.rows_read;
+        result.no_transfer = k.run_result.failure == ::RunResult::Failure::kTransfer;
     }
     if (const Bytes* dem = files.find(kOutput))
     {
@@ -442,7 +444,8 @@ TEST(HostileInput, EveryTruncationOfEveryModule)
     }
 }
 
-// A CEL0 module cut at the end of a record gives the DEM of a grid whose later rows are void.
+// A CEL0 module cut at the end of a record gives the DEM of a grid whose later rows are void;
+// one cut before its first row is no transfer.
 TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
 {
     for (const Transfer& t : fixture_transfers())
@@ -463,10 +466,18 @@ TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
                 voided.bfp32[i] = static_cast<float>(fixture::kVoidValue);
             }
             const RunResult r = run(cut);
+            EXPECT_EQ(r.rows_read, rows);
+            if (rows == 0)
+            {
+                // Not one row: no transfer.
+                EXPECT_EQ(r.status, 1);
+                EXPECT_TRUE(r.no_transfer);
+                EXPECT_FALSE(r.has_dem);
+                continue;
+            }
             const RunResult reference = run(fixture::build_transfer(voided));
             ASSERT_EQ(reference.status, 0);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.rows_read, rows);
             EXPECT_BYTES_EQ(r.dem, reference.dem);
         }
     }
@@ -542,6 +553,7 @@ enum class Outcome
     kSameAsClean,     // the bytes changed are never used: the same DEM and console
     kConverts,        // status 0 and a well-formed DEM
     kConvertsOrFails, // either way, as long as the run ends as a run may
+    kNoTransfer,      // fails without a DEM: the modules are no transfer
 };
 
 struct CountCase
@@ -560,14 +572,14 @@ const CountCase kCountCases[] = {
     {"columns 4096", "DR", "", "4096", {}, Outcome::kConverts},
     {"rows 32767", "DR", "32767", "", {}, Outcome::kConvertsOrFails},
     {"columns 32767", "DR", "", "32767", {}, Outcome::kConvertsOrFails},
-    {"rows -5", "DR", "-5", "", {}, Outcome::kConverts},
-    {"columns -5", "DR", "", "-5", {}, Outcome::kConverts},
-    {"rows and columns -5", "DR", "-5", "-5", {}, Outcome::kConverts},
-    {"rows 0", "DR", "0", "", {}, Outcome::kConverts},
-    {"columns 0", "DR", "", "0", {}, Outcome::kConverts},
-    {"rows and columns 0", "DR", "0", "0", {}, Outcome::kConverts},
-    {"rows -32768", "DR", "-32768", "", {}, Outcome::kConverts},
-    {"rows 99999 (low 16 bits negative)", "DR", "99999", "", {}, Outcome::kConverts},
+    {"rows -5", "DR", "-5", "", {}, Outcome::kNoTransfer},
+    {"columns -5", "DR", "", "-5", {}, Outcome::kNoTransfer},
+    {"rows and columns -5", "DR", "-5", "-5", {}, Outcome::kNoTransfer},
+    {"rows 0", "DR", "0", "", {}, Outcome::kNoTransfer},
+    {"columns 0", "DR", "", "0", {}, Outcome::kNoTransfer},
+    {"rows and columns 0", "DR", "0", "0", {}, Outcome::kNoTransfer},
+    {"rows -32768", "DR", "-32768", "", {}, Outcome::kNoTransfer},
+    {"rows 99999 (low 16 bits negative)", "DR", "99999", "", {}, Outcome::kNoTransfer},
     {"columns 1 of 12", "DR", "", "1", {}, Outcome::kConverts},
     {"rows 9, one more than CEL0 holds", "DR", "9", "", {}, Outcome::kConverts},
     // The CEL0 data descriptive record.
@@ -796,6 +808,12 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                 }
                 break;
             case Outcome::kConvertsOrFails:
+                break;
+            case Outcome::kNoTransfer:
+                if (r.status != 1 || r.has_dem || !r.no_transfer)
+                {
+                    sweep.report(what, "not failed as no transfer: " + r.console);
+                }
                 break;
             }
         }
