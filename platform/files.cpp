@@ -385,19 +385,34 @@ bool OutFile::open_temporary(const char* name, bool& created)
     {
         return false;
     }
-    std::string temporary = directory + ".kelvane2-XXXXXX";
-    const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+    // The signals wait until their handlers know the file, so that none ends the program
+    // between the file's creation and then and leaves it behind.
+    sigset_t cleanup_signals;
+    sigset_t previous_mask;
+    sigemptyset(&cleanup_signals);
+    for (const int signal_number : kCleanupSignals)
+    {
+        sigaddset(&cleanup_signals, signal_number);
+    }
+    ::sigprocmask(SIG_BLOCK, &cleanup_signals, &previous_mask);
+    temporary_path_ = directory + ".kelvane2-XXXXXX";
+    const int fd = ::mkostemp(&temporary_path_[0], O_CLOEXEC);
+    const int create_error = errno;
+    if (fd >= 0)
+    {
+        final_path_ = target;
+        watch_signals(temporary_path_.c_str());
+    }
+    ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
     if (fd < 0)
     {
-        error_number_ = errno;
+        temporary_path_.clear();
+        error_number_ = create_error;
         created = false;
         return true;
     }
     // The DEM gets the permissions of the file it replaces, or those of a new file.
     ::fchmod(fd, there ? static_cast<mode_t>(status.st_mode & 07777) : new_file_mode());
-    temporary_path_ = temporary;
-    final_path_ = target;
-    watch_signals(temporary_path_.c_str());
     fd_ = fd;
     created = true;
     return true;
