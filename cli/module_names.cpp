@@ -1,4 +1,4 @@
-// Module file names: a transfer's modules are named in either case.
+// Module file names: a transfer's modules are named in either case, or in a mix of both.
 #include "cli/module_names.h"
 
 namespace cli
@@ -13,6 +13,12 @@ std::string open_module(platform::InFile& file, const std::string& prefix, const
     }
     name = prefix + module.upper_suffix;
     if (file.open(name.c_str()))
+    {
+        return name;
+    }
+    // Neither: a name of mixed case ("1107Cel0.ddf") is the module too.
+    name = platform::name_in_any_case(prefix + module.lower_suffix);
+    if (!name.empty() && file.open(name.c_str()))
     {
         return name;
     }

@@ -31,8 +31,9 @@ inline const ModuleName kModules[] = {
 inline const ModuleName& kCel0Module = kModules[0];
 
 // Opens in file the module of the transfer named by prefix (path and four digits): prefix
-// and the lower-case suffix, else prefix and the upper-case one. Returns the name that
-// opened, or an empty string (and file closed) when neither did.
+// and the lower-case suffix, else prefix and the upper-case one, else a name that differs
+// from them only in the case of its letters. Returns the name that opened, or an empty
+// string (and file closed) when none did.
 std::string open_module(platform::InFile& file, const std::string& prefix,
                         const ModuleName& module);
 

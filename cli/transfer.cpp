@@ -70,10 +70,10 @@ bool is_module_file(const std::string& path)
     return true;
 }
 
-// A CEL0 module name, in one of the two cases the converter opens.
+// A CEL0 module name, its letters in any case.
 bool is_cel0_module(const std::string& path)
 {
-    return ends_with(path, kCel0Module.lower_suffix) || ends_with(path, kCel0Module.upper_suffix);
+    return ends_with_any_case(path, kCel0Module.upper_suffix);
 }
 
 std::string strip_module_name(const std::string& path)
@@ -195,6 +195,17 @@ const std::vector<std::uint8_t>* ArchiveFiles::find(const std::string& name) con
 {
     const auto it = files_.find(name);
     return it == files_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ArchiveFiles::names() const
+{
+    std::vector<std::string> listed;
+    listed.reserve(files_.size());
+    for (const auto& file : files_)
+    {
+        listed.push_back(file.first);
+    }
+    return listed;
 }
 
 bool locate_transfer(const std::string& input, Transfer& transfer, std::string& error)

@@ -20,6 +20,7 @@ class ArchiveFiles : public platform::FileStore
   public:
     void put(const std::string& name, std::vector<std::uint8_t> bytes);
     const std::vector<std::uint8_t>* find(const std::string& name) const override;
+    std::vector<std::string> names() const override;
 
   private:
     std::map<std::string, std::vector<std::uint8_t>> files_;

@@ -106,6 +106,11 @@ bool FileStore::writable(const std::string&) const
     return true;
 }
 
+std::vector<std::string> FileStore::names() const
+{
+    return {};
+}
+
 FileStoreGuard::FileStoreGuard(FileStore& store) : previous_(g_file_store)
 {
     g_file_store = &store;
@@ -157,6 +162,63 @@ bool same_file(const std::string& first, const std::string& second)
     struct stat b;
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+namespace
+{
+
+char lower_case(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_but_for_case(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        if (lower_case(a[i]) != lower_case(b[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first in byte order of the candidates that equal_but_for_case matches with name.
+std::string first_match(const std::vector<std::string>& candidates, const std::string& name)
+{
+    std::string found;
+    for (const auto& candidate : candidates)
+    {
+        if (equal_but_for_case(candidate, name) && (found.empty() || candidate < found))
+        {
+            found = candidate;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+std::string name_in_any_case(const std::string& path)
+{
+    if (g_file_store != nullptr)
+    {
+        return first_match(g_file_store->names(), path);
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::vector<std::string> entries;
+    if (!directory_entries(directory.empty() ? "." : directory, entries))
+    {
+        return std::string();
+    }
+    const std::string found = first_match(entries, path.substr(directory.size()));
+    return found.empty() ? found : directory + found;
 }
 
 bool is_there_but_not_regular(const std::string& path)

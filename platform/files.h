@@ -26,6 +26,9 @@ class FileStore
     virtual std::vector<std::uint8_t>* create(const std::string& name);
     // False when the writes to `name`, a file created in the store, are to fail.
     virtual bool writable(const std::string& name) const;
+    // The names of the files the store holds, for a look-up without regard to case; none
+    // unless the store lists them.
+    virtual std::vector<std::string> names() const;
 };
 
 class FileStoreGuard
@@ -56,6 +59,10 @@ bool remove_regular_file(const std::string& path);
 // True when both paths name the same file (device and inode), links followed; false when
 // either is not there.
 bool same_file(const std::string& first, const std::string& second);
+// The name of a file that is path but for the case of the letters of its last part
+// ("data/1107Cel0.ddf" for "data/1107cel0.ddf"), in the installed store or else on disk;
+// empty when there is none. Of several, the first in byte order.
+std::string name_in_any_case(const std::string& path);
 // True when path is there but is no regular file (a directory, a FIFO, a device).
 bool is_there_but_not_regular(const std::string& path);
 // The system's text for an errno value ("No such file or directory").

@@ -217,6 +217,46 @@ TEST(CommandLine, BothCasesOfNamesGiveOneDem)
     EXPECT_BYTES_EQ(lower.out, upper.out);
 }
 
+// Module names whose letters mix both cases are found in a directory, an archive and the
+// dialogue when neither the lower- nor the upper-case name is there.
+TEST(CommandLine, MixedCaseModuleNamesAreFound)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("plain"), fixture::sample_1107(), FileNames::kLowerCase);
+    const RunResult plain = run_kelvane({"-q", temp.file("plain/1107").string(), "-"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_FALSE(plain.out.empty());
+
+    const fs::path mixed = temp.file("mixed");
+    write_fixture(mixed, fixture::sample_1107(), FileNames::kLowerCase);
+    const char* const renames[][2] = {
+        {"1107cel0.ddf", "1107Cel0.ddf"}, {"1107ldef.ddf", "1107lDeF.DDF"},
+        {"1107spdm.ddf", "1107Spdm.Ddf"}, {"1107ddsh.ddf", "1107DDSH.ddf"},
+        {"1107iref.ddf", "1107iref.DDF"}, {"1107xref.ddf", "1107XRef.ddf"},
+    };
+    for (const auto& rename : renames)
+    {
+        fs::rename(mixed / rename[0], mixed / rename[1]);
+    }
+    const std::string archive = temp.file("mixed.tar.gz").string();
+    ASSERT_EQ(run_child({"tar", "czf", archive, "-C", mixed.string(), "."}).status, 0);
+    for (const std::string& input :
+         {(mixed / "1107").string(), mixed.string(), (mixed / "1107Cel0.ddf").string(), archive})
+    {
+        SCOPED_TRACE(input);
+        const RunResult r = run_kelvane({"-q", input, "-"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_BYTES_EQ(r.out, plain.out);
+    }
+    RunSetup setup;
+    setup.working_dir = mixed;
+    setup.input = "\n1107\nout.dem\n\n";
+    const RunResult dialogue = run_child({kBinary}, setup);
+    EXPECT_EQ(dialogue.status, 0);
+    EXPECT_BYTES_EQ(read_file(mixed / "out.dem"),
+                    std::vector<std::uint8_t>(plain.out.begin(), plain.out.end()));
+}
+
 // Unpacked USGS archives often sit in a folder named like the prefix: "t/1107" is then both
 // the path and prefix of the modules beside the folder and a directory without a transfer.
 TEST(CommandLine, DirectoryNamedLikeThePrefixStillNamesTheModules)
