@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "dem/z_resolution.h"
+
 namespace shade
 {
 namespace
@@ -173,7 +175,7 @@ std::uint8_t grey(double east_gradient, double north_gradient, const Light& towa
 
 bool is_elevation(std::int16_t value)
 {
-    return value > -1000 && value <= 30000;
+    return !dem::is_void_elevation(value);
 }
 
 Picture hillshade(const Grid& grid)

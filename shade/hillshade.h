@@ -29,8 +29,8 @@ struct Picture
     std::vector<std::uint8_t> grey_alpha;
 };
 
-// False for the values the DEM writer treats as void or fill rather than as elevations:
-// -1000 and below, and above 30000.
+// False for the values the Type B writer treats as void or fill rather than as elevations
+// (-1000 and below, and above 30000): its own rule.
 bool is_elevation(std::int16_t value);
 
 // The hillshade of grid: light from azimuth 315 degrees (north-west) at 45 degrees above

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,35 @@ struct PngRead
     std::vector<std::uint8_t> pixels; // rows top first, as stored, without conversion
 };
 
+// The libpng part, apart from the strings of read_png, because a libpng error leaves it by
+// longjmp. False when libpng gave up.
+inline bool read_png_file(std::FILE* file, PngRead* back)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0)
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    back->width = png_get_image_width(png, info);
+    back->height = png_get_image_height(png, info);
+    back->bit_depth = png_get_bit_depth(png, info);
+    back->colour_type = png_get_color_type(png, info);
+    back->interlace = png_get_interlace_type(png, info);
+    const std::size_t row_bytes = png_get_rowbytes(png, info);
+    png_bytepp rows = png_get_rows(png, info);
+    back->pixels.resize(row_bytes * back->height);
+    for (png_uint_32 r = 0; r < back->height; ++r)
+    {
+        std::memcpy(back->pixels.data() + row_bytes * r, rows[r], row_bytes);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 inline PngRead read_png(const std::filesystem::path& path)
 {
     PngRead back;
@@ -34,31 +64,12 @@ inline PngRead read_png(const std::filesystem::path& path)
         back.message = "cannot open " + path.string();
         return back;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) != 0)
-    {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        back.message = "libpng could not read " + path.string();
-        return back;
-    }
-    png_init_io(png, file);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    back.width = png_get_image_width(png, info);
-    back.height = png_get_image_height(png, info);
-    back.bit_depth = png_get_bit_depth(png, info);
-    back.colour_type = png_get_color_type(png, info);
-    back.interlace = png_get_interlace_type(png, info);
-    const std::size_t row_bytes = png_get_rowbytes(png, info);
-    png_bytepp rows = png_get_rows(png, info);
-    for (png_uint_32 r = 0; r < back.height; ++r)
-    {
-        back.pixels.insert(back.pixels.end(), rows[r], rows[r] + row_bytes);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
+    back.read = read_png_file(file, &back);
     std::fclose(file);
-    back.read = true;
+    if (!back.read)
+    {
+        back.message = "libpng could not read " + path.string();
+    }
     return back;
 }
 
