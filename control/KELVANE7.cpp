@@ -88,6 +88,10 @@ void kelvane4::set_starting_values()
     std::memset(elevation_unit, 0, sizeof elevation_unit);
     z_steps = 1;
     scaled_array = nullptr;
+    profile_band_first = -1;
+    profile_band_width = 0;
+    profile_band_rows = 0;
+    profile_band_grid = nullptr;
     scaled_min_elevation = 9000;
     scaled_max_elevation = 0;
 }

@@ -180,6 +180,22 @@ class kelvane4
     std::int32_t scaled_min_elevation;
     std::int32_t scaled_max_elevation;
 
+    // Profiles the Type B writer has gathered from raw_array, a band of neighbouring grid
+    // columns at a time so that each grid row is read once a band rather than once a profile:
+    // profile_band_width profiles of profile_band_rows elevations, south first, from profile
+    // profile_band_first on (-1: none), gathered from the grid profile_band_grid. The grid's
+    // values stay as they are while its profiles are written; setup_array and process_array
+    // drop the band.
+    static constexpr int kProfileBandCells = 65536;
+    static constexpr int kProfileBandMostProfiles = 32;
+    std::int16_t profile_band_first;
+    std::int16_t profile_band_width;
+    std::int16_t profile_band_rows;
+    std::int16_t** profile_band_grid;
+    std::int16_t profile_band[kProfileBandCells];
+    // Gathers the band of profiles from first_profile on, as many as the band holds.
+    void gather_profiles(std::int16_t first_profile); // grid/KELVANE7_grid.cpp
+
     // Refuses z_steps above 1 for elevations that are not BFP32; else creates scaled_array.
     bool setup_scaled_array(); // grid/KELVANE7_scaled.cpp
     // Marks the voids in scaled_array and takes its Type A range; false, with one line, when an

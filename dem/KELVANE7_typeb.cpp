@@ -46,22 +46,28 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         return;
     }
     // The profile is grid column column_index - 1 from the last row (south) to the first,
-    // gathered straight from raw_array: no turned copy of the grid is kept. The profile's
-    // elevation range takes in its elevations only, so one pass gathers the profile, finds the
+    // gathered straight from raw_array with its neighbours (no turned copy of the grid is
+    // kept). The profile's elevation range takes in its elevations only, so one pass finds the
     // first and the last elevation and keeps the range.
     const int rows = nrows > 0 ? nrows : 0;
     const int count =
         std::min(number_elevation_values > 0 ? int{number_elevation_values} : 0, rows);
-    const auto column = static_cast<std::size_t>(column_index - 1);
-    std::int16_t profile[32768];
+    const int column = column_index - 1;
+    if (column < profile_band_first || column >= profile_band_first + profile_band_width ||
+        profile_band_rows != rows || profile_band_grid != raw_array)
+    {
+        gather_profiles(static_cast<std::int16_t>(column));
+    }
+    const std::int16_t* profile =
+        profile_band +
+        static_cast<std::size_t>(column - profile_band_first) * static_cast<std::size_t>(rows);
     int first = count;
     int last = -1;
     std::int32_t min = 32767;
     std::int32_t max = 0;
     for (int i = 0; i < count; ++i)
     {
-        const std::int16_t elevation = raw_array[rows - 1 - i][column];
-        profile[i] = elevation;
+        const std::int16_t elevation = profile[i];
         if (is_void(elevation))
         {
             continue;

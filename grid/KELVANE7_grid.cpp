@@ -1,7 +1,7 @@
 // Grid storage: row tables whose rows share one allocation, the raw grid, and what is left of
 // its reorientation into south-to-north profiles, which the Type B writer gathers.
 // Defines: allocate de_allocate allocate2 de_allocate2 allocate3 de_allocate3 setup_array
-//          process_array
+//          process_array gather_profiles
 #include <algorithm>
 
 #include "control/KELVANE7.h"
@@ -104,6 +104,8 @@ void kelvane4::de_allocate3(std::int32_t** tempArray, std::int16_t columnss)
 // prints one line, sets run_status and returns false.
 bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns)
 {
+    // A new grid may take the place of an old one: no profile gathered from that is kept.
+    profile_band_first = -1;
     raw_array = new_table<std::int16_t>(number_rows);
     if (raw_array == nullptr || !allocate(raw_array, number_rows, number_columns))
     {
@@ -130,5 +132,33 @@ bool kelvane4::process_array()
 {
     row_counter = static_cast<std::int16_t>(extent(nrows) - 1);
     col_counter = -1;
+    profile_band_first = -1;
     return true;
+}
+
+// Profile p of the band is grid column first_profile + p read from the last row to the first.
+// Each grid row gives its run of the band's columns at once, which the cache then holds for
+// the whole band.
+void kelvane4::gather_profiles(std::int16_t first_profile)
+{
+    const int rows = extent(nrows);
+    const int columns = extent(ncols);
+    const int most = std::min(kProfileBandMostProfiles, kProfileBandCells / std::max(rows, 1));
+    const int width = std::max(0, std::min(most, columns - first_profile));
+    for (int i = 0; i < rows; ++i)
+    {
+        const std::int16_t* from = raw_array[rows - 1 - i] + first_profile;
+        // The next band's run of the row: its cache lines arrive while this band is written.
+        __builtin_prefetch(from + width);
+        __builtin_prefetch(from + width + 31);
+        std::int16_t* to = profile_band + i;
+        for (int p = 0; p < width; ++p)
+        {
+            to[static_cast<std::size_t>(p) * static_cast<std::size_t>(rows)] = from[p];
+        }
+    }
+    profile_band_first = first_profile;
+    profile_band_width = static_cast<std::int16_t>(width);
+    profile_band_rows = static_cast<std::int16_t>(rows);
+    profile_band_grid = raw_array;
 }
