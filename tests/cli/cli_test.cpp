@@ -721,6 +721,13 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
     const std::string directory = transfer_with("directory", [](fixture::Modules&) {});
     fs::remove(temp.file("directory/1107iref.ddf"));
     fs::create_directories(temp.file("directory/1107iref.ddf"));
+    // A FIFO would wait for a writer for ever, a link to /dev/zero never end.
+    const std::string fifo = transfer_with("fifo", [](fixture::Modules&) {});
+    fs::remove(temp.file("fifo/1107cel0.ddf"));
+    ASSERT_EQ(mkfifo(temp.file("fifo/1107cel0.ddf").c_str(), 0600), 0);
+    const std::string zero = transfer_with("zero", [](fixture::Modules&) {});
+    fs::remove(temp.file("zero/1107ldef.ddf"));
+    fs::create_symlink("/dev/zero", temp.file("zero/1107ldef.ddf"));
     const std::string no_rows =
         plan_with("no_rows", [](fixture::TransferPlan& p) { p.ldef_rows = "0"; });
     const std::string no_columns =
@@ -765,6 +772,8 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
         {empty, "kelvane2: " + empty + "ddsh.ddf: " + ddsh_leader},
         {text, "kelvane2: " + text + "ddsh.ddf: " + ddsh_leader},
         {directory, "kelvane2: " + directory + ": " + directory + "iref.ddf is not a regular file"},
+        {fifo, "kelvane2: " + fifo + ": " + fifo + "cel0.ddf is not a regular file"},
+        {zero, "kelvane2: " + zero + ": " + zero + "ldef.ddf is not a regular file"},
         {no_rows,
          "kelvane2: " + no_rows + "ldef.ddf: not a transfer: LDEF declares 0 rows and 339 columns"},
         {no_columns, "kelvane2: " + no_columns +
@@ -776,14 +785,17 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
         {no_row, "kelvane2: " + no_row + "cel0.ddf: not a transfer: no CEL0 row could be read"},
     };
     const std::string out = temp.file("out.dem").string();
+    RunSetup limited;
+    limited.time_limit = 20;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.line);
-        const RunResult r = run_kelvane({"-q", c.input, out});
+        const RunResult r = run_kelvane({"-q", c.input, out}, limited);
+        EXPECT_FALSE(r.hung);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.line + "\n");
         EXPECT_FALSE(fs::exists(out));
-        const RunResult loud = run_kelvane({c.input, out});
+        const RunResult loud = run_kelvane({c.input, out}, limited);
         EXPECT_EQ(loud.status, 1);
         EXPECT_TRUE(ends_with(loud.err, c.line + "\n")) << loud.err;
         EXPECT_FALSE(fs::exists(out));
@@ -796,9 +808,9 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
     {
         batch.push_back(c.input);
     }
-    const RunResult r = run_kelvane(batch);
+    const RunResult r = run_kelvane(batch, limited);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(ends_with(r.err, "\nkelvane2: 0 of 9 transfers converted\n")) << r.err;
+    EXPECT_TRUE(ends_with(r.err, "\nkelvane2: 0 of 11 transfers converted\n")) << r.err;
     EXPECT_EQ(names_in(temp.file("dems")), std::vector<std::string>{});
 
     // The dialogue keeps its messages and writes the DEM, but the run fails.
