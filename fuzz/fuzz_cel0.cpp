@@ -2,7 +2,6 @@
 // them, with the data type and grid size taken from the input's first three bytes.
 #include "fuzz/harness.h"
 #include "fuzz/module_split.h"
-#include "tests/support/memory_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -10,10 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         return 0;
     }
-    fixture::MemoryFiles files;
-    files.put("CEL0", std::vector<std::uint8_t>(data + fuzzing::kCel0HeaderSize, data + size));
-    fuzzing::Sandbox sandbox(files);
-    kelvane4 k{kelvane4::NoRun{}};
+    fixture::ReaderSession session;
+    session.files.put("CEL0",
+                      std::vector<std::uint8_t>(data + fuzzing::kCel0HeaderSize, data + size));
+    kelvane4& k = session.k;
     k.cel0_fileBuffer = "CEL0";
     k.datatype = fuzzing::cel0_datatype(data[0]);
     k.nrows = static_cast<std::int8_t>(data[1]);

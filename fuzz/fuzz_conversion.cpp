@@ -5,7 +5,8 @@
 #include "fuzz/harness.h"
 #include "fuzz/module_split.h"
 #include "tests/support/dem_reader.h"
-#include "tests/support/memory_files.h"
+#include "tests/support/in_process_run.h"
+#include "tests/support/reader_session.h"
 
 namespace
 {
@@ -22,14 +23,14 @@ std::int64_t extent(std::int16_t count)
 }
 
 // The grid the converter's own LDEF reader finds in these modules.
-bool declared_grid_fits(fixture::MemoryFiles& files)
+bool declared_grid_fits(const fixture::RunModules& modules)
 {
-    fuzzing::Sandbox sandbox(files);
-    kelvane4 k{kelvane4::NoRun{}};
-    k.ldef_fileBuffer = "LDEF";
-    k.get_rows_cols2();
-    return extent(k.ncols) <= kMaxDeclaredColumns &&
-           (extent(k.nrows) + 1) * (extent(k.ncols) + 1) <= kMaxDeclaredCells;
+    fixture::ReaderSession session;
+    session.name_modules(fixture::InProcessOptions{}.prefix);
+    session.put_modules(modules);
+    session.k.get_rows_cols2();
+    return extent(session.k.ncols) <= kMaxDeclaredColumns &&
+           (extent(session.k.nrows) + 1) * (extent(session.k.ncols) + 1) <= kMaxDeclaredCells;
 }
 
 } // namespace
@@ -37,12 +38,12 @@ bool declared_grid_fits(fixture::MemoryFiles& files)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::vector<fuzzing::Bytes> pieces = fuzzing::split_modules(data, size);
-    fixture::MemoryFiles files;
+    fixture::RunModules modules;
     for (std::size_t i = 0; i < pieces.size(); ++i)
     {
-        files.put(fuzzing::kModuleOrder[i], pieces[i]);
+        modules[fuzzing::kModuleOrder[i]] = pieces[i];
     }
-    if (!declared_grid_fits(files))
+    if (!declared_grid_fits(modules))
     {
         return 0;
     }
@@ -52,35 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t whole_size = 0;
     for (const std::int32_t z_steps : {1, finer})
     {
-        std::int32_t status = 1;
-        {
-            fuzzing::Sandbox sandbox(files);
-            kelvane4 k{kelvane4::NoRun{}};
-            k.cel0_fileBuffer = "CEL0";
-            k.ldef_fileBuffer = "LDEF";
-            k.spdm_fileBuffer = "SPDM";
-            k.ddsh_fileBuffer = "DDSH";
-            k.iref_fileBuffer = "IREF";
-            k.xref_fileBuffer = "XREF";
-            k.output_path = "DEM";
-            k.z_steps = z_steps;
-            k.ContainerFunction();
-            status = k.run_status;
-        }
-        const fuzzing::Bytes* dem = files.find("DEM");
-        if (status == 0 && (dem == nullptr || !fixture::DemReader(*dem).ok()))
+        fixture::InProcessOptions options;
+        options.z_steps = z_steps;
+        const fixture::InProcessRun run = fixture::run_direct(modules, options);
+        if (run.status == 0 && (!run.dem_written || !fixture::DemReader(run.dem).ok()))
         {
             std::abort();
         }
         if (z_steps == 1)
         {
-            whole_size = status == 0 ? dem->size() : 0;
+            whole_size = run.status == 0 ? run.dem.size() : 0;
         }
-        else if (status == 0 && whole_size != 0 && dem->size() != whole_size)
+        else if (run.status == 0 && whole_size != 0 && run.dem.size() != whole_size)
         {
             std::abort();
         }
-        files.remove("DEM");
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "tests/control/transcript.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/case_name.h"
+#include "tests/support/in_process_run.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/temp_dir.h"
@@ -63,15 +64,6 @@ void put_modules(fixture::MemoryFiles& files, const std::string& prefix,
         {
             files.put(prefix + m.lower, {});
         }
-    }
-}
-
-void put_transfer(fixture::MemoryFiles& files, const std::string& prefix,
-                  const fixture::Modules& modules)
-{
-    for (const Module& m : kModules)
-    {
-        files.put(prefix + m.lower, modules.at(m.key));
     }
 }
 
@@ -763,27 +755,15 @@ TEST(OutputPrompt, InputEndingAtThePromptFailsTheRun)
 // ---------------------------------------------------------------------------------------------
 // Whole dialogue runs: the constructor runs everything, the destructor prints the closing lines.
 
-struct DialogueRun
+// The sample transfer served under the prefix 1107 and answered by script; the DEM caught in
+// memory, or written to disk (in the working directory) when dem_to_disk.
+fixture::InProcessRun run_sample_dialogue(const std::string& script, bool dem_to_disk)
 {
-    std::string during; // console bytes when the constructor has returned
-    std::string whole;  // and after the destructor
-    std::int32_t run_status = -1;
-    std::size_t input_left = 0;
-};
-
-DialogueRun run_dialogue(const std::string& script)
-{
-    fixture::ScriptedConsole console(script);
-    platform::ConsoleGuard guard(console);
-    DialogueRun run;
-    {
-        kelvane4 Mydem;
-        run.during = console.output();
-        run.run_status = Mydem.run_status;
-    }
-    run.whole = console.output();
-    run.input_left = console.input_left();
-    return run;
+    fixture::InProcessOptions options;
+    options.prefix = "1107";
+    options.script = script;
+    options.output_to_disk = dem_to_disk;
+    return fixture::run_dialogue(fixture::build_transfer(fixture::sample_1107()), options);
 }
 
 // The sample's elevation range as the echo above states it, taken from the fixture's grid, so a
@@ -809,40 +789,33 @@ TEST(DialogueRun, SampleFixtureHasTheRangeTheTranscriptStates)
 
 TEST(DialogueRun, SampleRunPrintsBannerPromptsAndClosingLinesExactly)
 {
-    fixture::MemoryFiles files;
-    put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
-    fixture::MemoryFilesGuard files_guard(files);
-
-    const DialogueRun run = run_dialogue("k1107\nout.dem\nk");
+    const fixture::InProcessRun run = run_sample_dialogue("k1107\nout.dem\nk", false);
 
     const std::string during =
         kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kSampleEcho;
     EXPECT_BYTES_EQ(run.during, during);
-    EXPECT_BYTES_EQ(run.whole, during + kClosing);
-    EXPECT_EQ(run.run_status, 0);
+    EXPECT_BYTES_EQ(run.console, during + kClosing);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.input_left, 0U);
-    const auto* dem = files.find("out.dem");
-    ASSERT_NE(dem, nullptr);
-    EXPECT_EQ(dem->size(), kSampleDemSize);
+    ASSERT_TRUE(run.dem_written);
+    EXPECT_EQ(run.dem.size(), kSampleDemSize);
 }
 
 TEST(DialogueRun, FailedAnswersRepeatOnlyTheirOwnPrompt)
 {
     fixture::TempDir dir;
-    fixture::MemoryFiles files;
-    put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
-    fixture::MemoryFilesGuard files_guard(files, fixture::MemoryFilesMode::kInputOnly);
     WorkingDirectory cwd(dir.path());
 
-    const DialogueRun run = run_dialogue("k1108\n1107\nmissing/out.dem\nout.dem\nk");
+    const fixture::InProcessRun run =
+        run_sample_dialogue("k1108\n1107\nmissing/out.dem\nout.dem\nk", true);
 
     // The output prompt repeats after all input has been read; the modules are not asked for
     // or read again.
     const std::string during = kBanner + kModulePrompt + cannot_open("1108cel0.ddf") +
                                kModulePrompt + kSampleRunLines + kOutputPrompt +
                                cannot_open("missing/out.dem") + kOutputPrompt + kSampleEcho;
-    EXPECT_BYTES_EQ(run.whole, during + kClosing);
-    EXPECT_EQ(run.run_status, 0);
+    EXPECT_BYTES_EQ(run.console, during + kClosing);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(file_bytes(dir.file("out.dem")).size(), kSampleDemSize);
 }
 
@@ -853,14 +826,11 @@ TEST(DialogueRun, ExistingOutputFileIsReplacedWhole)
         std::ofstream old(dir.file("out.dem"), std::ios::binary);
         old << std::string(2 * kSampleDemSize, '#');
     }
-    fixture::MemoryFiles files;
-    put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
-    fixture::MemoryFilesGuard files_guard(files, fixture::MemoryFilesMode::kInputOnly);
     WorkingDirectory cwd(dir.path());
 
-    const DialogueRun run = run_dialogue("k1107\nout.dem\nk");
+    const fixture::InProcessRun run = run_sample_dialogue("k1107\nout.dem\nk", true);
 
-    EXPECT_EQ(run.run_status, 0);
+    EXPECT_EQ(run.status, 0);
     const std::string dem = file_bytes(dir.file("out.dem"));
     EXPECT_EQ(dem.size(), kSampleDemSize);
     EXPECT_EQ(dem.find('#'), std::string::npos);
@@ -890,15 +860,12 @@ TEST_P(DialogueRunInputEnds, EndsTheRunAtThatPrompt)
 {
     const RunEndedCase& c = GetParam();
     fixture::TempDir dir;
-    fixture::MemoryFiles files;
-    put_transfer(files, "1107", fixture::build_transfer(fixture::sample_1107()));
-    fixture::MemoryFilesGuard files_guard(files, fixture::MemoryFilesMode::kInputOnly);
     WorkingDirectory cwd(dir.path());
 
-    const DialogueRun run = run_dialogue(c.script);
+    const fixture::InProcessRun run = run_sample_dialogue(c.script, true);
 
-    EXPECT_BYTES_EQ(run.whole, c.whole);
-    EXPECT_EQ(run.run_status, c.run_status);
+    EXPECT_BYTES_EQ(run.console, c.whole);
+    EXPECT_EQ(run.status, c.run_status);
     if (c.dem_written)
     {
         EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"out.dem"});

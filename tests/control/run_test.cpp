@@ -1,16 +1,10 @@
 // Tests of the conversion run: the order and conditions of its console lines, the profile
 // origins it hands the Type B writer, short CEL0 modules, empty grids, and how runs end.
-#include "control/KELVANE7.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/memory.h"
-#include "tests/support/allocation_limit.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/case_name.h"
 #include "tests/support/dem_reader.h"
+#include "tests/support/in_process_run.h"
 #include "tests/support/iso8211_builder.h"
-#include "tests/support/memory_files.h"
-#include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -75,50 +69,21 @@ fixture::TransferPlan small_transfer(std::int32_t rows, std::int32_t cols,
     return plan;
 }
 
-struct RunResult
-{
-    std::string during; // console bytes when the constructor has returned
-    std::string whole;  // and after the destructor
-    std::int32_t run_status = -1;
-    bool dem_written = false;
-    std::vector<std::uint8_t> dem;
-};
-
 // A whole dialogue run on modules served from memory under the prefix 1107, the DEM captured in
 // memory as out.dem.
-RunResult run_modules(const fixture::Modules& modules, bool dem_unwritable = false,
-                      const std::string& script = "k1107\nout.dem\nk")
+fixture::InProcessRun run_modules(const fixture::Modules& modules, bool dem_unwritable = false,
+                                  const std::string& script = "k1107\nout.dem\nk",
+                                  long allocations = -1)
 {
-    fixture::MemoryFiles files;
-    const char* const suffixes[] = {"cel0.ddf", "ldef.ddf", "spdm.ddf",
-                                    "ddsh.ddf", "iref.ddf", "xref.ddf"};
-    for (std::size_t i = 0; i < fixture::kModuleNames.size(); ++i)
-    {
-        files.put(std::string("1107") + suffixes[i], modules.at(fixture::kModuleNames[i]));
-    }
-    if (dem_unwritable)
-    {
-        files.set_unwritable("out.dem");
-    }
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console(script);
-    platform::ConsoleGuard guard(console);
-    RunResult run;
-    {
-        kelvane4 Mydem;
-        run.during = console.output();
-        run.run_status = Mydem.run_status;
-    }
-    run.whole = console.output();
-    if (const auto* dem = files.find("out.dem"))
-    {
-        run.dem_written = true;
-        run.dem = *dem;
-    }
-    return run;
+    fixture::InProcessOptions options;
+    options.prefix = "1107";
+    options.script = script;
+    options.output_unwritable = dem_unwritable;
+    options.allocations = allocations;
+    return fixture::run_dialogue(modules, options);
 }
 
-RunResult run_transfer(const fixture::TransferPlan& plan)
+fixture::InProcessRun run_transfer(const fixture::TransferPlan& plan)
 {
     return run_modules(fixture::build_transfer(plan));
 }
@@ -206,16 +171,16 @@ class RunLines : public ::testing::TestWithParam<LinesCase>
 TEST_P(RunLines, PrintsItsLinesInOrderAndConverts)
 {
     const LinesCase& c = GetParam();
-    const RunResult run = run_modules(c.modules());
+    const fixture::InProcessRun run = run_modules(c.modules());
 
     EXPECT_BYTES_EQ(run_lines(run.during), c.lines);
-    EXPECT_EQ(run.run_status, c.status);
+    EXPECT_EQ(run.status, c.status);
     ASSERT_TRUE(run.dem_written);
     const fixture::DemReader reader(run.dem);
     ASSERT_TRUE(reader.ok()) << reader.error();
     const fixture::DemFile& dem = reader.dem();
     EXPECT_EQ(dem.profiles.size(), c.profiles);
-    EXPECT_EQ(run.whole, run.during + kClosing);
+    EXPECT_EQ(run.console, run.during + kClosing);
 }
 
 const LinesCase kLinesCases[] = {
@@ -321,7 +286,7 @@ TEST_P(ProfileOrigins, AdvanceXBySingleStepsAndKeepY)
     fixture::TransferPlan plan =
         small_transfer(2, static_cast<std::int32_t>(c.x.size()), c.spacing);
     plan.corners = c.corners;
-    const RunResult run = run_transfer(plan);
+    const fixture::InProcessRun run = run_transfer(plan);
 
     ASSERT_TRUE(run.dem_written);
     const fixture::DemReader reader(run.dem);
@@ -340,7 +305,7 @@ TEST_P(ProfileOrigins, AdvanceXBySingleStepsAndKeepY)
     }
     EXPECT_BYTES_EQ(after_echo(run.during), repeat("grid spacing error\n", c.spacing_errors));
     // A spacing that cannot be read fails the run, whose DEM is written all the same.
-    EXPECT_EQ(run.run_status, c.spacing_errors > 0 ? 1 : 0);
+    EXPECT_EQ(run.status, c.spacing_errors > 0 ? 1 : 0);
 }
 
 const OriginCase kOriginCases[] = {
@@ -423,9 +388,9 @@ fixture::TransferPlan with_ldef(fixture::TransferPlan plan, const char* rows, co
 TEST_P(EmptyGrids, StillWriteTheRecords)
 {
     const EmptyCase& c = GetParam();
-    const RunResult run = run_transfer(c.plan);
+    const fixture::InProcessRun run = run_transfer(c.plan);
 
-    EXPECT_EQ(run.run_status, 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run_lines(run.during).find(kComputing), std::string::npos);
     ASSERT_TRUE(run.dem_written);
     EXPECT_EQ(run.dem.size(), one_block_dem_size(c.profiles));
@@ -493,12 +458,12 @@ TEST_P(ShortCel0, SaysHowManyRowsWereReadAndLeavesTheRestVoid)
     c.cut(cel0);
     modules["CEL0"] = cel0.bytes();
 
-    const RunResult run = run_modules(modules);
+    const fixture::InProcessRun run = run_modules(modules);
 
     EXPECT_BYTES_EQ(run_lines(run.during), kDetected30 + kComputing + c.message);
     // A short CEL0 converts; one without a single row is no transfer and fails the run.
     const bool no_row = c.message.find(" holds 0 complete rows") != std::string::npos;
-    EXPECT_EQ(run.run_status, no_row ? 1 : 0);
+    EXPECT_EQ(run.status, no_row ? 1 : 0);
     ASSERT_TRUE(run.dem_written);
     const fixture::DemReader reader(run.dem);
     ASSERT_TRUE(reader.ok()) << reader.error();
@@ -597,11 +562,7 @@ TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
 {
     const MemoryCase& c = GetParam();
     const fixture::Modules modules = fixture::build_transfer(small_transfer(5, 4));
-    RunResult run;
-    {
-        fixture::AllocationLimitGuard limit(c.allowed);
-        run = run_modules(modules, false, "k1107\nk");
-    }
+    const fixture::InProcessRun run = run_modules(modules, false, "k1107\nk", c.allowed);
 
     const std::string lines = run_lines(run.during);
     ASSERT_EQ(lines.compare(0, c.lines_before.size(), c.lines_before), 0) << lines;
@@ -610,9 +571,9 @@ TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
     EXPECT_NE(rest.find("memory"), std::string::npos) << rest;
     EXPECT_EQ(run.during.find(kOutputPromptStart), std::string::npos)
         << "no output file may be asked for";
-    EXPECT_EQ(run.run_status, 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(run.dem_written);
-    EXPECT_EQ(run.whole, run.during + kClosing);
+    EXPECT_EQ(run.console, run.during + kClosing);
 }
 
 const MemoryCase kMemoryCases[] = {
@@ -653,41 +614,39 @@ TEST(RunEnd, GridLargerThan4096IsRefusedBeforeAnyAllocation)
         plan.ldef_rows = c.rows;
         plan.ldef_cols = c.cols;
         const fixture::Modules modules = fixture::build_transfer(plan);
-        RunResult run;
-        {
-            // Not one allocation may be made for a refused grid.
-            fixture::AllocationLimitGuard limit(*c.line == '\0' ? -1 : 0);
-            run = run_modules(modules);
-        }
+        // Not one allocation may be made for a refused grid.
+        const fixture::InProcessRun run =
+            run_modules(modules, false, "k1107\nout.dem\nk", *c.line == '\0' ? -1 : 0);
         if (*c.line == '\0')
         {
-            EXPECT_EQ(run.run_status, 0);
+            EXPECT_EQ(run.status, 0);
             EXPECT_TRUE(run.dem_written);
             continue;
         }
         EXPECT_BYTES_EQ(run_lines(run.during), kDetected30 + c.line);
-        EXPECT_EQ(run.run_status, 1);
+        EXPECT_EQ(run.status, 1);
         EXPECT_FALSE(run.dem_written);
-        EXPECT_EQ(run.whole, run.during + kClosing);
+        EXPECT_EQ(run.console, run.during + kClosing);
     }
 }
 
 TEST(RunEnd, FailedDemWriteNamesTheFileBeforeTheClosingPrompt)
 {
-    const RunResult run = run_modules(fixture::build_transfer(small_transfer(3, 4)), true);
+    const fixture::InProcessRun run =
+        run_modules(fixture::build_transfer(small_transfer(3, 4)), true);
 
     EXPECT_BYTES_EQ(after_echo(run.during), std::string("Cannot write the DEM file out.dem\n"));
-    EXPECT_BYTES_EQ(run.whole, run.during + kClosing);
-    EXPECT_EQ(run.run_status, 1);
+    EXPECT_BYTES_EQ(run.console, run.during + kClosing);
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST(RunEnd, ConvertingRunEndsWithStatus0AndTheClosingLines)
 {
-    const RunResult run = run_transfer(small_transfer(3, 4));
+    const fixture::InProcessRun run = run_transfer(small_transfer(3, 4));
 
-    EXPECT_EQ(run.run_status, 0);
+    EXPECT_EQ(run.status, 0);
     EXPECT_BYTES_EQ(after_echo(run.during), std::string());
-    EXPECT_BYTES_EQ(run.whole, run.during + kClosing);
+    EXPECT_BYTES_EQ(run.console, run.during + kClosing);
     ASSERT_TRUE(run.dem_written);
     EXPECT_EQ(run.dem.size(), one_block_dem_size(4));
 }

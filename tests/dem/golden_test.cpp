@@ -140,9 +140,9 @@ TEST_P(GoldenRun, DialogueRunMatchesGoldens)
     ASSERT_TRUE(read_golden(c.name + ".dem", dem)) << golden_path(c.name + ".dem");
     ASSERT_TRUE(read_golden(c.name + ".txt", transcript)) << golden_path(c.name + ".txt");
 
-    golden::RunOptions options;
+    fixture::InProcessOptions options;
     options.output = c.name + ".dem";
-    const golden::RunResult run =
+    const fixture::InProcessRun run =
         golden::run_dialogue(fixture::build_transfer(c.plan), c.prefix, options);
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(run.dem_written);
@@ -376,9 +376,9 @@ TEST(GoldenLayouts, TheRealMetadataGivesTheGoldenInEveryCel0Layout)
         SCOPED_TRACE(layout == fixture::Cel0Layout::kR ? "R" : "R, fixed-width CELL");
         fixture::TransferPlan plan = c.plan;
         plan.layout = layout;
-        golden::RunOptions options;
+        fixture::InProcessOptions options;
         options.output = c.name + ".dem";
-        const golden::RunResult run =
+        const fixture::InProcessRun run =
             golden::run_dialogue(fixture::build_transfer(plan), c.prefix, options);
         EXPECT_EQ(run.status, 0);
         ASSERT_TRUE(run.dem_written);
@@ -454,9 +454,9 @@ TEST(WholeTransfers, EveryLayoutGivesOneDemWithEveryCellOnItsPost)
                          : layout == fixture::Cel0Layout::kR ? "R"
                                                              : "R, fixed-width CELL");
             c.plan.layout = layout;
-            const golden::RunResult run = golden::run_direct(fixture::build_transfer(c.plan));
+            const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(c.plan));
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(golden::occurrences(run.console, "warning:"), 0U) << run.console;
+            EXPECT_EQ(fixture::occurrences(run.console, "warning:"), 0U) << run.console;
             if (first.empty())
             {
                 first = run.dem;
@@ -487,14 +487,14 @@ TEST(GoldenFullDisk, DialogueRunToDevFullMatchesTranscript)
     const golden::GoldenCase c = golden::golden_cases().front();
     Bytes transcript;
     ASSERT_TRUE(read_golden(golden::kFullDiskName + ".txt", transcript));
-    golden::RunOptions options;
+    fixture::InProcessOptions options;
     options.output = golden::kFullDiskOutput;
     options.output_to_disk = true;
-    const golden::RunResult run =
+    const fixture::InProcessRun run =
         golden::run_dialogue(fixture::build_transfer(c.plan), c.prefix, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_BYTES_EQ(run.console, transcript);
-    EXPECT_EQ(golden::occurrences(run.console, "Cannot write the DEM file /dev/full\n"), 1U);
+    EXPECT_EQ(fixture::occurrences(run.console, "Cannot write the DEM file /dev/full\n"), 1U);
     EXPECT_LT(run.console.find("Cannot write the DEM file"),
               run.console.find("Press any key to continue\nDone\n"));
 }
@@ -512,9 +512,9 @@ TEST(GoldenFullDisk, UnwritableMemoryFileGivesTheSameTranscript)
     ASSERT_NE(at, std::string::npos);
     expected.replace(at, device.size(), "Cannot write the DEM file out.dem");
 
-    golden::RunOptions options;
+    fixture::InProcessOptions options;
     options.output_unwritable = true;
-    const golden::RunResult run =
+    const fixture::InProcessRun run =
         golden::run_dialogue(fixture::build_transfer(c.plan), c.prefix, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_BYTES_EQ(run.console, expected);
@@ -525,10 +525,10 @@ TEST(GoldenFullDisk, UnwritableMemoryFileGivesTheSameTranscript)
 TEST(GoldenFullDisk, DirectRunToDevFullFails)
 {
     const golden::GoldenCase c = golden::golden_cases().front();
-    golden::RunOptions options;
+    fixture::InProcessOptions options;
     options.output = golden::kFullDiskOutput;
     options.output_to_disk = true;
-    const golden::RunResult run = golden::run_direct(fixture::build_transfer(c.plan), options);
+    const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(c.plan), options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.outcome.failure, ::RunResult::Failure::kWrite);
     EXPECT_EQ(run.outcome.file, golden::kFullDiskOutput);
@@ -653,9 +653,9 @@ void expect_scaled_dem(const golden::GoldenCase& c, const Bytes& scaled, const B
 
 Bytes run_at(const golden::GoldenCase& c, std::int32_t steps)
 {
-    golden::RunOptions options;
+    fixture::InProcessOptions options;
     options.z_steps = steps;
-    const golden::RunResult run = golden::run_direct(fixture::build_transfer(c.plan), options);
+    const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(c.plan), options);
     EXPECT_EQ(run.status, 0) << run.console;
     return run.dem;
 }

@@ -5,8 +5,8 @@
 #include "platform/files.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
-#include "tests/support/memory_files.h"
-#include "tests/support/scripted_console.h"
+#include "tests/support/in_process_run.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +37,7 @@ struct HeaderValues
     const char* unit = "";
 };
 
-struct Written
-{
-    std::string record;
-    std::string console;
-};
+using Written = fixture::WrittenRecord;
 
 Written write_type_a(const HeaderValues& v)
 {
@@ -60,18 +56,13 @@ Written write_type_a(const HeaderValues& v)
     k.horizontal_datum_letter = v.horizontal_letter;
     std::strncpy(k.vertical_datum, v.vertical, sizeof k.vertical_datum - 1);
     std::strncpy(k.elevation_unit, v.unit, sizeof k.elevation_unit - 1);
-
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard(console);
-    k.outfile1.open("a.dem");
-    k.WriteTypeAHeader(k.outfile1);
-    k.WriteTypeABody(v.nrows, v.ncols, v.min_elevation, v.max_elevation, k.datum);
-    k.outfile1.close();
-    const auto* bytes = files.find("a.dem");
-    return {bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end()),
-            console.output()};
+    return fixture::write_record(k,
+                                 [&v](kelvane4& writer)
+                                 {
+                                     writer.WriteTypeAHeader(writer.outfile1);
+                                     writer.WriteTypeABody(v.nrows, v.ncols, v.min_elevation,
+                                                           v.max_elevation, writer.datum);
+                                 });
 }
 
 // Characters from..to, 1-based and inclusive, as the DEM layout counts them.
@@ -291,7 +282,7 @@ TEST(TypeALabels, FromTheTransfer)
         plan.hdat = c.hdat;
         plan.vdat = c.vdat;
         plan.unit = c.unit;
-        const golden::RunResult run = golden::run_direct(fixture::build_transfer(plan));
+        const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(plan));
         EXPECT_EQ(run.status, 0);
         ASSERT_GE(run.dem.size(), 1026U);
         const std::string record(run.dem.begin(), run.dem.begin() + 1024);
@@ -401,7 +392,8 @@ TEST(TypeARun, NegativeCountsAsRead)
         plan.ldef_cols = c.cols;
         plan.bi16 = {1, 2, 3, 4, 5, 6};
         // The dialogue writes the records; a grid without rows or columns fails the run.
-        const golden::RunResult run = golden::run_dialogue(fixture::build_transfer(plan), "0000");
+        const fixture::InProcessRun run =
+            golden::run_dialogue(fixture::build_transfer(plan), "0000");
         EXPECT_EQ(run.status, 1);
         ASSERT_EQ(run.dem.size(), 1026U + 1026U * c.profiles + 60U);
         const std::string dem(run.dem.begin(), run.dem.end());

@@ -2,11 +2,11 @@
 // layout, the start y of a profile that begins with voids, and the x advance of a whole run.
 #include "control/KELVANE7.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/case_name.h"
-#include "tests/support/memory_files.h"
+#include "tests/support/in_process_run.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +39,9 @@ std::string write_profile(const std::vector<std::int16_t>& elevations, std::int1
     {
         k.raw_array[elevations.size() - 1 - i][column - 1] = elevations[i];
     }
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard guard(files);
-    k.outfile1.open("profile.dem");
-    k.WriteTypeBRecord(column, k.nrows, basex, basey);
-    k.outfile1.close();
-    const auto* bytes = files.find("profile.dem");
-    return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+    return fixture::write_record(k, [&](kelvane4& writer)
+                                 { writer.WriteTypeBRecord(column, writer.nrows, basex, basey); })
+        .record;
 }
 
 // The elevation fields of a record: 146 from the first block, 170 from each later one.
@@ -448,7 +444,7 @@ TEST(TypeBRun, ProfileXAdvancesBySpacingInSinglePrecision)
         SCOPED_TRACE(c.name);
         const auto cols = static_cast<std::int32_t>(c.x.size());
         // The dialogue, which writes the DEM of a spacing it cannot read and then fails.
-        const golden::RunResult run = golden::run_dialogue(
+        const fixture::InProcessRun run = golden::run_dialogue(
             fixture::build_transfer(line_transfer(c.first_x, c.spacing, 2, cols)), "0000");
         EXPECT_EQ(run.status, c.spacing_errors > 0 ? 1 : 0);
         ASSERT_EQ(run.dem.size(), kBlock + kBlock * c.x.size() + 60);
@@ -460,7 +456,7 @@ TEST(TypeBRun, ProfileXAdvancesBySpacingInSinglePrecision)
                       c.x[p])
                 << "profile " << p + 1;
         }
-        EXPECT_EQ(golden::occurrences(run.console, "grid spacing error\n"), c.spacing_errors);
+        EXPECT_EQ(fixture::occurrences(run.console, "grid spacing error\n"), c.spacing_errors);
     }
 }
 
@@ -468,9 +464,9 @@ TEST(TypeBRun, ProfileXAdvancesBySpacingInSinglePrecision)
 // first profile's record.
 TEST(TypeBRun, SpacingErrorLinesFollowTheirProfiles)
 {
-    const golden::RunResult run = golden::run_dialogue(
+    const fixture::InProcessRun run = golden::run_dialogue(
         fixture::build_transfer(line_transfer("600000.00000000", 5, 2, 3)), "0000");
-    EXPECT_EQ(golden::occurrences(run.console, "error reading grid spacing\n"), 1U);
+    EXPECT_EQ(fixture::occurrences(run.console, "error reading grid spacing\n"), 1U);
     const std::size_t echo_end = run.console.find("ncols is:  3\n\n");
     ASSERT_NE(echo_end, std::string::npos);
     EXPECT_EQ(run.console.substr(echo_end + 14),
@@ -505,7 +501,7 @@ TEST(TypeBRun, GridsWithoutRowsOrColumns)
     {
         SCOPED_TRACE(c.name);
         // The dialogue writes the records; a grid without rows or columns fails the run.
-        const golden::RunResult run = golden::run_dialogue(
+        const fixture::InProcessRun run = golden::run_dialogue(
             fixture::build_transfer(line_transfer("600000.00000000", c.spacing, c.rows, c.cols)),
             "0000");
         EXPECT_EQ(run.status, 1);
@@ -523,7 +519,7 @@ TEST(TypeBRun, GridsWithoutRowsOrColumns)
         }
         EXPECT_EQ(dem.substr(dem.size() - 60),
                   "     0     0     0     0     0     0     0     0     0     0");
-        EXPECT_EQ(golden::occurrences(run.console, "grid spacing error\n"), c.spacing_errors);
+        EXPECT_EQ(fixture::occurrences(run.console, "grid spacing error\n"), c.spacing_errors);
     }
 }
 

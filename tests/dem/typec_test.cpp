@@ -1,9 +1,9 @@
 // Type C record: ten I6 zeros, 60 characters, no line end; the last thing in the DEM file.
 #include "control/KELVANE7.h"
 #include "platform/files.h"
-#include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
-#include "tests/support/memory_files.h"
+#include "tests/support/in_process_run.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +22,7 @@ std::string write_type_c(const std::function<void(kelvane4&)>& prepare)
 {
     kelvane4 k{kelvane4::NoRun{}};
     prepare(k);
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard guard(files);
-    k.outfile1.open("c.dem");
-    k.WriteTypeCRecord();
-    k.outfile1.close();
-    const auto* bytes = files.find("c.dem");
-    return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+    return fixture::write_record(k, [](kelvane4& writer) { writer.WriteTypeCRecord(); }).record;
 }
 
 // The record says "no accuracy statistics" whatever the run holds.
@@ -87,7 +81,7 @@ TEST(TypeCRecord, EndsTheFile)
         {
             plan.bi16.push_back(static_cast<std::int16_t>(200 + i % 50));
         }
-        const golden::RunResult run = golden::run_direct(fixture::build_transfer(plan));
+        const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(plan));
         EXPECT_EQ(run.status, 0);
         ASSERT_EQ(run.dem.size(), 1026U + 1026U * c.blocks + 60U);
         const std::string dem(run.dem.begin(), run.dem.end());

@@ -8,6 +8,7 @@
 #include "sdts/scaled_elevation.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/scripted_console.h"
 
 #include <gtest/gtest.h>
@@ -87,17 +88,15 @@ std::string type_a(std::int32_t steps, std::int32_t min_steps, std::int32_t max_
     k.z_steps = steps;
     k.scaled_min_elevation = min_steps;
     k.scaled_max_elevation = max_steps;
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard(console);
-    k.outfile1.open("a.dem");
-    k.WriteTypeAHeader(k.outfile1);
-    // The whole-unit range of the same grid: what the console shows in every mode.
-    k.WriteTypeABody(1400, 1050, 2098, 2456, k.datum);
-    k.outfile1.close();
-    const auto* bytes = files.find("a.dem");
-    return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+    return fixture::write_record(k,
+                                 [](kelvane4& writer)
+                                 {
+                                     writer.WriteTypeAHeader(writer.outfile1);
+                                     // The whole-unit range of the same grid: what the console
+                                     // shows in every mode.
+                                     writer.WriteTypeABody(1400, 1050, 2098, 2456, writer.datum);
+                                 })
+        .record;
 }
 
 std::string at(const std::string& record, std::size_t from, std::size_t to)

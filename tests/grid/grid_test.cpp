@@ -3,11 +3,10 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/case_name.h"
-#include "tests/support/memory_files.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -45,19 +44,19 @@ bool turn(kelvane4& k, std::int16_t rows, std::int16_t cols,
 // The elevations of profile p (0 first) as its Type B record lists them, south first.
 std::vector<std::int32_t> profile(kelvane4& k, std::int16_t p)
 {
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard guard(files);
     k.grid_spacing = 3;
-    k.outfile1.open("p.dem");
-    k.WriteTypeBRecord(static_cast<std::int16_t>(p + 1), k.nrows, 0.0F, 0.0F);
-    k.outfile1.close();
-    const auto* bytes = files.find("p.dem");
+    const std::string record =
+        fixture::write_record(k,
+                              [p](kelvane4& writer) {
+                                  writer.WriteTypeBRecord(static_cast<std::int16_t>(p + 1),
+                                                          writer.nrows, 0.0F, 0.0F);
+                              })
+            .record;
     std::vector<std::int32_t> values;
-    if (bytes == nullptr || bytes->size() < 1026)
+    if (record.size() < 1026)
     {
         return values;
     }
-    const std::string record(bytes->begin(), bytes->end());
     const long count = std::strtol(record.substr(12, 6).c_str(), nullptr, 10);
     for (long i = 0; i < count; ++i)
     {
@@ -252,13 +251,13 @@ TEST(GridMemory, WholeRunWritesNoDem)
     for (long allowed = 0; allowed < kAllocationsFor2By3; ++allowed)
     {
         SCOPED_TRACE(std::to_string(allowed) + " allocations allowed");
-        golden::RunOptions options;
+        fixture::InProcessOptions options;
         options.allocations = allowed;
-        const golden::RunResult run = golden::run_dialogue(modules, "1107", options);
+        const fixture::InProcessRun run = golden::run_dialogue(modules, "1107", options);
         EXPECT_EQ(run.status, 1);
         EXPECT_FALSE(run.dem_written);
-        EXPECT_EQ(golden::occurrences(run.console, kNoMemoryLine), 1U);
-        EXPECT_EQ(golden::occurrences(run.console, "Not enough memory"), 1U);
+        EXPECT_EQ(fixture::occurrences(run.console, kNoMemoryLine), 1U);
+        EXPECT_EQ(fixture::occurrences(run.console, "Not enough memory"), 1U);
         EXPECT_EQ(run.console.find("Input the name of the output DEM file"), std::string::npos);
         const std::string tail = std::string(kNoMemoryLine) + "Press any key to continue\nDone\n";
         ASSERT_GE(run.console.size(), tail.size());

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "tests/support/iso8211_builder.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
@@ -108,7 +109,7 @@ std::vector<float> with_fractions(const std::vector<std::int16_t>& values)
 }
 
 // A converter that runs nothing, CEL0 served from memory on infile1, the console captured.
-struct Cel0
+struct Cel0 : fixture::ReaderSession
 {
     // Opens bytes on infile1 with a raw grid of rows x cols and the data type given.
     void start(const Bytes& bytes, char datatype, std::int16_t rows, std::int16_t cols)
@@ -117,33 +118,13 @@ struct Cel0
         k.nrows = rows;
         k.ncols = cols;
         ASSERT_TRUE(k.setup_array(rows, cols));
-        files.put("t/1107cel0.ddf", bytes);
-        size = bytes.size();
-        ASSERT_TRUE(k.infile1.open("t/1107cel0.ddf"));
+        ASSERT_TRUE(open_input("t/1107cel0.ddf", bytes));
     }
 
     std::vector<std::int16_t> row(std::int16_t r) const
     {
         return std::vector<std::int16_t>(k.raw_array[r], k.raw_array[r] + k.ncols);
     }
-
-    // Reads what is left of infile1 and says how many bytes came before it.
-    std::size_t consumed()
-    {
-        std::size_t left = 0;
-        while (k.infile1.get() >= 0)
-        {
-            ++left;
-        }
-        return size - left;
-    }
-
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard{files};
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard{console};
-    kelvane4 k{kelvane4::NoRun{}};
-    std::size_t size = 0;
 };
 
 std::string slice(const Bytes& bytes, std::size_t offset, std::size_t size)
@@ -403,7 +384,7 @@ TEST(Cel0Values, Bi16IsMostSignificantByteFirstInEveryLayout)
             EXPECT_EQ(s.row(1), std::vector<std::int16_t>{c.stored});
             EXPECT_EQ(s.k.min_elevation, c.min);
             EXPECT_EQ(s.k.max_elevation, c.max);
-            EXPECT_EQ(s.consumed(), s.size);
+            EXPECT_EQ(s.consumed(), s.input_size);
         }
     }
 }

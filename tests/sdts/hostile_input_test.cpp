@@ -1,16 +1,10 @@
 // Hostile input: whole in-process runs on cut, corrupted and nonsensical transfers. Every run
 // must end, report in the way a run reports, and leave either no DEM or a well-formed one; the
 // sanitizer build tells any read or write outside a buffer.
-#include "control/KELVANE7.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/memory.h"
-#include "tests/support/allocation_limit.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/dem_reader.h"
+#include "tests/support/in_process_run.h"
 #include "tests/support/iso8211_builder.h"
-#include "tests/support/memory_files.h"
-#include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -164,63 +158,12 @@ std::vector<Transfer> fixture_transfers()
             {"R BFP32", small_transfer(fixture::Encoding::kBfp32, fixture::Cel0Layout::kR)}};
 }
 
-std::string file_name(const std::string& module)
-{
-    std::string name = "t/1107";
-    for (const char c : module)
-    {
-        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return name + ".ddf";
-}
-
-const char kOutput[] = "t/out.dem";
-
-struct RunResult
-{
-    std::int32_t status = -1;
-    bool has_dem = false;
-    Bytes dem;
-    std::string console;
-    std::int16_t ncols = 0;
-    std::int16_t rows_read = 0;
-    bool no_transfer = false; // the run failed because the modules are no transfer
-};
-
 // One whole conversion without dialogue, modules served from memory and the DEM written into it.
-RunResult run(const Modules& modules)
+fixture::InProcessRun run(const Modules& modules, long allocations = -1)
 {
-    fixture::MemoryFiles files;
-    for (const auto& [module, bytes] : modules)
-    {
-        files.put(file_name(module), bytes);
-    }
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard(console);
-    RunResult result;
-    {
-        kelvane4 k{kelvane4::NoRun{}};
-        k.cel0_fileBuffer = file_name("CEL0");
-        k.ldef_fileBuffer = file_name("LDEF");
-        k.spdm_fileBuffer = file_name("SPDM");
-        k.ddsh_fileBuffer = file_name("DDSH");
-        k.iref_fileBuffer = file_name("IREF");
-        k.xref_fileBuffer = file_name("XREF");
-        k.output_path = kOutput;
-        k.ContainerFunction();
-        result.status = k.run_status;
-        result.ncols = k.ncols;
-        result.rows_read = k.rows_read;
-        result.no_transfer = k.run_result.failure == ::RunResult::Failure::kTransfer;
-    }
-    if (const Bytes* dem = files.find(kOutput))
-    {
-        result.has_dem = true;
-        result.dem = *dem;
-    }
-    result.console = console.output();
-    return result;
+    fixture::InProcessOptions options;
+    options.allocations = allocations;
+    return fixture::run_direct(modules, options);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,11 +199,11 @@ std::string dem_shape_fault(const Bytes& dem, std::int16_t ncols)
 
 // Empty when the run ended as a run may: converted with a well-formed DEM, or failed with a line
 // on the console and no DEM.
-std::string run_fault(const RunResult& r)
+std::string run_fault(const fixture::InProcessRun& r)
 {
     if (r.status == 1)
     {
-        if (r.has_dem)
+        if (r.dem_written)
         {
             return "a failed run left a DEM";
         }
@@ -270,7 +213,7 @@ std::string run_fault(const RunResult& r)
     {
         return "exit status " + std::to_string(r.status);
     }
-    if (!r.has_dem)
+    if (!r.dem_written)
     {
         return "a converted run left no DEM";
     }
@@ -278,7 +221,7 @@ std::string run_fault(const RunResult& r)
 }
 
 // Same outcome: status, DEM and console.
-std::string difference(const RunResult& r, const RunResult& clean)
+std::string difference(const fixture::InProcessRun& r, const fixture::InProcessRun& clean)
 {
     if (r.status != clean.status)
     {
@@ -301,10 +244,11 @@ class Sweep
   public:
     explicit Sweep(Watchdog& watchdog) : watchdog_(watchdog) {}
 
-    RunResult check(const std::string& what, const Modules& modules)
+    fixture::InProcessRun check(const std::string& what, const Modules& modules,
+                                long allocations = -1)
     {
         watchdog_.start(what);
-        RunResult r = run(modules);
+        fixture::InProcessRun r = run(modules, allocations);
         watchdog_.stop();
         const std::string fault = run_fault(r);
         if (!fault.empty())
@@ -377,7 +321,7 @@ TEST(HostileInput, TheFixtureTransfersConvert)
     for (const Transfer& t : fixture_transfers())
     {
         SCOPED_TRACE(t.name);
-        const RunResult r = run(fixture::build_transfer(t.transfer));
+        const fixture::InProcessRun r = run(fixture::build_transfer(t.transfer));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(run_fault(r), "");
         EXPECT_EQ(r.rows_read, kRows);
@@ -410,7 +354,7 @@ TEST(HostileInput, EveryTruncationOfEveryModule)
                                          std::to_string(whole.size()) + " bytes";
                 Modules modules = clean;
                 modules[module].resize(size);
-                const RunResult r = sweep.check(what, modules);
+                const fixture::InProcessRun r = sweep.check(what, modules);
                 if (std::string(module) != "CEL0" || r.status != 0)
                 {
                     continue;
@@ -465,17 +409,17 @@ TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
                 voided.bi16[i] = fixture::kVoidValue;
                 voided.bfp32[i] = static_cast<float>(fixture::kVoidValue);
             }
-            const RunResult r = run(cut);
+            const fixture::InProcessRun r = run(cut);
             EXPECT_EQ(r.rows_read, rows);
             if (rows == 0)
             {
                 // Not one row: no transfer.
                 EXPECT_EQ(r.status, 1);
-                EXPECT_TRUE(r.no_transfer);
-                EXPECT_FALSE(r.has_dem);
+                EXPECT_EQ(r.outcome.failure, ::RunResult::Failure::kTransfer);
+                EXPECT_FALSE(r.dem_written);
                 continue;
             }
-            const RunResult reference = run(fixture::build_transfer(voided));
+            const fixture::InProcessRun reference = run(fixture::build_transfer(voided));
             ASSERT_EQ(reference.status, 0);
             EXPECT_EQ(r.status, 0);
             EXPECT_BYTES_EQ(r.dem, reference.dem);
@@ -494,7 +438,7 @@ TEST(HostileInput, EverySingleByteCorruption)
     for (const Transfer& t : fixture_transfers())
     {
         const Modules clean_modules = fixture::build_transfer(t.transfer);
-        const RunResult clean = run(clean_modules);
+        const fixture::InProcessRun clean = run(clean_modules);
         ASSERT_EQ(run_fault(clean), "") << t.name;
         for (const char* module : fixture::kModuleNames)
         {
@@ -518,7 +462,7 @@ TEST(HostileInput, EverySingleByteCorruption)
                                              std::to_string(value);
                     Modules modules = clean_modules;
                     modules[module][offset] = value;
-                    const RunResult r = sweep.check(what, modules);
+                    const fixture::InProcessRun r = sweep.check(what, modules);
                     if (is_skipped(skipped, offset))
                     {
                         const std::string differs = difference(r, clean);
@@ -783,7 +727,7 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
     Sweep sweep(watchdog);
     for (const Transfer& t : fixture_transfers())
     {
-        const RunResult clean = run(fixture::build_transfer(t.transfer));
+        const fixture::InProcessRun clean = run(fixture::build_transfer(t.transfer));
         const char layout = t.transfer.layout == fixture::Cel0Layout::kD ? 'D' : 'R';
         for (const CountCase& c : kCountCases)
         {
@@ -792,7 +736,7 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                 continue;
             }
             const std::string what = std::string(t.name) + ", " + c.name;
-            const RunResult r = sweep.check(what, hostile_modules(t.transfer, c));
+            const fixture::InProcessRun r = sweep.check(what, hostile_modules(t.transfer, c));
             switch (c.outcome)
             {
             case Outcome::kSameAsClean:
@@ -810,7 +754,8 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
             case Outcome::kConvertsOrFails:
                 break;
             case Outcome::kNoTransfer:
-                if (r.status != 1 || r.has_dem || !r.no_transfer)
+                if (r.status != 1 || r.dem_written ||
+                    r.outcome.failure != ::RunResult::Failure::kTransfer)
                 {
                     sweep.report(what, "not failed as no transfer: " + r.console);
                 }
@@ -851,7 +796,7 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
             TransferPlan transfer = t.transfer;
             transfer.corners.fill(c.corner);
             transfer.zone = c.zone;
-            const RunResult r = sweep.check(what, fixture::build_transfer(transfer));
+            const fixture::InProcessRun r = sweep.check(what, fixture::build_transfer(transfer));
             if (r.status != 0)
             {
                 sweep.report(what, "did not convert: " + r.console);
@@ -876,12 +821,9 @@ TEST(HostileInput, AGridTooLargeForMemoryFailsCleanly)
             TransferPlan transfer = t.transfer;
             transfer.ldef_rows = "4096";
             transfer.ldef_cols = "4096";
-            RunResult r;
-            {
-                fixture::AllocationLimitGuard limit(allowed);
-                r = sweep.check(what, fixture::build_transfer(transfer));
-            }
-            if (r.status != 1 || r.has_dem ||
+            const fixture::InProcessRun r =
+                sweep.check(what, fixture::build_transfer(transfer), allowed);
+            if (r.status != 1 || r.dem_written ||
                 r.console.find("Not enough memory for a grid of 4096 rows and 4096 columns") ==
                     std::string::npos)
             {

@@ -4,8 +4,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/iso8211_builder.h"
-#include "tests/support/memory_files.h"
-#include "tests/support/scripted_console.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
@@ -34,34 +33,13 @@ Bytes t(const std::string& pattern)
 }
 
 // A converter that runs nothing, with its files served from memory and its console captured.
-struct Session
+struct Session : fixture::ReaderSession
 {
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard{files};
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard{console};
-    kelvane4 k{kelvane4::NoRun{}};
-
     // Serves bytes as the file "module" and opens it on infile1.
     void open(const Bytes& bytes)
     {
-        files.put("module", bytes);
-        size = bytes.size();
-        ASSERT_TRUE(k.infile1.open("module"));
+        ASSERT_TRUE(open_input("module", bytes));
     }
-
-    // Reads what is left of infile1 and says how many bytes came before it.
-    std::size_t consumed()
-    {
-        std::size_t left = 0;
-        while (k.infile1.get() >= 0)
-        {
-            ++left;
-        }
-        return size - left;
-    }
-
-    std::size_t size = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -304,7 +282,7 @@ TEST(StripCel0Ddr, LeavesCel0AtTheFirstByteOfItsFirstDataRecord)
         s.k.strip_cel0_ddr();
         EXPECT_EQ(s.k.ddr_bytes, c.ddr_bytes);
         EXPECT_TRUE(s.k.infile1.is_open());
-        s.size = c.bytes.size();
+        s.input_size = c.bytes.size();
         EXPECT_EQ(s.k.infile1.eof(), c.at_eof);
         EXPECT_EQ(s.consumed(), c.next);
     }

@@ -5,14 +5,12 @@
 #include "platform/files.h"
 #include "tests/support/case_name.h"
 #include "tests/support/iso8211_builder.h"
-#include "tests/support/memory_files.h"
-#include "tests/support/scripted_console.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -37,59 +35,19 @@ const char kXrefMessage[] = "Not a legitimate 7.5' xref file or serious problems
 const char kDetected30m[] = "\nDetected 30m file type.  \n";
 const char kDetected10m[] = "\nDetected 10m file type.  \n";
 
-// The name a run gives module ("LDEF") for the prefix t/1107.
-std::string file_name(const std::string& module)
-{
-    std::string name = "t/1107" + module + ".ddf";
-    for (char& c : name)
-    {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return name;
-}
-
-// A converter that runs nothing, its module names pointing at files served from memory, and
-// its console captured.
-struct Readers
+// A converter that runs nothing, its module names pointing at the files of the prefix t/1107
+// served from memory, and its console captured.
+struct Readers : fixture::ReaderSession
 {
     Readers()
     {
-        k.cel0_fileBuffer = file_name("CEL0");
-        k.ldef_fileBuffer = file_name("LDEF");
-        k.spdm_fileBuffer = file_name("SPDM");
-        k.ddsh_fileBuffer = file_name("DDSH");
-        k.iref_fileBuffer = file_name("IREF");
-        k.xref_fileBuffer = file_name("XREF");
+        name_modules("t/1107");
     }
 
     void load(const TransferPlan& transfer)
     {
-        for (const auto& [module, bytes] : fixture::build_transfer(transfer))
-        {
-            put(module, bytes);
-        }
+        put_modules(fixture::build_transfer(transfer));
     }
-
-    void put(const std::string& module, const Bytes& bytes)
-    {
-        files.put(file_name(module), bytes);
-    }
-
-    // Console output since the last call.
-    std::string console_since()
-    {
-        const std::string all = console.output();
-        const std::string recent = all.substr(mark);
-        mark = all.size();
-        return recent;
-    }
-
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard{files};
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard{console};
-    kelvane4 k{kelvane4::NoRun{}};
-    std::size_t mark = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -181,7 +139,7 @@ TEST_P(DdshReader, FormatCodeAndUnit)
     transfer.encoding = c.encoding;
     transfer.unit = c.unit;
     Readers r;
-    r.put("DDSH", fixture::ddsh_module(transfer).bytes());
+    r.put_module("DDSH", fixture::ddsh_module(transfer).bytes());
     EXPECT_EQ(r.k.get_datatype(), c.datatype);
     EXPECT_STREQ(r.k.elevation_unit, c.elevation_unit);
     EXPECT_EQ(r.console_since(), "");
@@ -228,7 +186,7 @@ TEST_P(LdefReader, RowsAndColumns)
     transfer.ldef_rows = c.rows;
     transfer.ldef_cols = c.cols;
     Readers r;
-    r.put("LDEF", fixture::ldef_module(transfer).bytes());
+    r.put_module("LDEF", fixture::ldef_module(transfer).bytes());
     r.k.get_rows_cols2();
     EXPECT_EQ(r.k.nrows, c.nrows);
     EXPECT_EQ(r.k.ncols, c.ncols);
@@ -273,7 +231,7 @@ TEST_P(IrefReader, SpacingAndDetectionLine)
     TransferPlan transfer;
     transfer.spacing = c.metres;
     Readers r;
-    r.put("IREF", fixture::iref_module(transfer).bytes());
+    r.put_module("IREF", fixture::iref_module(transfer).bytes());
     EXPECT_EQ(r.k.get_xy_spacing(), c.spacing);
     EXPECT_EQ(r.console_since(), c.console);
 }
@@ -350,7 +308,7 @@ TEST_P(SpdmReader, CornersAndOrigin)
     TransferPlan transfer;
     transfer.corners = c.texts;
     Readers r;
-    r.put("SPDM", fixture::spdm_module(transfer).bytes());
+    r.put_module("SPDM", fixture::spdm_module(transfer).bytes());
     r.k.get_UTM_coordinates();
     const std::array<float, 8> a11 = {r.k.a11swx, r.k.a11swy, r.k.a11nwx, r.k.a11nwy,
                                       r.k.a11nex, r.k.a11ney, r.k.a11sex, r.k.a11sey};
@@ -451,7 +409,7 @@ TEST_P(PostOrigin, IsTheWestColumnAndTheSouthRowCountedFromTheNorthRow)
     TransferPlan transfer;
     transfer.corners = c.texts;
     Readers r;
-    r.put("SPDM", fixture::spdm_module(transfer).bytes());
+    r.put_module("SPDM", fixture::spdm_module(transfer).bytes());
     r.k.grid_spacing = c.spacing_code;
     r.k.nrows = c.rows;
     r.k.get_UTM_coordinates();
@@ -509,7 +467,7 @@ TEST_P(XrefReader, ZoneAndDatums)
     transfer.hdat = c.hdat;
     transfer.vdat = c.vdat;
     Readers r;
-    r.put("XREF", fixture::xref_module(transfer).bytes());
+    r.put_module("XREF", fixture::xref_module(transfer).bytes());
     r.k.get_UTM_zone();
     EXPECT_EQ(r.k.utm_zone, c.utm_zone);
     EXPECT_EQ(r.k.horizontal_datum_letter, c.letter);
@@ -562,7 +520,7 @@ TEST(XrefReader, TheScanComparesAtMost500Pairs)
         }
         ASSERT_EQ(na_position(n, bytes), c.n_at);
         Readers r;
-        r.put("XREF", bytes);
+        r.put_module("XREF", bytes);
         r.k.get_UTM_zone();
         EXPECT_EQ(r.k.utm_zone, c.utm_zone);
         EXPECT_EQ(r.console_since(), c.console);
@@ -643,7 +601,7 @@ TEST(LeaderCheck, AWrongIdentifierIsReportedAndReadingGoesOn)
             }
             Readers r;
             r.load(transfer);
-            r.put(reader.module, b.bytes());
+            r.put_module(reader.module, b.bytes());
             EXPECT_EQ(reader.read(r.k), clean_values);
             std::string expected;
             for (int i = 0; i < int{c.ddr} + int{c.data}; ++i)
@@ -692,7 +650,7 @@ TEST(MetadataReaders, AMissingModuleReadsAsAnEmptyOne)
             Readers r;
             if (present)
             {
-                r.put(c.module, {});
+                r.put_module(c.module, {});
             }
             EXPECT_EQ(reader->read(r.k), c.values);
             EXPECT_EQ(r.console_since(), c.console);

@@ -5,10 +5,9 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 #include "sdts/scaled_elevation.h"
 #include "tests/support/allocation_limit.h"
-#include "tests/support/memory_files.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -82,7 +81,7 @@ const WordCase kWords[] = {
 
 // A converter that runs nothing: one CEL0 row of the given words in memory, read at a
 // resolution of 1 / steps, the console captured.
-struct ScaledRow
+struct ScaledRow : fixture::ReaderSession
 {
     ScaledRow(const std::vector<std::uint32_t>& words, std::int32_t steps, char datatype = 'F')
     {
@@ -124,11 +123,6 @@ struct ScaledRow
         return std::vector<std::int32_t>(k.scaled_array[0], k.scaled_array[0] + k.ncols);
     }
 
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard{files};
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard{console};
-    kelvane4 k{kelvane4::NoRun{}};
     bool set_up = false;
 };
 
