@@ -161,7 +161,7 @@ class ConversionConsole : public platform::ConsoleDevice
     {
         notice_ = true;
         clear_status_line();
-        const std::string start = kErrorStart + input_ + ": ";
+        const std::string start = kErrorStart + platform::escaped_name(input_) + ": ";
         notices_.write(start.data(), start.size());
     }
 

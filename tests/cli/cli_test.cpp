@@ -998,6 +998,16 @@ TEST(CommandLine, NamesInFailureLinesAreEscaped)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.line + "\n");
     }
+
+    // A warning names the INPUT the same way.
+    fixture::TransferPlan short_plan = fixture::sample_1107();
+    short_plan.ldef_rows = "30";
+    write_fixture(temp.file(forged), short_plan, FileNames::kUpperCase);
+    const RunResult warned = run_kelvane({"-q", missing + "/1107", "-"});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.err, "kelvane2: " + prefix + shown +
+                              "/1107: CEL0 module holds 25 complete rows of 30; the rest are "
+                              "void.\n");
 }
 
 // A 13 KB transfer whose LDEF declares 32767 x 32767 would take gigabytes: it is refused at
