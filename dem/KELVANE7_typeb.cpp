@@ -61,28 +61,29 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     const std::int16_t* profile =
         profile_band +
         static_cast<std::size_t>(column - profile_band_first) * static_cast<std::size_t>(rows);
-    int first = count;
-    int last = -1;
+    // Voids before the first and after the last elevation are left out; the range takes in
+    // the elevations between them (the voids there count for neither bound).
+    int first = 0;
+    while (first < count && is_void(profile[first]))
+    {
+        ++first;
+    }
+    int last = count - 1;
+    while (last >= first && is_void(profile[last]))
+    {
+        --last;
+    }
     std::int32_t min = 32767;
     std::int32_t max = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = first; i <= last; ++i)
     {
-        const std::int16_t elevation = profile[i];
-        if (is_void(elevation))
-        {
-            continue;
-        }
-        first = std::min(first, i);
-        last = i;
-        min = std::min(min, std::int32_t{elevation});
+        const std::int32_t elevation = profile[i];
+        const bool counts = !is_void(elevation);
+        min = counts && elevation < min ? elevation : min;
         // Never above 9000, however high the profile reaches.
-        if (elevation > max && elevation < 9000)
-        {
-            max = elevation;
-        }
+        max = counts && elevation > max && elevation < 9000 ? elevation : max;
     }
-    // Voids before the first and after the last elevation are left out; the profile
-    // then starts that many posts farther north.
+    // A profile that starts with voids starts that many posts farther north.
     const int written = last >= first ? last - first + 1 : 0;
     const std::int16_t temp_number_elevation_values = static_cast<std::int16_t>(written);
 
@@ -118,7 +119,7 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     char* next = block;
     int capacity = kFirstBlockFields;
     int in_block = 0;
-    for (int i = first; i <= last; ++i)
+    for (int i = first; i <= last;)
     {
         if (in_block == capacity)
         {
@@ -128,15 +129,16 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
             capacity = kLaterBlockFields;
             in_block = 0;
         }
-        // A 16-bit elevation always fits its six characters.
-        std::int16_t elevation = profile[i];
-        if (is_void(elevation))
+        // The fields that fit the block, with no test for its end.
+        const int run = std::min(capacity - in_block, last + 1 - i);
+        for (const std::int16_t* from = profile + i; from < profile + i + run; ++from)
         {
-            elevation = kVoidElevation;
+            // A 16-bit elevation always fits its six characters.
+            dem::i6_short(is_void(*from) ? kVoidElevation : *from, next);
+            next += kFieldWidth;
         }
-        dem::i6_short(elevation, next);
-        next += kFieldWidth;
-        ++in_block;
+        in_block += run;
+        i += run;
     }
     const auto blank_fields = static_cast<std::size_t>(capacity - in_block);
     std::memset(next, ' ', blank_fields * kFieldWidth);

@@ -4,6 +4,7 @@
 #include "dem/fields.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace dem
 {
@@ -62,6 +63,37 @@ Field align(const char* text, std::size_t length, std::size_t width, bool keep_l
 // overload holds exactly; other values take the long double one.
 Field exponent(long double value, int precision, std::size_t width)
 {
+    // A whole number of at most precision + 1 digits has them as its significant digits,
+    // zeros after: nearly every real the writers render (a post's coordinates, a profile's
+    // range) is one, and this takes a tenth of the time of the general conversion.
+    if (value > -1.0e15L && value < 1.0e15L &&
+        value == static_cast<long double>(static_cast<std::int64_t>(value)))
+    {
+        char digits[24];
+        const auto whole = static_cast<std::int64_t>(value < 0 ? -value : value);
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, whole);
+        const auto length = static_cast<int>(end.ptr - digits);
+        if (length <= precision + 1 && !(value == 0 && std::signbit(value)))
+        {
+            char text[32];
+            char* at = text;
+            if (value < 0)
+            {
+                *at++ = '-';
+            }
+            *at++ = digits[0];
+            *at++ = '.';
+            std::memcpy(at, digits + 1, static_cast<std::size_t>(length - 1));
+            std::memset(at + length - 1, '0', static_cast<std::size_t>(precision - (length - 1)));
+            at += precision;
+            const int power = whole == 0 ? 0 : length - 1;
+            *at++ = 'e';
+            *at++ = '+';
+            *at++ = static_cast<char>('0' + power / 10);
+            *at++ = static_cast<char>('0' + power % 10);
+            return align(text, static_cast<std::size_t>(at - text), width, false);
+        }
+    }
     // Sign, digit, point, up to 15 digits, e, sign, up to 4 exponent digits.
     char text[32];
     const auto as_double = static_cast<double>(value);

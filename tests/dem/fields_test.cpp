@@ -277,8 +277,9 @@ TEST(DemFields, I6AgreesWithLibcOnRandomInt32)
 }
 
 // The reals the writers render: every 16-bit integer as a single value (the elevation ranges),
-// the profile origins of 10 m and 30 m grids across a UTM zone, special values, and millions
-// of random single and double values.
+// the profile origins of 10 m and 30 m grids across a UTM zone, on and off the whole metre,
+// whole numbers of every length, special values, and millions of random single and double
+// values.
 TEST(DemFields, D24_15AndE12_6AgreeWithLibc)
 {
     Oracle oracle;
@@ -293,6 +294,32 @@ TEST(DemFields, D24_15AndE12_6AgreeWithLibc)
         {
             oracle.expect_same(fixture::exponent_difference(x, 15));
         }
+    }
+    // Whole numbers, which take a shorter way: post coordinates on the grid spacing, every
+    // count of digits up to 15 and past it, both signs, both precisions.
+    for (const float spacing : {10.0F, 30.0F})
+    {
+        float x = 166020.0F;
+        for (int step = 0; step < 60000; ++step, x = x + spacing)
+        {
+            oracle.expect_same(fixture::exponent_difference(x, 15));
+        }
+    }
+    std::mt19937_64 whole(0x1E15U);
+    for (int i = 0; i < 300000; ++i)
+    {
+        const int digits = 1 + static_cast<int>(whole() % 17);
+        const auto bound = static_cast<std::uint64_t>(std::pow(10.0L, digits));
+        const auto magnitude = static_cast<long double>(whole() % bound);
+        const long double v = whole() % 2 == 0 ? magnitude : -magnitude;
+        oracle.expect_same(fixture::exponent_difference(v, 15));
+        oracle.expect_same(fixture::exponent_difference(v, 6));
+    }
+    for (const long double v : {999999999999999.0L, -999999999999999.0L, 1.0e15L, -1.0e15L,
+                                1234567.0L, 12345678.0L, 9999999.0L, 99999999.0L})
+    {
+        oracle.expect_same(fixture::exponent_difference(v, 15));
+        oracle.expect_same(fixture::exponent_difference(v, 6));
     }
     const long double specials[] = {0.0L,
                                     -0.0L,
