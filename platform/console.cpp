@@ -51,8 +51,18 @@ class StandardConsole : public ConsoleDevice
         std::fflush(stdout);
         if (isatty(STDIN_FILENO) == 0)
         {
-            // Not a terminal: one byte of input is the key (a line end counts).
-            return std::getc(stdin) != EOF;
+            // Not a terminal: one byte of input is the key (a line end counts), and so is a
+            // CR LF line end, as answer files written on Windows give it.
+            const int c = std::getc(stdin);
+            if (c == '\r')
+            {
+                const int next = std::getc(stdin);
+                if (next != '\n' && next != EOF)
+                {
+                    std::ungetc(next, stdin);
+                }
+            }
+            return c != EOF;
         }
         struct termios raw;
         if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0)

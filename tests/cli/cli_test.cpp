@@ -657,6 +657,27 @@ TEST(CommandLine, AnOutputThatIsAnInputIsRefused)
     }
 }
 
+// An answer file written on Windows: every line, the key presses' too, ends in CR LF.
+TEST(CommandLine, TheDialogueTakesAnswersEndingInCrLf)
+{
+    fixture::TempDir temp;
+    write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kLowerCase);
+    const std::vector<std::uint8_t> expected = dialogue_dem(temp.file("t"), "1107", "lf.dem");
+    for (const auto kind : {fixture::ChildInput::kPipe, fixture::ChildInput::kFile})
+    {
+        RunSetup setup;
+        setup.working_dir = temp.file("t");
+        setup.input = "\r\n1107\r\ncrlf.dem\r\n\r\n";
+        setup.input_kind = kind;
+        const RunResult r = run_child({kBinary}, setup);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("**Cannot open"), std::string::npos) << r.out;
+        EXPECT_BYTES_EQ(read_file(temp.file("t/crlf.dem")), expected);
+        EXPECT_EQ(names_in(temp.file("t")).size(), 9U) << "a file named with a CR";
+        fs::remove(temp.file("t/crlf.dem"));
+    }
+}
+
 // The dialogue says so on one line and asks for the output again.
 TEST(CommandLine, TheDialogueAsksAgainForAnOutputThatIsAModule)
 {
