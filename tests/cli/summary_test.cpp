@@ -3,8 +3,7 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "tests/support/memory_files.h"
-#include "tests/support/scripted_console.h"
+#include "tests/support/reader_session.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +26,13 @@ Bytes type_a(std::int16_t spacing, const char* unit, char horizontal, const char
     k.horizontal_datum_letter = horizontal;
     std::strncpy(k.vertical_datum, vertical, sizeof k.vertical_datum - 1);
     std::strncpy(k.elevation_unit, unit, sizeof k.elevation_unit - 1);
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard(console);
-    k.outfile1.open("a.dem");
-    k.WriteTypeAHeader(k.outfile1);
-    k.WriteTypeABody(472, 339, 182, 345, k.datum);
-    k.outfile1.close();
+    fixture::write_record(k,
+                          [](kelvane4& writer)
+                          {
+                              writer.WriteTypeAHeader(writer.outfile1);
+                              writer.WriteTypeABody(472, 339, 182, 345, writer.datum);
+                          });
+    // The head the writer keeps of what it wrote, which the summary reads.
     return Bytes(k.outfile1.head(), k.outfile1.head() + k.outfile1.head_size());
 }
 

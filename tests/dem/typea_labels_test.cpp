@@ -3,8 +3,7 @@
 #include "dem/typea_labels.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "tests/support/memory_files.h"
-#include "tests/support/scripted_console.h"
+#include "tests/support/reader_session.h"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +69,16 @@ Bytes write_type_a(const WriterCase& c)
     k.horizontal_datum_letter = c.horizontal_letter;
     std::strncpy(k.vertical_datum, c.vertical, sizeof k.vertical_datum - 1);
     std::strncpy(k.elevation_unit, c.unit, sizeof k.elevation_unit - 1);
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard(console);
-    k.outfile1.open("a.dem");
-    k.WriteTypeAHeader(k.outfile1);
-    k.WriteTypeABody(25, 339, c.min_elevation, c.max_elevation, k.datum);
-    k.outfile1.close();
-    const Bytes* bytes = files.find("a.dem");
-    return bytes == nullptr ? Bytes() : *bytes;
+    const std::string record =
+        fixture::write_record(k,
+                              [&c](kelvane4& writer)
+                              {
+                                  writer.WriteTypeAHeader(writer.outfile1);
+                                  writer.WriteTypeABody(25, 339, c.min_elevation, c.max_elevation,
+                                                        writer.datum);
+                              })
+            .record;
+    return Bytes(record.begin(), record.end());
 }
 
 void expect_labels(const dem::TypeALabels& actual, const dem::TypeALabels& expected)

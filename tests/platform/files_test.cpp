@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "platform/files.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace
@@ -26,17 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kBlock = platform::InFile::kBlockSize;
 
-Bytes random_bytes(std::size_t size, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> any_byte(0, 255);
-    Bytes bytes(size);
-    for (auto& b : bytes)
-    {
-        b = static_cast<std::uint8_t>(any_byte(random));
-    }
-    return bytes;
-}
+using fixture::random_bytes;
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes)
 {

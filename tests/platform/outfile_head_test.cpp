@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace
@@ -21,17 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kHead = platform::OutFile::kHeadSize;
 constexpr std::size_t kBlock = platform::OutFile::kBlockSize;
 
-Bytes random_bytes(std::size_t size, std::uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> any_byte(0, 255);
-    Bytes bytes(size);
-    for (auto& b : bytes)
-    {
-        b = static_cast<std::uint8_t>(any_byte(random));
-    }
-    return bytes;
-}
+using fixture::random_bytes;
 
 // Writes bytes in pieces of 1, 7 and 1000 bytes, single ones through put().
 void write_in_pieces(platform::OutFile& out, const Bytes& bytes)

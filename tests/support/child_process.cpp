@@ -25,36 +25,8 @@ namespace
 
 constexpr std::size_t kKeptOutput = std::size_t{16} << 20;
 
-// The input in a new file under the test temporary directory; its path, or empty.
-std::string input_file(const std::string& input)
-{
-    std::string path = ::testing::TempDir() + "kelvane_stdin_XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0)
-    {
-        return "";
-    }
-    std::size_t written = 0;
-    while (written < input.size())
-    {
-        const ssize_t n = ::write(fd, input.data() + written, input.size() - written);
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n <= 0)
-        {
-            ::close(fd);
-            ::unlink(path.c_str());
-            return "";
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    return path;
-}
-
-void write_all(int fd, const std::string& bytes)
+// Writes all of bytes to fd; false when a write fails.
+bool write_all(int fd, const std::string& bytes)
 {
     std::size_t written = 0;
     while (written < bytes.size())
@@ -66,10 +38,30 @@ void write_all(int fd, const std::string& bytes)
         }
         if (n <= 0)
         {
-            return;
+            return false;
         }
         written += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+// The input in a new file under the test temporary directory; its path, or empty.
+std::string input_file(const std::string& input)
+{
+    std::string path = ::testing::TempDir() + "kelvane_stdin_XXXXXX";
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0)
+    {
+        return "";
+    }
+    const bool written = write_all(fd, input);
+    ::close(fd);
+    if (!written)
+    {
+        ::unlink(path.c_str());
+        return "";
+    }
+    return path;
 }
 
 // In the child: its limits, streams and working directory, then the program.
