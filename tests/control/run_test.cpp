@@ -364,6 +364,7 @@ struct EmptyCase
     const char* name;
     fixture::TransferPlan plan;
     std::size_t profiles;
+    std::vector<std::string> x; // the first profiles' x, as many as are checked
     // gtest shows a failing case by its name.
     friend void PrintTo(const EmptyCase& c, std::ostream* os)
     {
@@ -382,46 +383,74 @@ fixture::TransferPlan with_ldef(fixture::TransferPlan plan, const char* rows, co
     return plan;
 }
 
-// The records are still written: with no rows, one empty profile per column at the origin; with
-// no columns, no profile and no "grid spacing error", whatever the spacing code. A grid without
-// rows or columns is no transfer, so the run fails all the same.
-TEST_P(EmptyGrids, StillWriteTheRecords)
+// The count LDEF declares: its text, or the grid's own count.
+std::string declared(const std::string& ldef_text, std::int32_t count)
+{
+    return ldef_text.empty() ? std::to_string(count) : ldef_text;
+}
+
+// The records are still written, and the run then fails: with no rows (or a negative count),
+// one empty profile per column at the origin; with no columns (or a negative count), no profile
+// and no "grid spacing error", whatever the spacing code. The counts show as LDEF gives them.
+TEST_P(EmptyGrids, StillWriteTheRecordsAndFail)
 {
     const EmptyCase& c = GetParam();
     const fixture::InProcessRun run = run_transfer(c.plan);
+    const std::string rows = declared(c.plan.ldef_rows, c.plan.rows);
+    const std::string cols = declared(c.plan.ldef_cols, c.plan.cols);
 
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run_lines(run.during).find(kComputing), std::string::npos);
+    EXPECT_NE(run.during.find("nrows is:  " + rows + "\nncols is:  " + cols + "\n\n"),
+              std::string::npos)
+        << run.during;
     ASSERT_TRUE(run.dem_written);
     EXPECT_EQ(run.dem.size(), one_block_dem_size(c.profiles));
     const fixture::DemReader reader(run.dem);
     ASSERT_TRUE(reader.ok()) << reader.error();
     const fixture::DemFile& dem = reader.dem();
+    EXPECT_EQ(dem.a.profile_columns, std::stoi(cols));
     ASSERT_EQ(dem.profiles.size(), c.profiles);
     for (std::size_t i = 0; i < c.profiles; ++i)
     {
         SCOPED_TRACE("profile " + std::to_string(i + 1));
-        EXPECT_EQ(dem.profiles[i].count, 0);
-        EXPECT_EQ(dem.profiles[i].y_text, kOriginY1107);
-    }
-    if (c.profiles > 0)
-    {
-        EXPECT_EQ(dem.profiles[0].x_text, kOriginX1107);
-        EXPECT_EQ(dem.profiles[1].x_text, "   6.660538125000000e+05");
+        const fixture::DemProfile& p = dem.profiles[i];
+        EXPECT_EQ(p.column_id, static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(p.count, 0);
+        EXPECT_EQ(p.y_text, kOriginY1107);
+        // The range of no elevation: its starting values.
+        EXPECT_EQ(p.min_elevation, 32767.0);
+        EXPECT_EQ(p.max_elevation, 0.0);
+        if (i < c.x.size())
+        {
+            EXPECT_EQ(p.x_text, c.x[i]);
+        }
     }
     const bool bad_spacing = c.plan.spacing != 30 && c.plan.spacing != 10;
     EXPECT_BYTES_EQ(after_echo(run.during),
                     repeat("grid spacing error\n", bad_spacing ? c.profiles : 0));
 }
 
+// The first two x of a grid without rows at the 1107 origin: the spacing added in single
+// precision, or, for a spacing code other than 1 or 3, the first x kept.
+const std::vector<std::string> kNoRowsX30 = {kOriginX1107, "   6.660538125000000e+05"};
+const std::vector<std::string> kNoRowsX10 = {kOriginX1107, "   6.660338125000000e+05"};
+const std::vector<std::string> kNoRowsXKept = {kOriginX1107, kOriginX1107};
+
 const EmptyCase kEmptyCases[] = {
-    {"NoRows", small_transfer(0, 4), 4},
-    {"NegativeRows", with_ldef(small_transfer(0, 4), "-2", ""), 4},
-    {"NoRowsDespiteRecords", with_ldef(small_transfer(3, 4), "0", ""), 4},
-    {"NoColumns", small_transfer(3, 0), 0},
-    {"NoColumnsSpacingCode5", small_transfer(3, 0, 5), 0},
-    {"NegativeColumnsSpacingCode5", with_ldef(small_transfer(3, 0, 5), "", "-3"), 0},
-    {"NoRowsNoColumns", small_transfer(0, 0), 0},
+    {"NoRows", small_transfer(0, 4), 4, kNoRowsX30},
+    {"NoRowsThreeColumns", small_transfer(0, 3), 3, kNoRowsX30},
+    {"NoRowsSpacing10", small_transfer(0, 2, 10), 2, kNoRowsX10},
+    {"NoRowsSpacingCode5", small_transfer(0, 2, 5), 2, kNoRowsXKept},
+    {"NegativeRows", with_ldef(small_transfer(0, 4), "-2", ""), 4, kNoRowsX30},
+    {"NegativeRowsThreeColumns", with_ldef(small_transfer(0, 3), "-2", "3"), 3, kNoRowsX30},
+    {"NoRowsDespiteRecords", with_ldef(small_transfer(3, 4), "0", ""), 4, kNoRowsX30},
+    {"NoColumns", small_transfer(3, 0), 0, {}},
+    {"NoColumnsSpacingCode5", small_transfer(3, 0, 5), 0, {}},
+    {"NegativeColumns", with_ldef(small_transfer(2, 0), "2", "-3"), 0, {}},
+    {"NegativeColumnsSpacingCode5", with_ldef(small_transfer(3, 0, 5), "", "-3"), 0, {}},
+    {"NoRowsNoColumns", small_transfer(0, 0), 0, {}},
+    {"NegativeRowsAndColumns", with_ldef(small_transfer(0, 0), "-1", "-1"), 0, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EmptyGrids, ::testing::ValuesIn(kEmptyCases), fixture::CaseName());
@@ -543,6 +572,7 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ShortCel0, ::testing::ValuesIn(kShortCases), fixt
 struct MemoryCase
 {
     const char* name;
+    fixture::TransferPlan plan;
     long allowed;             // allocations that succeed before the rest fail
     std::string lines_before; // the run's lines before the memory line
     // gtest shows a failing case by its name.
@@ -556,19 +586,21 @@ class MemoryFailure : public ::testing::TestWithParam<MemoryCase>
 {
 };
 
-// A 5 x 4 grid: the raw grid is a table and one block of 6 rows, the only grid a run allocates
-// (the Type B writer gathers the profiles from it).
+// The raw grid is a table and blocks of rows, the only grid a run allocates (the Type B writer
+// gathers the profiles from it). Whichever allocation fails: one line naming the grid, no
+// output file asked for, status 1, no DEM, the closing prompt; and, as the sanitizer build
+// tells, every row already allocated given back.
 TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
 {
     const MemoryCase& c = GetParam();
-    const fixture::Modules modules = fixture::build_transfer(small_transfer(5, 4));
+    const fixture::Modules modules = fixture::build_transfer(c.plan);
     const fixture::InProcessRun run = run_modules(modules, false, "k1107\nk", c.allowed);
 
-    const std::string lines = run_lines(run.during);
-    ASSERT_EQ(lines.compare(0, c.lines_before.size(), c.lines_before), 0) << lines;
-    const std::string rest = lines.substr(c.lines_before.size());
-    EXPECT_EQ(rest.find('\n'), rest.size() - 1) << "one line: " << rest;
-    EXPECT_NE(rest.find("memory"), std::string::npos) << rest;
+    const std::string line =
+        "Not enough memory for a grid of " + declared(c.plan.ldef_rows, c.plan.rows) +
+        " rows and " + declared(c.plan.ldef_cols, c.plan.cols) + " columns; no DEM written.\n";
+    EXPECT_BYTES_EQ(run_lines(run.during), c.lines_before + line);
+    EXPECT_EQ(fixture::occurrences(run.console, "Not enough memory"), 1U);
     EXPECT_EQ(run.during.find(kOutputPromptStart), std::string::npos)
         << "no output file may be asked for";
     EXPECT_EQ(run.status, 1);
@@ -576,9 +608,26 @@ TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
     EXPECT_EQ(run.console, run.during + kClosing);
 }
 
+// LDEF 4096 x 4096, the largest grid accepted, asks for some 32 MB of rows.
+fixture::TransferPlan largest_grid(fixture::Encoding encoding, fixture::Cel0Layout layout)
+{
+    return with_ldef(small_transfer(3, 4, 30, encoding, layout), "4096", "4096");
+}
+
 const MemoryCase kMemoryCases[] = {
-    {"RawTable", 0, kDetected30},
-    {"RawRows", 1, kDetected30},
+    {"RawTable", small_transfer(5, 4), 0, kDetected30},
+    {"RawRows", small_transfer(5, 4), 1, kDetected30},
+    {"TwoByThreeTable", small_transfer(2, 3), 0, kDetected30},
+    {"TwoByThreeRows", small_transfer(2, 3), 1, kDetected30},
+    // The largest grid: its row table, then its rows.
+    {"LargestBi16Table", largest_grid(fixture::Encoding::kBi16, fixture::Cel0Layout::kD), 0,
+     kDetected30},
+    {"LargestBi16Rows", largest_grid(fixture::Encoding::kBi16, fixture::Cel0Layout::kD), 1,
+     kDetected30},
+    {"LargestBfp32RTable", largest_grid(fixture::Encoding::kBfp32, fixture::Cel0Layout::kR), 0,
+     kDetected30},
+    {"LargestBfp32RRows", largest_grid(fixture::Encoding::kBfp32, fixture::Cel0Layout::kR), 1,
+     kDetected30},
 };
 
 INSTANTIATE_TEST_SUITE_P(Allocations, MemoryFailure, ::testing::ValuesIn(kMemoryCases),

@@ -3,7 +3,6 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/in_process_run.h"
 #include "tests/support/reader_session.h"
@@ -363,47 +362,6 @@ TEST(TypeARecord, CornersAreTheSinglePrecisionValues)
     EXPECT_EQ(at(w.record, 571, 594), "   4.512345500000000e+06");
     EXPECT_EQ(at(w.record, 643, 666), "  -1.500000000000000e+00");
     EXPECT_EQ(at(w.record, 667, 690), "   1.000000014901161e-01");
-}
-
-// Negative counts from LDEF: the record shows them as read, and the run writes no profile for
-// a negative column count and profiles of no elevations for a negative row count.
-TEST(TypeARun, NegativeCountsAsRead)
-{
-    struct Case
-    {
-        const char* rows;
-        const char* cols;
-        const char* ncols_field;
-        std::size_t profiles;
-        const char* echo;
-    };
-    const Case cases[] = {
-        {"-2", "3", "     3", 3, "nrows is:  -2\nncols is:  3\n\n"},
-        {"2", "-3", "    -3", 0, "nrows is:  2\nncols is:  -3\n\n"},
-        {"-1", "-1", "    -1", 0, "nrows is:  -1\nncols is:  -1\n\n"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(std::string(c.rows) + " x " + c.cols);
-        fixture::TransferPlan plan;
-        plan.rows = std::atoi(c.rows);
-        plan.cols = std::atoi(c.cols);
-        plan.ldef_rows = c.rows;
-        plan.ldef_cols = c.cols;
-        plan.bi16 = {1, 2, 3, 4, 5, 6};
-        // The dialogue writes the records; a grid without rows or columns fails the run.
-        const fixture::InProcessRun run =
-            golden::run_dialogue(fixture::build_transfer(plan), "0000");
-        EXPECT_EQ(run.status, 1);
-        ASSERT_EQ(run.dem.size(), 1026U + 1026U * c.profiles + 60U);
-        const std::string dem(run.dem.begin(), run.dem.end());
-        EXPECT_EQ(at(dem, 859, 864), c.ncols_field);
-        EXPECT_NE(run.console.find(c.echo), std::string::npos) << run.console;
-        for (std::size_t p = 0; p < c.profiles; ++p)
-        {
-            EXPECT_EQ(dem.substr(1026 * (p + 1) + 12, 6), "     0");
-        }
-    }
 }
 
 } // namespace

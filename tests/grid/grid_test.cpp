@@ -3,7 +3,6 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "tests/golden/whole_run.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/case_name.h"
 #include "tests/support/reader_session.h"
@@ -237,32 +236,6 @@ TEST(GridMemory, EnoughAllocationsTurnTheGrid)
     EXPECT_EQ(k.run_status, 0);
     EXPECT_EQ(console.output(), "");
     EXPECT_EQ(profile(k, 2), (std::vector<std::int32_t>{6, 3}));
-}
-
-// A whole run whose grid cannot be had: one line, status 1, no DEM file, and the closing
-// prompt still shown.
-TEST(GridMemory, WholeRunWritesNoDem)
-{
-    fixture::TransferPlan plan;
-    plan.rows = 2;
-    plan.cols = 3;
-    plan.bi16 = {1, 2, 3, 4, 5, 6};
-    const fixture::Modules modules = fixture::build_transfer(plan);
-    for (long allowed = 0; allowed < kAllocationsFor2By3; ++allowed)
-    {
-        SCOPED_TRACE(std::to_string(allowed) + " allocations allowed");
-        fixture::InProcessOptions options;
-        options.allocations = allowed;
-        const fixture::InProcessRun run = golden::run_dialogue(modules, "1107", options);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_FALSE(run.dem_written);
-        EXPECT_EQ(fixture::occurrences(run.console, kNoMemoryLine), 1U);
-        EXPECT_EQ(fixture::occurrences(run.console, "Not enough memory"), 1U);
-        EXPECT_EQ(run.console.find("Input the name of the output DEM file"), std::string::npos);
-        const std::string tail = std::string(kNoMemoryLine) + "Press any key to continue\nDone\n";
-        ASSERT_GE(run.console.size(), tail.size());
-        EXPECT_EQ(run.console.substr(run.console.size() - tail.size()), tail);
-    }
 }
 
 } // namespace

@@ -805,33 +805,4 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
     }
 }
 
-TEST(HostileInput, AGridTooLargeForMemoryFailsCleanly)
-{
-    // LDEF 4096 x 4096, the largest grid accepted, asks for some 32 MB of rows. Allocations
-    // are made to fail, once early (the row table) and once for the rows, which is how a real
-    // shortage shows: one line naming the grid, status 1, no DEM, and the table given back.
-    Watchdog watchdog(kRunLimit);
-    Sweep sweep(watchdog);
-    for (const Transfer& t : fixture_transfers())
-    {
-        for (const long allowed : {0L, 1L})
-        {
-            const std::string what = std::string(t.name) + ", 4096 x 4096, " +
-                                     std::to_string(allowed) + " allocations allowed";
-            TransferPlan transfer = t.transfer;
-            transfer.ldef_rows = "4096";
-            transfer.ldef_cols = "4096";
-            const fixture::InProcessRun r =
-                sweep.check(what, fixture::build_transfer(transfer), allowed);
-            if (r.status != 1 || r.dem_written ||
-                r.console.find("Not enough memory for a grid of 4096 rows and 4096 columns") ==
-                    std::string::npos)
-            {
-                sweep.report(what,
-                             "status " + std::to_string(r.status) + ", console: " + r.console);
-            }
-        }
-    }
-}
-
 } // namespace
