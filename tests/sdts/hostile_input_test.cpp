@@ -9,16 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <iostream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -27,85 +22,6 @@ namespace
 using fixture::Bytes;
 using fixture::Modules;
 using fixture::TransferPlan;
-
-// ---------------------------------------------------------------------------------------------
-// Hang guard.
-
-// Ends the test program, naming the run, when a run has not ended after `limit`: a hang is one
-// of the faults these runs look for, and a hung run would otherwise never report.
-class Watchdog
-{
-  public:
-    explicit Watchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { watch(); }) {}
-
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-    void start(const std::string& run)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            run_ = run;
-            ++generation_;
-            running_ = true;
-        }
-        changed_.notify_all();
-    }
-
-    void stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            running_ = false;
-        }
-        changed_.notify_all();
-    }
-
-  private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stopping_)
-        {
-            if (!running_)
-            {
-                changed_.wait(lock);
-                continue;
-            }
-            const std::uint64_t generation = generation_;
-            const bool ended = changed_.wait_for(
-                lock, limit_, [&] { return stopping_ || generation_ != generation || !running_; });
-            if (!ended)
-            {
-                std::cerr << "hostile input run did not end within " << limit_.count()
-                          << " s: " << run_ << std::endl;
-                std::abort();
-            }
-        }
-    }
-
-    std::chrono::seconds limit_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string run_;
-    std::uint64_t generation_ = 0;
-    bool running_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-// Far more than the largest run here takes, sanitizers included.
-constexpr std::chrono::seconds kRunLimit{300};
 
 // ---------------------------------------------------------------------------------------------
 // The fixture transfers and one run.
@@ -156,14 +72,6 @@ std::vector<Transfer> fixture_transfers()
 {
     return {{"D BI16", small_transfer(fixture::Encoding::kBi16, fixture::Cel0Layout::kD)},
             {"R BFP32", small_transfer(fixture::Encoding::kBfp32, fixture::Cel0Layout::kR)}};
-}
-
-// One whole conversion without dialogue, modules served from memory and the DEM written into it.
-fixture::InProcessRun run(const Modules& modules, long allocations = -1)
-{
-    fixture::InProcessOptions options;
-    options.allocations = allocations;
-    return fixture::run_direct(modules, options);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,18 +146,16 @@ std::string difference(const fixture::InProcessRun& r, const fixture::InProcessR
     return "";
 }
 
-// Runs every variant under the watchdog and counts the faults, reporting the first few in full.
+// Runs every variant and counts the faults, reporting the first few in full. A run that hangs
+// is ended by the test's time limit (the TIMEOUT ctest gives every test).
 class Sweep
 {
   public:
-    explicit Sweep(Watchdog& watchdog) : watchdog_(watchdog) {}
+    Sweep() = default;
 
-    fixture::InProcessRun check(const std::string& what, const Modules& modules,
-                                long allocations = -1)
+    fixture::InProcessRun check(const std::string& what, const Modules& modules)
     {
-        watchdog_.start(what);
-        fixture::InProcessRun r = run(modules, allocations);
-        watchdog_.stop();
+        fixture::InProcessRun r = fixture::run_direct(modules);
         const std::string fault = run_fault(r);
         if (!fault.empty())
         {
@@ -275,7 +181,6 @@ class Sweep
     Sweep& operator=(const Sweep&) = delete;
 
   private:
-    Watchdog& watchdog_;
     std::size_t faults_ = 0;
 };
 
@@ -321,7 +226,7 @@ TEST(HostileInput, TheFixtureTransfersConvert)
     for (const Transfer& t : fixture_transfers())
     {
         SCOPED_TRACE(t.name);
-        const fixture::InProcessRun r = run(fixture::build_transfer(t.transfer));
+        const fixture::InProcessRun r = fixture::run_direct(fixture::build_transfer(t.transfer));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(run_fault(r), "");
         EXPECT_EQ(r.rows_read, kRows);
@@ -336,8 +241,7 @@ TEST(HostileInput, TheFixtureTransfersConvert)
 
 TEST(HostileInput, EveryTruncationOfEveryModule)
 {
-    Watchdog watchdog(kRunLimit);
-    Sweep sweep(watchdog);
+    Sweep sweep;
     for (const Transfer& t : fixture_transfers())
     {
         const Modules clean = fixture::build_transfer(t.transfer);
@@ -409,7 +313,7 @@ TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
                 voided.bi16[i] = fixture::kVoidValue;
                 voided.bfp32[i] = static_cast<float>(fixture::kVoidValue);
             }
-            const fixture::InProcessRun r = run(cut);
+            const fixture::InProcessRun r = fixture::run_direct(cut);
             EXPECT_EQ(r.rows_read, rows);
             if (rows == 0)
             {
@@ -419,7 +323,8 @@ TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
                 EXPECT_FALSE(r.dem_written);
                 continue;
             }
-            const fixture::InProcessRun reference = run(fixture::build_transfer(voided));
+            const fixture::InProcessRun reference =
+                fixture::run_direct(fixture::build_transfer(voided));
             ASSERT_EQ(reference.status, 0);
             EXPECT_EQ(r.status, 0);
             EXPECT_BYTES_EQ(r.dem, reference.dem);
@@ -433,12 +338,11 @@ TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
 TEST(HostileInput, EverySingleByteCorruption)
 {
     const std::uint8_t kValues[] = {0x00, 0xFF, '9', 0x1E, 0x1F};
-    Watchdog watchdog(kRunLimit);
-    Sweep sweep(watchdog);
+    Sweep sweep;
     for (const Transfer& t : fixture_transfers())
     {
         const Modules clean_modules = fixture::build_transfer(t.transfer);
-        const fixture::InProcessRun clean = run(clean_modules);
+        const fixture::InProcessRun clean = fixture::run_direct(clean_modules);
         ASSERT_EQ(run_fault(clean), "") << t.name;
         for (const char* module : fixture::kModuleNames)
         {
@@ -723,11 +627,11 @@ Modules hostile_modules(const TransferPlan& base, const CountCase& c)
 
 TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
 {
-    Watchdog watchdog(kRunLimit);
-    Sweep sweep(watchdog);
+    Sweep sweep;
     for (const Transfer& t : fixture_transfers())
     {
-        const fixture::InProcessRun clean = run(fixture::build_transfer(t.transfer));
+        const fixture::InProcessRun clean =
+            fixture::run_direct(fixture::build_transfer(t.transfer));
         const char layout = t.transfer.layout == fixture::Cel0Layout::kD ? 'D' : 'R';
         for (const CountCase& c : kCountCases)
         {
@@ -786,8 +690,7 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
         {"empty zone", "666390.5", ""},
         {"zone without digits", "666390.5", "ZZ"},
     };
-    Watchdog watchdog(kRunLimit);
-    Sweep sweep(watchdog);
+    Sweep sweep;
     for (const Transfer& t : fixture_transfers())
     {
         for (const Case& c : cases)
