@@ -327,18 +327,85 @@ TEST(OutFile, WritesEveryByteAcrossBlocks)
     }
 }
 
-TEST(OutFile, OpenEmptiesAnExistingFile)
+// The names in directory, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+    {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// An existing file keeps its bytes until close puts the whole new file in its place.
+TEST(OutFile, CloseReplacesAnExistingFileWhole)
 {
     fixture::TempDir dir;
     const auto path = dir.file("old.dem");
-    write_file(path, random_bytes(5000, 3U));
+    const Bytes old = random_bytes(5000, 3U);
+    write_file(path, old);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
     platform::OutFile out;
     ASSERT_TRUE(out.open(path.string().c_str()));
     out.write("ab", 2);
     out.put('\r');
     out.put('\n');
+    out.write(reinterpret_cast<const char*>(old.data()), old.size());
+    EXPECT_EQ(read_file(path), old);
+    EXPECT_EQ(names_in(dir.path()).size(), 2U) << "the temporary file beside it";
     out.close();
-    EXPECT_EQ(read_file(path), (Bytes{'a', 'b', 0x0D, 0x0A}));
+    EXPECT_FALSE(out.failed());
+    Bytes expected = {'a', 'b', 0x0D, 0x0A};
+    expected.insert(expected.end(), old.begin(), old.end());
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"old.dem"});
+    // The file that took the name has the permissions of the one it replaced.
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
+}
+
+// Abandoning (as the destructor does) leaves an existing file as it was, and nothing else.
+TEST(OutFile, AbandonLeavesNoFileAndTheOldOneAsItWas)
+{
+    fixture::TempDir dir;
+    const auto path = dir.file("old.dem");
+    const Bytes old = random_bytes(3000, 4U);
+    write_file(path, old);
+    {
+        platform::OutFile out;
+        ASSERT_TRUE(out.open(path.string().c_str()));
+        out.write("new", 3);
+        out.abandon();
+        EXPECT_FALSE(out.is_open());
+    }
+    {
+        platform::OutFile out;
+        ASSERT_TRUE(out.open(dir.file("new.dem").string().c_str()));
+        out.write(std::string(100000, 'x').data(), 100000);
+    }
+    EXPECT_EQ(read_file(path), old);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"old.dem"});
+}
+
+// A link keeps being a link: the file it names takes the new bytes.
+TEST(OutFile, ALinkIsFollowed)
+{
+    fixture::TempDir dir;
+    std::filesystem::create_directories(dir.file("real"));
+    write_file(dir.file("real/target.dem"), {1, 2, 3});
+    std::filesystem::create_symlink(dir.file("real/target.dem"), dir.file("link.dem"));
+    platform::OutFile out;
+    ASSERT_TRUE(out.open(dir.file("link.dem").string().c_str()));
+    out.write("xy", 2);
+    out.close();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.dem")));
+    EXPECT_EQ(read_file(dir.file("real/target.dem")), (Bytes{'x', 'y'}));
+    EXPECT_EQ(names_in(dir.file("real")), std::vector<std::string>{"target.dem"});
 }
 
 TEST(OutFile, CloseTwiceDoesNothing)
