@@ -73,16 +73,22 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     {
         --last;
     }
-    std::int32_t min = 32767;
-    std::int32_t max = 0;
-    for (int i = first; i <= last; ++i)
+    // Selects rather than branches: the compiler takes many values a step.
+    std::int32_t lowest = 32767;
+    std::int32_t highest = 0;
+    const std::int16_t* const end = profile + last + 1;
+    for (const std::int16_t* at = profile + first; at < end; ++at)
     {
-        const std::int32_t elevation = profile[i];
-        const bool counts = !is_void(elevation);
-        min = counts && elevation < min ? elevation : min;
+        const std::int32_t elevation = *at;
+        const bool above_fill = elevation > -1000;
+        const std::int32_t low = above_fill && elevation <= 30000 ? elevation : 32767;
         // Never above 9000, however high the profile reaches.
-        max = counts && elevation > max && elevation < 9000 ? elevation : max;
+        const std::int32_t high = above_fill && elevation < 9000 ? elevation : 0;
+        lowest = std::min(lowest, low);
+        highest = std::max(highest, high);
     }
+    const std::int32_t min = lowest;
+    const std::int32_t max = highest;
     // A profile that starts with voids starts that many posts farther north.
     const int written = last >= first ? last - first + 1 : 0;
     const std::int16_t temp_number_elevation_values = static_cast<std::int16_t>(written);
