@@ -48,14 +48,15 @@ extern "C" void remove_temporary_and_reraise(int signal_number)
 }
 
 // Removes path should one of the signals end the program; a signal that is ignored (as
-// nohup leaves SIGHUP) stays ignored.
+// nohup leaves SIGHUP) stays ignored. One temporary file at a time: the program writes one
+// DEM at a time.
 void watch_signals(const char* path)
 {
     g_temporary_path.store(path);
     for (std::size_t i = 0; i < 3; ++i)
     {
         struct sigaction current;
-        if (::sigaction(kCleanupSignals[i], nullptr, &current) != 0 ||
+        if (g_handlers_installed[i] || ::sigaction(kCleanupSignals[i], nullptr, &current) != 0 ||
             current.sa_handler == SIG_IGN)
         {
             continue;
