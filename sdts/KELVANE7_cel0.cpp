@@ -77,15 +77,17 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
             const int stored = std::max(0, std::min(in_block, columns - i));
             for (int j = 0; j < stored; ++j)
             {
-                const auto cell = static_cast<std::int16_t>(
-                    (static_cast<unsigned>(bytes[2 * j]) << 8) | bytes[2 * j + 1]);
+                const std::uint8_t* b = bytes + 2 * static_cast<std::size_t>(j);
+                const auto cell =
+                    static_cast<std::int16_t>((static_cast<unsigned>(b[0]) << 8) | b[1]);
                 row[i + j] = cell;
                 range.take(cell);
             }
-            high = bytes[2 * in_block - 2];
-            low = bytes[2 * in_block - 1];
+            const std::size_t taken = 2 * static_cast<std::size_t>(in_block);
+            high = bytes[taken - 2];
+            low = bytes[taken - 1];
             value = static_cast<std::int16_t>((static_cast<unsigned>(high) << 8) | low);
-            k.infile1.take_buffered(static_cast<std::size_t>(2 * in_block));
+            k.infile1.take_buffered(taken);
             i += in_block;
             continue;
         }
@@ -167,7 +169,7 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
             const std::uint8_t* bytes = k.infile1.buffered_data();
             for (int j = 0; j < in_block; ++j)
             {
-                const std::uint8_t* b = bytes + 4 * j;
+                const std::uint8_t* b = bytes + 4 * static_cast<std::size_t>(j);
                 word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
                        (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
                 take(word, i + j);
@@ -177,7 +179,7 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
             mid_low = static_cast<std::uint8_t>(word >> 8);
             low = static_cast<std::uint8_t>(word);
             decoded_any = true;
-            k.infile1.take_buffered(static_cast<std::size_t>(4 * in_block));
+            k.infile1.take_buffered(4 * static_cast<std::size_t>(in_block));
             i += in_block;
             continue;
         }
