@@ -40,6 +40,20 @@ fixture::ChildResult run_binary(const std::filesystem::path& work, const std::st
     return fixture::run_child({KELVANE_BINARY}, setup);
 }
 
+// dir/work holding the sample transfer under upper-case names, as USGS delivers them; empty
+// when it cannot be written.
+std::filesystem::path sample_work(const fixture::TempDir& dir)
+{
+    const std::filesystem::path work = dir.file("work");
+    std::filesystem::create_directories(work);
+    if (!fixture::write_transfer(work, "1107", fixture::build_transfer(fixture::sample_1107()),
+                                 fixture::FileNames::kUpperCase))
+    {
+        return {};
+    }
+    return work;
+}
+
 const std::string kSampleWhole =
     kBanner + kModulePrompt + kSampleRunLines + kOutputPrompt + kSampleEcho + kClosing;
 
@@ -68,11 +82,8 @@ TEST_P(BinaryDialogue, PrintsTheTranscriptAndExitsWithItsStatus)
 {
     const BinaryCase& c = GetParam();
     fixture::TempDir dir;
-    const std::filesystem::path work = dir.file("work");
-    std::filesystem::create_directories(work);
-    ASSERT_TRUE(fixture::write_transfer(work, "1107",
-                                        fixture::build_transfer(fixture::sample_1107()),
-                                        fixture::FileNames::kUpperCase));
+    const std::filesystem::path work = sample_work(dir);
+    ASSERT_FALSE(work.empty());
 
     const fixture::ChildResult run = run_binary(work, c.input, c.input_kind);
 
@@ -130,11 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, BinaryDialogue, ::testing::ValuesIn(kBinaryCas
 TEST(BinaryDialogueReadError, AModuleThatCannotBeReadFailsTheRun)
 {
     fixture::TempDir dir;
-    const std::filesystem::path work = dir.file("work");
-    std::filesystem::create_directories(work);
-    ASSERT_TRUE(fixture::write_transfer(work, "1107",
-                                        fixture::build_transfer(fixture::sample_1107()),
-                                        fixture::FileNames::kUpperCase));
+    const std::filesystem::path work = sample_work(dir);
+    ASSERT_FALSE(work.empty());
     std::filesystem::remove(work / "1107CEL0.DDF");
     std::filesystem::create_symlink("/proc/self/mem", work / "1107CEL0.DDF");
 

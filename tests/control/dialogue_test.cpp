@@ -8,6 +8,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/in_process_run.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
@@ -141,12 +142,10 @@ TEST(Banner, PrintsEveryLineThenTakesExactlyOneKey)
 
 TEST(ModulePrompt, BuildsAndOpensTheSixNamesFromTheAnswer)
 {
-    fixture::MemoryFiles files;
-    put_modules(files, "data/1107");
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console("data/1107\nnext\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    fixture::ReaderSession session("data/1107\nnext\n");
+    put_modules(session.files, "data/1107");
+    kelvane4& k = session.k;
+    const fixture::ScriptedConsole& console = session.console;
 
     k.OpenForInput(k.infile1);
 
@@ -183,13 +182,11 @@ class ModulePromptMissing : public ::testing::TestWithParam<MissingCase>
 TEST_P(ModulePromptMissing, NamesTheFirstMissingModuleAndAsksAgain)
 {
     const MissingCase& c = GetParam();
-    fixture::MemoryFiles files;
-    put_modules(files, "bad/1107", c.missing);
-    put_modules(files, "good/1107");
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console("bad/1107\ngood/1107\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    fixture::ReaderSession session("bad/1107\ngood/1107\n");
+    put_modules(session.files, "bad/1107", c.missing);
+    put_modules(session.files, "good/1107");
+    kelvane4& k = session.k;
+    const fixture::ScriptedConsole& console = session.console;
 
     k.OpenForInput(k.infile1);
 
@@ -222,13 +219,11 @@ INSTANTIATE_TEST_SUITE_P(Modules, ModulePromptMissing, ::testing::ValuesIn(kMiss
 
 TEST(ModulePrompt, EveryFailedAnswerGetsItsMessageAndTheWholePrompt)
 {
-    fixture::MemoryFiles files;
-    put_modules(files, "good/1107");
-    put_modules(files, "half/1107", {"SPDM", "DDSH", "IREF", "XREF"});
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console("\nx/1107\nhalf/1107\ngood/1107\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    fixture::ReaderSession session("\nx/1107\nhalf/1107\ngood/1107\n");
+    put_modules(session.files, "good/1107");
+    put_modules(session.files, "half/1107", {"SPDM", "DDSH", "IREF", "XREF"});
+    kelvane4& k = session.k;
+    const fixture::ScriptedConsole& console = session.console;
 
     k.OpenForInput(k.infile1);
 
@@ -260,19 +255,18 @@ class ModulePromptUpperCase : public ::testing::TestWithParam<CaseFallbackCase>
 TEST_P(ModulePromptUpperCase, OpensUpperCaseFilesAndNamesLowerCaseOnes)
 {
     const CaseFallbackCase& c = GetParam();
-    fixture::MemoryFiles files;
+    fixture::ReaderSession session("t/1107\ngood/1107\n");
     for (const Module& m : kModules)
     {
         if (!contains(c.absent, m.key))
         {
-            files.put(std::string("t/1107") + (contains(c.upper, m.key) ? m.upper : m.lower), {});
+            session.files.put(
+                std::string("t/1107") + (contains(c.upper, m.key) ? m.upper : m.lower), {});
         }
     }
-    put_modules(files, "good/1107");
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console("t/1107\ngood/1107\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    put_modules(session.files, "good/1107");
+    kelvane4& k = session.k;
+    const fixture::ScriptedConsole& console = session.console;
 
     k.OpenForInput(k.infile1);
 
@@ -418,12 +412,10 @@ TEST_P(ModulePromptRemainder, DropsTheWholeRestOfTheLine)
     const RemainderCase& c = GetParam();
     const std::string first39 = "abcdefghijklmnopqrstuvwxyz0123456789ABC";
     ASSERT_EQ(first39.size(), 39U);
-    fixture::MemoryFiles files;
-    put_modules(files, "good");
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console(first39 + c.beyond + "\ngood\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    fixture::ReaderSession session(first39 + c.beyond + "\ngood\n");
+    put_modules(session.files, "good");
+    kelvane4& k = session.k;
+    const fixture::ScriptedConsole& console = session.console;
 
     k.OpenForInput(k.infile1);
 
@@ -449,12 +441,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, ModulePromptRemainder, ::testing::ValuesIn(kRe
 // Answer files written on Windows end each line in CR LF: the CR is no part of the name.
 TEST(ModulePrompt, CrLfAnswersOpenTheModules)
 {
-    fixture::MemoryFiles files;
-    put_modules(files, "data/1107");
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console("data/1107\r\nnext\r\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    fixture::ReaderSession session("data/1107\r\nnext\r\n");
+    put_modules(session.files, "data/1107");
+    kelvane4& k = session.k;
+    const fixture::ScriptedConsole& console = session.console;
 
     k.OpenForInput(k.infile1);
 
@@ -524,12 +514,10 @@ TEST(ModulePrompt, ModulesThatAreNoRegularFilesCannotBeOpened)
 // dialogue or send escape sequences to the terminal.
 TEST(ModulePrompt, FailureMessageEscapesTheName)
 {
-    fixture::MemoryFiles files;
-    put_modules(files, "good");
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console("a\x1b[2J\tb\x01\ngood\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    fixture::ReaderSession session("a\x1b[2J\tb\x01\ngood\n");
+    put_modules(session.files, "good");
+    kelvane4& k = session.k;
+    const fixture::ScriptedConsole& console = session.console;
 
     k.OpenForInput(k.infile1);
 
@@ -556,11 +544,9 @@ class ModulePromptInputEnds : public ::testing::TestWithParam<EndedCase>
 TEST_P(ModulePromptInputEnds, SaysSoOnceAndFailsTheRun)
 {
     const EndedCase& c = GetParam();
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console(c.script);
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    fixture::ReaderSession session(c.script);
+    kelvane4& k = session.k;
+    const fixture::ScriptedConsole& console = session.console;
 
     k.OpenForInput(k.infile1);
 
@@ -584,12 +570,10 @@ INSTANTIATE_TEST_SUITE_P(Input, ModulePromptInputEnds, ::testing::ValuesIn(kModu
 
 TEST(ModulePrompt, LastAnswerWithoutLineEndIsStillAnAnswer)
 {
-    fixture::MemoryFiles files;
-    put_modules(files, "1107");
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console("1107");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    fixture::ReaderSession session("1107");
+    put_modules(session.files, "1107");
+    kelvane4& k = session.k;
+    const fixture::ScriptedConsole& console = session.console;
 
     k.OpenForInput(k.infile1);
 
