@@ -19,9 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -49,13 +47,6 @@ RunResult run_kelvane(std::vector<std::string> args, const RunSetup& setup = {})
 {
     args.insert(args.begin(), kBinary);
     return run_child(args, setup);
-}
-
-std::vector<std::uint8_t> read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>());
 }
 
 // The number of line ends in text.
@@ -98,7 +89,7 @@ std::vector<std::uint8_t> dialogue_dem(const fs::path& working_dir, const std::s
     const RunResult r = run_child({kBinary}, setup);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Welcome to KELVANE2 V1.1."), std::string::npos) << r.out;
-    return read_file(working_dir / output);
+    return fixture::file_bytes(working_dir / output);
 }
 
 // A transfer different from sample_1107() in every elevation.
@@ -177,7 +168,7 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
         EXPECT_EQ(to_file.err, input + " -> " + output +
                                    ": 25 x 339 posts, 30 m, BI16, UTM zone 16, NAD27, NGVD29, "
                                    "182..273 m\n");
-        EXPECT_BYTES_EQ(read_file(output), expected);
+        EXPECT_BYTES_EQ(fixture::file_bytes(output), expected);
 
         // -v: the readers' messages come on standard error before that line.
         fs::remove(output);
@@ -188,7 +179,7 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
             EXPECT_NE(verbose.err.find(message), std::string::npos) << message << verbose.err;
         }
         EXPECT_TRUE(ends_with(verbose.err, "\n" + to_file.err)) << verbose.err;
-        EXPECT_BYTES_EQ(read_file(output), expected);
+        EXPECT_BYTES_EQ(fixture::file_bytes(output), expected);
 
         const RunResult to_pipe = run_kelvane({"-q", input, "-"});
         EXPECT_EQ(to_pipe.status, 0) << to_pipe.err;
@@ -253,7 +244,7 @@ TEST(CommandLine, MixedCaseModuleNamesAreFound)
     setup.input = "\n1107\nout.dem\n\n";
     const RunResult dialogue = run_child({kBinary}, setup);
     EXPECT_EQ(dialogue.status, 0);
-    EXPECT_BYTES_EQ(read_file(mixed / "out.dem"),
+    EXPECT_BYTES_EQ(fixture::file_bytes(mixed / "out.dem"),
                     std::vector<std::uint8_t>(plain.out.begin(), plain.out.end()));
 }
 
@@ -315,7 +306,7 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
 
     const RunResult ended = run_kelvane({"-q", "--", "-t/1107", "-out.dem"}, setup);
     EXPECT_EQ(ended.status, 0) << ended.err;
-    EXPECT_BYTES_EQ(read_file(temp.file("-out.dem")), expected);
+    EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("-out.dem")), expected);
 
     const RunResult not_ended = run_kelvane({"-q", "-t/1107", "x.dem"}, setup);
     EXPECT_EQ(not_ended.status, 2);
@@ -449,7 +440,7 @@ TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)
     ASSERT_EQ(run_child({"tar", "czf", cut, "-C", padded.string(), "1107CEL0.DDF", "1107DQHL.DDF"})
                   .status,
               0);
-    const std::vector<std::uint8_t> whole = read_file(cut);
+    const std::vector<std::uint8_t> whole = fixture::file_bytes(cut);
     ASSERT_GT(whole.size(), noise.size());
     ASSERT_TRUE(fixture::write_bytes(
         cut, std::vector<std::uint8_t>(whole.begin(),
@@ -581,7 +572,7 @@ TEST(CommandLine, AWriteCutShortLeavesTheOldDemAndNoOtherFile)
             if (existing)
             {
                 EXPECT_EQ(names_in(folder), std::vector<std::string>{"1107.dem"});
-                EXPECT_BYTES_EQ(read_file(dem), old_dem);
+                EXPECT_BYTES_EQ(fixture::file_bytes(dem), old_dem);
             }
             else
             {
@@ -609,9 +600,9 @@ TEST(CommandLine, AnOutputThatIsAnInputIsRefused)
         std::vector<std::vector<std::uint8_t>> bytes;
         for (const auto& name : names_in(t))
         {
-            bytes.push_back(read_file(t / name));
+            bytes.push_back(fixture::file_bytes(t / name));
         }
-        bytes.push_back(read_file(archive));
+        bytes.push_back(fixture::file_bytes(archive));
         return bytes;
     };
     const auto before = snapshot();
@@ -672,7 +663,7 @@ TEST(CommandLine, TheDialogueTakesAnswersEndingInCrLf)
         const RunResult r = run_child({kBinary}, setup);
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out.find("**Cannot open"), std::string::npos) << r.out;
-        EXPECT_BYTES_EQ(read_file(temp.file("t/crlf.dem")), expected);
+        EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/crlf.dem")), expected);
         EXPECT_EQ(names_in(temp.file("t")).size(), 9U) << "a file named with a CR";
         fs::remove(temp.file("t/crlf.dem"));
     }
@@ -683,7 +674,7 @@ TEST(CommandLine, TheDialogueAsksAgainForAnOutputThatIsAModule)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kLowerCase);
-    const std::vector<std::uint8_t> cel0 = read_file(temp.file("t/1107cel0.ddf"));
+    const std::vector<std::uint8_t> cel0 = fixture::file_bytes(temp.file("t/1107cel0.ddf"));
     const std::vector<std::uint8_t> expected = dialogue_dem(temp.file("t"), "1107", "first.dem");
     RunSetup setup;
     setup.working_dir = temp.file("t");
@@ -694,8 +685,8 @@ TEST(CommandLine, TheDialogueAsksAgainForAnOutputThatIsAModule)
                          "over**\n\n\nInput the name of the output DEM file\n"),
               std::string::npos)
         << r.out;
-    EXPECT_BYTES_EQ(read_file(temp.file("t/1107cel0.ddf")), cel0);
-    EXPECT_BYTES_EQ(read_file(temp.file("t/out.dem")), expected);
+    EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/1107cel0.ddf")), cel0);
+    EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/out.dem")), expected);
 }
 
 // What is not a transfer fails on the command line with one line naming the module and the
@@ -888,7 +879,7 @@ TEST(CommandLine, ASignalLeavesTheOldDemAndNoOtherFile)
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal_number);
         EXPECT_EQ(names_in(folder), std::vector<std::string>{"1107.dem"});
-        EXPECT_BYTES_EQ(read_file(dem), old_dem);
+        EXPECT_BYTES_EQ(fixture::file_bytes(dem), old_dem);
     }
 }
 
@@ -937,7 +928,7 @@ TEST(CommandLine, ClosedStandardStreamsLeaveTheDemAsItIs)
         setup.closed = {fd};
         const RunResult r = run_kelvane({temp.file("t/1107").string(), out}, setup);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_BYTES_EQ(read_file(out), expected);
+        EXPECT_BYTES_EQ(fixture::file_bytes(out), expected);
     }
     for (const int fd : {1, 2})
     {
@@ -948,7 +939,7 @@ TEST(CommandLine, ClosedStandardStreamsLeaveTheDemAsItIs)
         setup.closed = {fd};
         const RunResult r = run_child({kBinary}, setup);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_BYTES_EQ(read_file(temp.file("t/closed.dem")), expected);
+        EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/closed.dem")), expected);
     }
 }
 
@@ -1203,8 +1194,8 @@ TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
             EXPECT_NE(r.err.find(failure), std::string::npos) << r.err;
             EXPECT_TRUE(ends_with(r.err, "\n" + summary)) << r.err;
         }
-        EXPECT_BYTES_EQ(read_file(outdir / "1107.dem"), dem_a);
-        EXPECT_BYTES_EQ(read_file(outdir / "1183.dem"), dem_b);
+        EXPECT_BYTES_EQ(fixture::file_bytes(outdir / "1107.dem"), dem_a);
+        EXPECT_BYTES_EQ(fixture::file_bytes(outdir / "1183.dem"), dem_b);
         EXPECT_FALSE(fs::exists(outdir / "2001.dem"));
     }
 
@@ -1237,7 +1228,7 @@ TEST(Batch, ADemOfTheSameRunIsNeverWrittenOver)
                          a + ": " + dem + " was written from " + a +
                          " earlier in this run; not written over\n"
                          "kelvane2: 1 of 3 transfers converted\n");
-    EXPECT_BYTES_EQ(read_file(outdir / "1107.dem"), dem_a);
+    EXPECT_BYTES_EQ(fixture::file_bytes(outdir / "1107.dem"), dem_a);
 }
 
 // Runs at the same time that write DEMs of one name (archives of one prefix, converted with
@@ -1280,7 +1271,7 @@ TEST(Batch, ParallelRunsWithOnePrefixNeverMixADem)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
         EXPECT_EQ(names_in(outdir), std::vector<std::string>{"1107.dem"});
-        const std::vector<std::uint8_t> left = read_file(outdir / "1107.dem");
+        const std::vector<std::uint8_t> left = fixture::file_bytes(outdir / "1107.dem");
         EXPECT_NE(std::find(dems.begin(), dems.end(), left), dems.end())
             << "the DEM left is none of the " << kRuns << " DEMs";
     }
@@ -1301,7 +1292,7 @@ TEST(Batch, OutputDirectoryMustExist)
 
 std::vector<std::uint8_t> golden_file(const std::string& name)
 {
-    return read_file(fs::path(KELVANE_SOURCE_DIR) / "tests" / "golden" / name);
+    return fixture::file_bytes(fs::path(KELVANE_SOURCE_DIR) / "tests" / "golden" / name);
 }
 
 // Every way of asking for 0.1 writes the golden at 0.1; 1, asked for or not, writes the
@@ -1343,7 +1334,7 @@ TEST(ZResolution, EverySpellingGivesTheGolden)
         const RunResult r = run_kelvane(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_BYTES_EQ(read_file(out), k.dem);
+        EXPECT_BYTES_EQ(fixture::file_bytes(out), k.dem);
         fs::remove(out);
     }
     EXPECT_BYTES_EQ(dialogue_dem(temp.path(), "t/" + c.prefix, "dialogue.dem"), whole);
@@ -1412,7 +1403,8 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
                              ": z resolution 0.1 needs BFP32 elevations; BI16 elevations are "
                              "whole units\nkelvane2: 1 of 2 transfers converted\n");
     EXPECT_FALSE(fs::exists(dems / "1107.dem"));
-    EXPECT_BYTES_EQ(read_file(dems / (c.prefix + ".dem")), golden_file("bfp32_r_10m_fine_z01.dem"));
+    EXPECT_BYTES_EQ(fixture::file_bytes(dems / (c.prefix + ".dem")),
+                    golden_file("bfp32_r_10m_fine_z01.dem"));
 }
 
 // --- Progress of a batch on a terminal ---
@@ -1638,7 +1630,7 @@ TEST(Preview, APictureThatCannotBeWrittenFailsTheRunAfterTheDem)
                          ": 25 x 339 posts, 30 m, BI16, UTM zone 16, NAD27, NGVD29, 182..273 m\n"
                          "kelvane2: " +
                          png + ": cannot create: No such file or directory\n");
-    EXPECT_EQ(read_file(dem).size(), 348900U);
+    EXPECT_EQ(fixture::file_bytes(dem).size(), 348900U);
     EXPECT_FALSE(fs::exists(png));
 
     // A conversion that fails draws nothing.

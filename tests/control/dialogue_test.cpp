@@ -68,14 +68,6 @@ void put_modules(fixture::MemoryFiles& files, const std::string& prefix,
     }
 }
 
-std::string file_bytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
-
 void touch(const std::filesystem::path& path)
 {
     std::ofstream out(path, std::ios::binary);
@@ -622,7 +614,7 @@ TEST(OutputPrompt, EmptiesAnExistingFile)
     k.outfile1.write("abc", 3);
     k.outfile1.close();
 
-    EXPECT_BYTES_EQ(file_bytes(dir.file("out.dem")), std::string("abc"));
+    EXPECT_BYTES_EQ(fixture::file_bytes(dir.file("out.dem")), std::string("abc"));
 }
 
 TEST(OutputPrompt, Answer40LosesItsLastCharacter)
@@ -800,7 +792,7 @@ TEST(DialogueRun, FailedAnswersRepeatOnlyTheirOwnPrompt)
                                cannot_open("missing/out.dem") + kOutputPrompt + kSampleEcho;
     EXPECT_BYTES_EQ(run.console, during + kClosing);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(file_bytes(dir.file("out.dem")).size(), kSampleDemSize);
+    EXPECT_EQ(fixture::file_bytes(dir.file("out.dem")).size(), kSampleDemSize);
 }
 
 TEST(DialogueRun, ExistingOutputFileIsReplacedWhole)
@@ -815,9 +807,9 @@ TEST(DialogueRun, ExistingOutputFileIsReplacedWhole)
     const fixture::InProcessRun run = run_sample_dialogue("k1107\nout.dem\nk", true);
 
     EXPECT_EQ(run.status, 0);
-    const std::string dem = file_bytes(dir.file("out.dem"));
+    const fixture::Bytes dem = fixture::file_bytes(dir.file("out.dem"));
     EXPECT_EQ(dem.size(), kSampleDemSize);
-    EXPECT_EQ(dem.find('#'), std::string::npos);
+    EXPECT_EQ(std::count(dem.begin(), dem.end(), '#'), 0);
 }
 
 struct RunEndedCase
@@ -853,7 +845,7 @@ TEST_P(DialogueRunInputEnds, EndsTheRunAtThatPrompt)
     if (c.dem_written)
     {
         EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"out.dem"});
-        EXPECT_EQ(file_bytes(dir.file("out.dem")).size(), kSampleDemSize);
+        EXPECT_EQ(fixture::file_bytes(dir.file("out.dem")).size(), kSampleDemSize);
     }
     else
     {

@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "cli/cli.h"
@@ -23,6 +21,7 @@
 #include "tests/support/field_oracle.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/scripted_console.h"
+#include "tests/support/usgs_transfer.h"
 
 namespace
 {
@@ -370,15 +369,14 @@ TEST(DemFields, EveryFieldOfTheGoldensAgreesWithLibc)
          {"bfp32_r_10m", "bfp32_r_30m", "bi16_d_30m", "bi16_r_10m", "bi16_r_30m_tall"})
     {
         SCOPED_TRACE(name);
-        std::ifstream in(std::string(KELVANE_SOURCE_DIR) + "/tests/golden/" + name + ".dem",
-                         std::ios::binary);
-        ASSERT_TRUE(in.good());
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        const fixture::DemFieldCheck check = fixture::check_dem_fields(bytes.str());
+        fixture::Bytes dem;
+        ASSERT_TRUE(fixture::read_bytes(
+            std::string(KELVANE_SOURCE_DIR) + "/tests/golden/" + name + ".dem", dem));
+        const std::string text(dem.begin(), dem.end());
+        const fixture::DemFieldCheck check = fixture::check_dem_fields(text);
         EXPECT_EQ(check.first_difference, "");
         // 26 D24.15 and 3 E12.6 in the Type A record, 5 D24.15 in each profile's header.
-        const long profiles = std::strtol(bytes.str().substr(858, 6).c_str(), nullptr, 10);
+        const long profiles = std::strtol(text.substr(858, 6).c_str(), nullptr, 10);
         EXPECT_GT(profiles, 0);
         EXPECT_EQ(check.real_fields, static_cast<std::uint64_t>(29 + 5 * profiles));
         EXPECT_GT(check.i6_fields, static_cast<std::uint64_t>(4 * profiles + 10));

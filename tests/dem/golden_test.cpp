@@ -35,17 +35,7 @@ std::string golden_path(const std::string& file)
 // The file's bytes; false when it cannot be read.
 bool read_golden(const std::string& file, Bytes& bytes)
 {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(golden_path(file), error);
-    std::ifstream in(golden_path(file), std::ios::binary);
-    if (error || !in)
-    {
-        return false;
-    }
-    std::vector<char> text(static_cast<std::size_t>(size));
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    bytes.assign(text.begin(), text.end());
-    return static_cast<std::size_t>(in.gcount()) == text.size();
+    return fixture::read_bytes(golden_path(file), bytes);
 }
 
 using fixture::DemFile;

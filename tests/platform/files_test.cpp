@@ -18,6 +18,7 @@
 #include "tests/support/memory_files.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/usgs_transfer.h"
 
 namespace
 {
@@ -35,13 +36,6 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out) << path;
-}
-
-Bytes read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Reads the stream to its end, optionally asking at_end() before every byte; returns the
@@ -323,7 +317,7 @@ TEST(OutFile, WritesEveryByteAcrossBlocks)
         out.close();
         EXPECT_FALSE(out.is_open());
         EXPECT_FALSE(out.failed());
-        EXPECT_EQ(read_file(path), bytes);
+        EXPECT_EQ(fixture::file_bytes(path), bytes);
     }
 }
 
@@ -355,13 +349,13 @@ TEST(OutFile, CloseReplacesAnExistingFileWhole)
     out.put('\r');
     out.put('\n');
     out.write(reinterpret_cast<const char*>(old.data()), old.size());
-    EXPECT_EQ(read_file(path), old);
+    EXPECT_EQ(fixture::file_bytes(path), old);
     EXPECT_EQ(names_in(dir.path()).size(), 2U) << "the temporary file beside it";
     out.close();
     EXPECT_FALSE(out.failed());
     Bytes expected = {'a', 'b', 0x0D, 0x0A};
     expected.insert(expected.end(), old.begin(), old.end());
-    EXPECT_EQ(read_file(path), expected);
+    EXPECT_EQ(fixture::file_bytes(path), expected);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"old.dem"});
     // The file that took the name has the permissions of the one it replaced.
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
@@ -388,7 +382,7 @@ TEST(OutFile, AbandonLeavesNoFileAndTheOldOneAsItWas)
         ASSERT_TRUE(out.open(dir.file("new.dem").string().c_str()));
         out.write(std::string(100000, 'x').data(), 100000);
     }
-    EXPECT_EQ(read_file(path), old);
+    EXPECT_EQ(fixture::file_bytes(path), old);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"old.dem"});
 }
 
@@ -404,7 +398,7 @@ TEST(OutFile, ALinkIsFollowed)
     out.write("xy", 2);
     out.close();
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.dem")));
-    EXPECT_EQ(read_file(dir.file("real/target.dem")), (Bytes{'x', 'y'}));
+    EXPECT_EQ(fixture::file_bytes(dir.file("real/target.dem")), (Bytes{'x', 'y'}));
     EXPECT_EQ(names_in(dir.file("real")), std::vector<std::string>{"target.dem"});
 }
 
@@ -422,7 +416,7 @@ TEST(OutFile, CloseTwiceDoesNothing)
     out.close();
     EXPECT_FALSE(out.is_open());
     EXPECT_FALSE(out.failed());
-    EXPECT_EQ(read_file(path), (Bytes{'a', 'b', 'c'}));
+    EXPECT_EQ(fixture::file_bytes(path), (Bytes{'a', 'b', 'c'}));
 }
 
 TEST(OutFile, WritesToAStreamThatIsNotOpenAreDropped)
@@ -439,7 +433,7 @@ TEST(OutFile, WritesToAStreamThatIsNotOpenAreDropped)
             const bool opened = never_opened.open(path.string().c_str());
             never_opened.write("ok", 2);
             never_opened.close();
-            std::exit(opened && read_file(path) == Bytes{'o', 'k'} ? 0 : 1);
+            std::exit(opened && fixture::file_bytes(path) == Bytes{'o', 'k'} ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 
@@ -450,11 +444,11 @@ TEST(OutFile, WritesToAStreamThatIsNotOpenAreDropped)
     out.write("dropped", 7);
     out.put('!');
     out.close();
-    EXPECT_EQ(read_file(dir.file("first.dem")), (Bytes{'f', 'i', 'r', 's', 't'}));
+    EXPECT_EQ(fixture::file_bytes(dir.file("first.dem")), (Bytes{'f', 'i', 'r', 's', 't'}));
     ASSERT_TRUE(out.open(path.string().c_str()));
     out.put('b');
     out.close();
-    EXPECT_EQ(read_file(path), (Bytes{'b'}));
+    EXPECT_EQ(fixture::file_bytes(path), (Bytes{'b'}));
 }
 
 TEST(OutFile, OpenFailsOnAnUnwritablePathAndTheStreamCanBeOpenedAgain)
@@ -473,7 +467,7 @@ TEST(OutFile, OpenFailsOnAnUnwritablePathAndTheStreamCanBeOpenedAgain)
     out.write("ok", 2);
     out.close();
     EXPECT_FALSE(out.failed());
-    EXPECT_EQ(read_file(good), (Bytes{'o', 'k'}));
+    EXPECT_EQ(fixture::file_bytes(good), (Bytes{'o', 'k'}));
 }
 
 TEST(OutFile, FailedWriteToAFullDeviceIsStickyAndReadAfterClose)
@@ -499,7 +493,7 @@ TEST(OutFile, FailedWriteToAFullDeviceIsStickyAndReadAfterClose)
     out.write("x", 1);
     out.close();
     EXPECT_FALSE(out.failed());
-    EXPECT_EQ(read_file(good), (Bytes{'x'}));
+    EXPECT_EQ(fixture::file_bytes(good), (Bytes{'x'}));
 }
 
 TEST(OutFile, WritesGoOutInWholeBlocks)

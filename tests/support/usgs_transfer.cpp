@@ -394,6 +394,13 @@ bool read_bytes(const std::filesystem::path& path, Bytes& bytes)
     return true;
 }
 
+Bytes file_bytes(const std::filesystem::path& path)
+{
+    Bytes bytes;
+    read_bytes(path, bytes);
+    return bytes;
+}
+
 bool write_transfer(const std::filesystem::path& directory, const std::string& prefix,
                     const Modules& modules, FileNames names)
 {

@@ -101,6 +101,8 @@ bool write_bytes(const std::filesystem::path& path, const Bytes& bytes);
 
 // Reads the whole file at path into bytes; false when it cannot be opened or read.
 bool read_bytes(const std::filesystem::path& path, Bytes& bytes);
+// The file's bytes; empty when it cannot be read.
+Bytes file_bytes(const std::filesystem::path& path);
 
 // Writes every module of modules into directory under module_file_name(); false on any failure.
 bool write_transfer(const std::filesystem::path& directory, const std::string& prefix,
