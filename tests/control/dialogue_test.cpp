@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -70,7 +69,7 @@ void put_modules(fixture::MemoryFiles& files, const std::string& prefix,
 
 void touch(const std::filesystem::path& path)
 {
-    std::ofstream out(path, std::ios::binary);
+    ASSERT_TRUE(fixture::write_bytes(path, {})) << path;
 }
 
 // Makes a directory the working directory for its lifetime.
@@ -601,10 +600,7 @@ TEST(OutputPrompt, OpensTheNamedFileWhichAppearsWhenClosed)
 TEST(OutputPrompt, EmptiesAnExistingFile)
 {
     fixture::TempDir dir;
-    {
-        std::ofstream old(dir.file("out.dem"), std::ios::binary);
-        old << std::string(5000, 'x');
-    }
+    ASSERT_TRUE(fixture::write_bytes(dir.file("out.dem"), fixture::Bytes(5000, 'x')));
     WorkingDirectory cwd(dir.path());
     fixture::ScriptedConsole console("out.dem\n");
     platform::ConsoleGuard guard(console);
@@ -798,10 +794,7 @@ TEST(DialogueRun, FailedAnswersRepeatOnlyTheirOwnPrompt)
 TEST(DialogueRun, ExistingOutputFileIsReplacedWhole)
 {
     fixture::TempDir dir;
-    {
-        std::ofstream old(dir.file("out.dem"), std::ios::binary);
-        old << std::string(2 * kSampleDemSize, '#');
-    }
+    ASSERT_TRUE(fixture::write_bytes(dir.file("out.dem"), fixture::Bytes(2 * kSampleDemSize, '#')));
     WorkingDirectory cwd(dir.path());
 
     const fixture::InProcessRun run = run_sample_dialogue("k1107\nout.dem\nk", true);

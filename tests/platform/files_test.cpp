@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -31,11 +30,7 @@ using fixture::random_bytes;
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    ASSERT_TRUE(out) << path;
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out) << path;
+    ASSERT_TRUE(fixture::write_bytes(path, bytes)) << path;
 }
 
 // Reads the stream to its end, optionally asking at_end() before every byte; returns the
