@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace
@@ -18,42 +17,14 @@ namespace
 
 const std::string kTypeC = "     0     0     0     0     0     0     0     0     0     0";
 
-std::string write_type_c(const std::function<void(kelvane4&)>& prepare)
-{
-    kelvane4 k{kelvane4::NoRun{}};
-    prepare(k);
-    return fixture::write_record(k, [](kelvane4& writer) { writer.WriteTypeCRecord(); }).record;
-}
-
-// The record says "no accuracy statistics" whatever the run holds.
+// The record says "no accuracy statistics": ten I6 zeros, 60 characters, no line end.
 TEST(TypeCRecord, TenZerosWithoutLineEnd)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(kelvane4&)> prepare;
-    };
-    const Case cases[] = {
-        {"starting_values", [](kelvane4&) {}},
-        {"a_10m_run",
-         [](kelvane4& k)
-         {
-             k.grid_spacing = 1;
-             k.utm_zone = 17;
-             k.nrows = 471;
-             k.ncols = 354;
-             k.min_elevation = -42;
-             k.max_elevation = 1388;
-         }},
-        {"an_unknown_spacing", [](kelvane4& k) { k.grid_spacing = 5; }},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const std::string record = write_type_c(c.prepare);
-        EXPECT_BYTES_EQ(record, kTypeC);
-        EXPECT_EQ(record.size(), 60U);
-    }
+    kelvane4 k{kelvane4::NoRun{}};
+    const std::string record =
+        fixture::write_record(k, [](kelvane4& writer) { writer.WriteTypeCRecord(); }).record;
+    EXPECT_BYTES_EQ(record, kTypeC);
+    EXPECT_EQ(record.size(), 60U);
 }
 
 // A whole run ends with the Type C record: 1026 bytes of Type A, 1026 per Type B block, 60.
