@@ -19,8 +19,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/field_oracle.h"
-#include "tests/support/memory_files.h"
-#include "tests/support/scripted_console.h"
+#include "tests/support/reader_session.h"
 #include "tests/support/usgs_transfer.h"
 
 namespace
@@ -200,27 +199,23 @@ TEST(DemFields, AFieldThatDoesNotFitFailsTheRun)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.dialogue ? "dialogue" : "command line");
-        fixture::ScriptedConsole console;
-        platform::ConsoleGuard console_guard(console);
-        fixture::MemoryFiles files;
-        fixture::MemoryFilesGuard files_guard(files);
         kelvane4 k{kelvane4::NoRun{}};
         k.dialogue = c.dialogue;
         std::strcpy(k.outfileBuffer, "out.dem");
         k.output_path = "out.dem";
-        ASSERT_TRUE(k.outfile1.open("out.dem"));
-        dem::put_field(k, dem::i6(7));
-        EXPECT_EQ(k.run_status, 0);
-        dem::put_field(k, dem::i6(1234567));
-        dem::put_field(k, dem::e12_6(-10.0L));
-        dem::put_field(k, dem::i6(8));
-        k.outfile1.close();
-        const auto* bytes = files.find("out.dem");
-        ASSERT_NE(bytes, nullptr);
-        EXPECT_EQ(std::string(bytes->begin(), bytes->end()),
-                  "     7" + std::string(18, '*') + "     8");
+        const fixture::WrittenRecord written =
+            fixture::write_record(k,
+                                  [](kelvane4& writer)
+                                  {
+                                      dem::put_field(writer, dem::i6(7));
+                                      EXPECT_EQ(writer.run_status, 0);
+                                      dem::put_field(writer, dem::i6(1234567));
+                                      dem::put_field(writer, dem::e12_6(-10.0L));
+                                      dem::put_field(writer, dem::i6(8));
+                                  });
+        EXPECT_EQ(written.record, "     7" + std::string(18, '*') + "     8");
         EXPECT_EQ(k.run_status, 1);
-        EXPECT_EQ(console.output(), c.console);
+        EXPECT_EQ(written.console, c.console);
         EXPECT_EQ(cli::failure_line(k.run_result, "t/1107", false),
                   "kelvane2: out.dem: a value too long for its field is written as asterisks");
     }

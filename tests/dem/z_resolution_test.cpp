@@ -7,9 +7,7 @@
 #include "platform/memory.h"
 #include "sdts/scaled_elevation.h"
 #include "tests/support/byte_compare.h"
-#include "tests/support/memory_files.h"
 #include "tests/support/reader_session.h"
-#include "tests/support/scripted_console.h"
 
 #include <gtest/gtest.h>
 
@@ -157,16 +155,11 @@ std::string scaled_profile(const std::vector<std::int32_t>& steps_south_first,
         row[0] = 777777;
         row[1] = steps_south_first[i];
     }
-    fixture::MemoryFiles files;
-    fixture::MemoryFilesGuard files_guard(files);
-    fixture::ScriptedConsole console;
-    platform::ConsoleGuard console_guard(console);
-    k.outfile1.open("b.dem");
-    k.WriteTypeBRecord(2, k.nrows, 512350.0F, 3920010.0F);
-    k.outfile1.close();
-    EXPECT_EQ(k.run_status, 0) << console.output();
-    const auto* bytes = files.find("b.dem");
-    return bytes == nullptr ? std::string() : std::string(bytes->begin(), bytes->end());
+    const fixture::WrittenRecord written =
+        fixture::write_record(k, [](kelvane4& writer)
+                              { writer.WriteTypeBRecord(2, writer.nrows, 512350.0F, 3920010.0F); });
+    EXPECT_EQ(k.run_status, 0) << written.console;
+    return written.record;
 }
 
 constexpr std::int32_t kVoid = sdts::kScaledVoid;
