@@ -51,21 +51,12 @@ fixture::TransferPlan small_transfer(std::int32_t rows, std::int32_t cols,
                                      fixture::Encoding encoding = fixture::Encoding::kBi16,
                                      fixture::Cel0Layout layout = fixture::Cel0Layout::kD)
 {
-    fixture::TransferPlan plan;
-    plan.rows = rows;
-    plan.cols = cols;
+    fixture::TransferPlan plan = fixture::grid_plan(
+        rows, cols,
+        [](std::int32_t r, std::int32_t c) { return static_cast<std::int16_t>(100 * r + c + 1); });
     plan.spacing = spacing;
     plan.encoding = encoding;
     plan.layout = layout;
-    for (std::int32_t r = 0; r < rows; ++r)
-    {
-        for (std::int32_t c = 0; c < cols; ++c)
-        {
-            const auto value = static_cast<std::int16_t>(100 * r + c + 1);
-            plan.bi16.push_back(value);
-            plan.bfp32.push_back(static_cast<float>(value) + 0.25F);
-        }
-    }
     return plan;
 }
 

@@ -32,33 +32,26 @@ constexpr std::int32_t kCols = 12;
 // 8 rows of 12 columns: fill at the row ends along a skewed edge, a void, a negative elevation.
 TransferPlan small_transfer(fixture::Encoding encoding, fixture::Cel0Layout layout)
 {
-    TransferPlan transfer;
-    transfer.rows = kRows;
-    transfer.cols = kCols;
+    TransferPlan transfer =
+        fixture::grid_plan(kRows, kCols,
+                           [](std::int32_t r, std::int32_t c)
+                           {
+                               if (c < r / 3 || c >= kCols - (kRows - 1 - r) / 3)
+                               {
+                                   return fixture::kFillValue;
+                               }
+                               if (r == 3 && c == 5)
+                               {
+                                   return fixture::kVoidValue;
+                               }
+                               if (r == 5 && c == 4)
+                               {
+                                   return std::int16_t{-12};
+                               }
+                               return static_cast<std::int16_t>(182 + 7 * r + 3 * c);
+                           });
     transfer.encoding = encoding;
     transfer.layout = layout;
-    for (std::int32_t r = 0; r < kRows; ++r)
-    {
-        for (std::int32_t c = 0; c < kCols; ++c)
-        {
-            std::int16_t v = static_cast<std::int16_t>(182 + 7 * r + 3 * c);
-            if (c < r / 3 || c >= kCols - (kRows - 1 - r) / 3)
-            {
-                v = fixture::kFillValue;
-            }
-            else if (r == 3 && c == 5)
-            {
-                v = fixture::kVoidValue;
-            }
-            else if (r == 5 && c == 4)
-            {
-                v = -12;
-            }
-            transfer.bi16.push_back(v);
-            transfer.bfp32.push_back(v > -1000 ? static_cast<float>(v) + 0.25F
-                                               : static_cast<float>(v));
-        }
-    }
     return transfer;
 }
 

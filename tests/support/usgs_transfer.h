@@ -142,6 +142,25 @@ SyntheticGrid synthetic_grid(const GridOptions& options);
 // Copies grid's corners, spacing, size and values into transfer; LDEF texts are left as they are.
 void set_grid(TransferPlan& transfer, const SyntheticGrid& grid);
 
+// A plan of rows x cols whose cell at row r (north first) and column c holds value(r, c): as
+// it is in BI16, and a quarter more in BFP32 where it is no void or fill (-1000 and below).
+template <typename Value> TransferPlan grid_plan(std::int32_t rows, std::int32_t cols, Value value)
+{
+    TransferPlan plan;
+    plan.rows = rows;
+    plan.cols = cols;
+    for (std::int32_t r = 0; r < rows; ++r)
+    {
+        for (std::int32_t c = 0; c < cols; ++c)
+        {
+            const std::int16_t v = value(r, c);
+            plan.bi16.push_back(v);
+            plan.bfp32.push_back(v > -1000 ? static_cast<float>(v) + 0.25F : static_cast<float>(v));
+        }
+    }
+    return plan;
+}
+
 // The west column and the north row of the posts inside the corners' bounding box.
 std::int64_t grid_west_x(const std::array<std::string, 8>& corners, std::int32_t spacing);
 std::int64_t grid_north_y(const std::array<std::string, 8>& corners, std::int32_t spacing);
