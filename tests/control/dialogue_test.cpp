@@ -72,6 +72,17 @@ void touch(const std::filesystem::path& path)
     ASSERT_TRUE(fixture::write_bytes(path, {})) << path;
 }
 
+// The module prompt answered by script, the converter's files served from memory.
+struct ModulePrompt : fixture::ReaderSession
+{
+    explicit ModulePrompt(const std::string& script) : ReaderSession(script) {}
+
+    void ask()
+    {
+        k.OpenForInput(k.infile1);
+    }
+};
+
 // Makes a directory the working directory for its lifetime.
 class WorkingDirectory
 {
@@ -133,23 +144,21 @@ TEST(Banner, PrintsEveryLineThenTakesExactlyOneKey)
 
 TEST(ModulePrompt, BuildsAndOpensTheSixNamesFromTheAnswer)
 {
-    fixture::ReaderSession session("data/1107\nnext\n");
-    put_modules(session.files, "data/1107");
-    kelvane4& k = session.k;
-    const fixture::ScriptedConsole& console = session.console;
+    ModulePrompt prompt("data/1107\nnext\n");
+    put_modules(prompt.files, "data/1107");
 
-    k.OpenForInput(k.infile1);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kModulePrompt);
-    EXPECT_STREQ(k.file_prefix, "data/1107");
+    EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt);
+    EXPECT_STREQ(prompt.k.file_prefix, "data/1107");
     for (const Module& m : kModules)
     {
-        EXPECT_EQ(k.*m.buffer, std::string("data/1107") + m.lower) << m.key;
+        EXPECT_EQ(prompt.k.*m.buffer, std::string("data/1107") + m.lower) << m.key;
     }
-    EXPECT_FALSE(k.infile1.is_open());
-    EXPECT_FALSE(k.input_ended);
-    EXPECT_EQ(k.run_status, 0);
-    EXPECT_EQ(console.input_left(), 5U) << "only the answer's line may be read";
+    EXPECT_FALSE(prompt.k.infile1.is_open());
+    EXPECT_FALSE(prompt.k.input_ended);
+    EXPECT_EQ(prompt.k.run_status, 0);
+    EXPECT_EQ(prompt.console.input_left(), 5U) << "only the answer's line may be read";
 }
 
 struct MissingCase
@@ -173,21 +182,19 @@ class ModulePromptMissing : public ::testing::TestWithParam<MissingCase>
 TEST_P(ModulePromptMissing, NamesTheFirstMissingModuleAndAsksAgain)
 {
     const MissingCase& c = GetParam();
-    fixture::ReaderSession session("bad/1107\ngood/1107\n");
-    put_modules(session.files, "bad/1107", c.missing);
-    put_modules(session.files, "good/1107");
-    kelvane4& k = session.k;
-    const fixture::ScriptedConsole& console = session.console;
+    ModulePrompt prompt("bad/1107\ngood/1107\n");
+    put_modules(prompt.files, "bad/1107", c.missing);
+    put_modules(prompt.files, "good/1107");
 
-    k.OpenForInput(k.infile1);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kModulePrompt + cannot_open(c.named) + kModulePrompt);
+    EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt + cannot_open(c.named) + kModulePrompt);
     for (const Module& m : kModules)
     {
-        EXPECT_EQ(k.*m.buffer, std::string("good/1107") + m.lower) << m.key;
+        EXPECT_EQ(prompt.k.*m.buffer, std::string("good/1107") + m.lower) << m.key;
     }
-    EXPECT_EQ(console.input_left(), 0U);
-    EXPECT_EQ(k.run_status, 0);
+    EXPECT_EQ(prompt.console.input_left(), 0U);
+    EXPECT_EQ(prompt.k.run_status, 0);
 }
 
 const MissingCase kMissingCases[] = {
@@ -210,18 +217,17 @@ INSTANTIATE_TEST_SUITE_P(Modules, ModulePromptMissing, ::testing::ValuesIn(kMiss
 
 TEST(ModulePrompt, EveryFailedAnswerGetsItsMessageAndTheWholePrompt)
 {
-    fixture::ReaderSession session("\nx/1107\nhalf/1107\ngood/1107\n");
-    put_modules(session.files, "good/1107");
-    put_modules(session.files, "half/1107", {"SPDM", "DDSH", "IREF", "XREF"});
-    kelvane4& k = session.k;
-    const fixture::ScriptedConsole& console = session.console;
+    ModulePrompt prompt("\nx/1107\nhalf/1107\ngood/1107\n");
+    put_modules(prompt.files, "good/1107");
+    put_modules(prompt.files, "half/1107", {"SPDM", "DDSH", "IREF", "XREF"});
 
-    k.OpenForInput(k.infile1);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kModulePrompt + cannot_open("cel0.ddf") + kModulePrompt +
-                                          cannot_open("x/1107cel0.ddf") + kModulePrompt +
-                                          cannot_open("half/1107spdm.ddf") + kModulePrompt);
-    EXPECT_EQ(k.xref_fileBuffer, "good/1107xref.ddf");
+    EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt + cannot_open("cel0.ddf") +
+                                                 kModulePrompt + cannot_open("x/1107cel0.ddf") +
+                                                 kModulePrompt + cannot_open("half/1107spdm.ddf") +
+                                                 kModulePrompt);
+    EXPECT_EQ(prompt.k.xref_fileBuffer, "good/1107xref.ddf");
 }
 
 struct CaseFallbackCase
@@ -246,35 +252,34 @@ class ModulePromptUpperCase : public ::testing::TestWithParam<CaseFallbackCase>
 TEST_P(ModulePromptUpperCase, OpensUpperCaseFilesAndNamesLowerCaseOnes)
 {
     const CaseFallbackCase& c = GetParam();
-    fixture::ReaderSession session("t/1107\ngood/1107\n");
+    ModulePrompt prompt("t/1107\ngood/1107\n");
     for (const Module& m : kModules)
     {
         if (!contains(c.absent, m.key))
         {
-            session.files.put(
-                std::string("t/1107") + (contains(c.upper, m.key) ? m.upper : m.lower), {});
+            prompt.files.put(std::string("t/1107") + (contains(c.upper, m.key) ? m.upper : m.lower),
+                             {});
         }
     }
-    put_modules(session.files, "good/1107");
-    kelvane4& k = session.k;
-    const fixture::ScriptedConsole& console = session.console;
+    put_modules(prompt.files, "good/1107");
 
-    k.OpenForInput(k.infile1);
+    prompt.ask();
 
     if (std::string(c.named).empty())
     {
-        EXPECT_BYTES_EQ(console.output(), kModulePrompt);
+        EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt);
         for (const Module& m : kModules)
         {
-            EXPECT_EQ(k.*m.buffer,
+            EXPECT_EQ(prompt.k.*m.buffer,
                       std::string("t/1107") + (contains(c.upper, m.key) ? m.upper : m.lower))
                 << m.key << ": the buffer holds the name that opened";
         }
-        EXPECT_EQ(console.input_left(), 10U) << "the second answer must stay unread";
+        EXPECT_EQ(prompt.console.input_left(), 10U) << "the second answer must stay unread";
     }
     else
     {
-        EXPECT_BYTES_EQ(console.output(), kModulePrompt + cannot_open(c.named) + kModulePrompt);
+        EXPECT_BYTES_EQ(prompt.console.output(),
+                        kModulePrompt + cannot_open(c.named) + kModulePrompt);
     }
 }
 
@@ -403,17 +408,15 @@ TEST_P(ModulePromptRemainder, DropsTheWholeRestOfTheLine)
     const RemainderCase& c = GetParam();
     const std::string first39 = "abcdefghijklmnopqrstuvwxyz0123456789ABC";
     ASSERT_EQ(first39.size(), 39U);
-    fixture::ReaderSession session(first39 + c.beyond + "\ngood\n");
-    put_modules(session.files, "good");
-    kelvane4& k = session.k;
-    const fixture::ScriptedConsole& console = session.console;
+    ModulePrompt prompt(first39 + c.beyond + "\ngood\n");
+    put_modules(prompt.files, "good");
 
-    k.OpenForInput(k.infile1);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kModulePrompt + (c.cut ? answer_cut(first39) : "") +
-                                          cannot_open(first39 + "cel0.ddf") + kModulePrompt);
-    EXPECT_STREQ(k.file_prefix, "good");
-    EXPECT_EQ(console.input_left(), 0U);
+    EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt + (c.cut ? answer_cut(first39) : "") +
+                                                 cannot_open(first39 + "cel0.ddf") + kModulePrompt);
+    EXPECT_STREQ(prompt.k.file_prefix, "good");
+    EXPECT_EQ(prompt.console.input_left(), 0U);
 }
 
 const RemainderCase kRemainderCases[] = {
@@ -432,17 +435,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, ModulePromptRemainder, ::testing::ValuesIn(kRe
 // Answer files written on Windows end each line in CR LF: the CR is no part of the name.
 TEST(ModulePrompt, CrLfAnswersOpenTheModules)
 {
-    fixture::ReaderSession session("data/1107\r\nnext\r\n");
-    put_modules(session.files, "data/1107");
-    kelvane4& k = session.k;
-    const fixture::ScriptedConsole& console = session.console;
+    ModulePrompt prompt("data/1107\r\nnext\r\n");
+    put_modules(prompt.files, "data/1107");
 
-    k.OpenForInput(k.infile1);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kModulePrompt);
-    EXPECT_STREQ(k.file_prefix, "data/1107");
-    EXPECT_EQ(k.xref_fileBuffer, "data/1107xref.ddf");
-    EXPECT_EQ(console.input_left(), 6U);
+    EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt);
+    EXPECT_STREQ(prompt.k.file_prefix, "data/1107");
+    EXPECT_EQ(prompt.k.xref_fileBuffer, "data/1107xref.ddf");
+    EXPECT_EQ(prompt.console.input_left(), 6U);
 }
 
 // A module that is there but is no regular file is a module that cannot be opened: a FIFO
@@ -505,14 +506,12 @@ TEST(ModulePrompt, ModulesThatAreNoRegularFilesCannotBeOpened)
 // dialogue or send escape sequences to the terminal.
 TEST(ModulePrompt, FailureMessageEscapesTheName)
 {
-    fixture::ReaderSession session("a\x1b[2J\tb\x01\ngood\n");
-    put_modules(session.files, "good");
-    kelvane4& k = session.k;
-    const fixture::ScriptedConsole& console = session.console;
+    ModulePrompt prompt("a\x1b[2J\tb\x01\ngood\n");
+    put_modules(prompt.files, "good");
 
-    k.OpenForInput(k.infile1);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(),
+    EXPECT_BYTES_EQ(prompt.console.output(),
                     kModulePrompt + cannot_open("a\\x1B[2J\\tb\\x01cel0.ddf") + kModulePrompt);
 }
 
@@ -535,16 +534,14 @@ class ModulePromptInputEnds : public ::testing::TestWithParam<EndedCase>
 TEST_P(ModulePromptInputEnds, SaysSoOnceAndFailsTheRun)
 {
     const EndedCase& c = GetParam();
-    fixture::ReaderSession session(c.script);
-    kelvane4& k = session.k;
-    const fixture::ScriptedConsole& console = session.console;
+    ModulePrompt prompt(c.script);
 
-    k.OpenForInput(k.infile1);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kModulePrompt + c.console);
-    EXPECT_TRUE(k.input_ended);
-    EXPECT_EQ(k.run_status, 1);
-    EXPECT_FALSE(k.infile1.is_open());
+    EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt + c.console);
+    EXPECT_TRUE(prompt.k.input_ended);
+    EXPECT_EQ(prompt.k.run_status, 1);
+    EXPECT_FALSE(prompt.k.infile1.is_open());
 }
 
 const EndedCase kModuleEndedCases[] = {
@@ -561,16 +558,14 @@ INSTANTIATE_TEST_SUITE_P(Input, ModulePromptInputEnds, ::testing::ValuesIn(kModu
 
 TEST(ModulePrompt, LastAnswerWithoutLineEndIsStillAnAnswer)
 {
-    fixture::ReaderSession session("1107");
-    put_modules(session.files, "1107");
-    kelvane4& k = session.k;
-    const fixture::ScriptedConsole& console = session.console;
+    ModulePrompt prompt("1107");
+    put_modules(prompt.files, "1107");
 
-    k.OpenForInput(k.infile1);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kModulePrompt);
-    EXPECT_FALSE(k.input_ended);
-    EXPECT_EQ(k.cel0_fileBuffer, "1107cel0.ddf");
+    EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt);
+    EXPECT_FALSE(prompt.k.input_ended);
+    EXPECT_EQ(prompt.k.cel0_fileBuffer, "1107cel0.ddf");
 }
 
 // ---------------------------------------------------------------------------------------------
