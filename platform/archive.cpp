@@ -8,10 +8,11 @@
 #if KELVANE_HAVE_LIBARCHIVE
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 
 #include <memory>
 #include <new>
+
+#include "platform/library.h"
 
 namespace platform
 {
@@ -37,19 +38,16 @@ struct Library
     decltype(&archive_entry_size_is_set) entry_size_is_set = nullptr;
 };
 
-template <typename Function> bool look_up(void* handle, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 // Why the library could not be loaded: the loader's words.
 std::string g_load_error;
 
-std::string loader_error()
+void note_load_error()
 {
-    const char* text = dlerror();
-    return text != nullptr ? std::string(text) : std::string("no reason given");
+    g_load_error = loader_error();
+    if (g_load_error.empty())
+    {
+        g_load_error = "no reason given";
+    }
 }
 
 // The library, loaded on first use; null, with g_load_error set, when it cannot be loaded.
@@ -57,10 +55,10 @@ const Library* library()
 {
     static const Library* const loaded = []() -> const Library*
     {
-        void* handle = dlopen(KELVANE_LIBARCHIVE_NAME, RTLD_NOW | RTLD_LOCAL);
+        void* handle = open_library(KELVANE_LIBARCHIVE_NAME);
         if (handle == nullptr)
         {
-            g_load_error = loader_error();
+            note_load_error();
             return nullptr;
         }
         static Library functions;
@@ -79,7 +77,7 @@ const Library* library()
             look_up(handle, "archive_entry_size_is_set", functions.entry_size_is_set);
         if (!found)
         {
-            g_load_error = loader_error();
+            note_load_error();
             return nullptr;
         }
         return &functions;

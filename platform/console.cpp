@@ -2,8 +2,8 @@
 #include "platform/console.h"
 
 #include "platform/format.h"
+#include "platform/terminal.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <termios.h>
@@ -93,26 +93,6 @@ class StandardConsole : public ConsoleDevice
 };
 
 StandardConsole g_standard_console;
-
-// Writes size bytes to standard error with as few write calls as the system allows: one,
-// unless it takes a part only (a full pipe that is not atomic for so much).
-void write_error_text(const char* data, std::size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t n = ::write(STDERR_FILENO, data, size);
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n <= 0)
-        {
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
 ConsoleDevice* g_device = &g_standard_console;
 
 } // namespace
@@ -136,7 +116,7 @@ MessageConsole::MessageConsole(bool quiet) : quiet_(quiet) {}
 
 MessageConsole::~MessageConsole()
 {
-    write_error_text(line_.data(), line_.size());
+    write_error_data(line_.data(), line_.size());
 }
 
 void MessageConsole::write(const char* data, std::size_t size)
@@ -155,7 +135,7 @@ void MessageConsole::write(const char* data, std::size_t size)
     std::size_t from = 0;
     while (line_end != std::string::npos)
     {
-        write_error_text(line_.data() + from, line_end + 1 - from);
+        write_error_data(line_.data() + from, line_end + 1 - from);
         from = line_end + 1;
         line_end = line_.find('\n', from);
     }

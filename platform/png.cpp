@@ -11,8 +11,9 @@
 
 #if KELVANE_HAVE_LIBPNG
 #include <csetjmp>
-#include <dlfcn.h>
 #include <png.h>
+
+#include "platform/library.h"
 #endif
 
 namespace platform
@@ -38,12 +39,6 @@ struct Library
     decltype(&png_write_end) write_end = nullptr;
 };
 
-template <typename Function> bool look_up(void* handle, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 #define KELVANE_TEXT(x) #x
 #define KELVANE_NUMBER_TEXT(x) KELVANE_TEXT(x)
 // The file name of the ABI the headers describe: "libpng16.so.16" for libpng 1.6.
@@ -62,12 +57,12 @@ const Loaded& library()
     static const Loaded loaded = []
     {
         Loaded result;
-        void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+        void* handle = open_library(kLibraryName);
         if (handle == nullptr)
         {
-            const char* why = dlerror();
-            result.failure = std::string("cannot load ") + kLibraryName +
-                             (why != nullptr ? std::string(": ") + why : std::string());
+            const std::string why = loader_error();
+            result.failure =
+                std::string("cannot load ") + kLibraryName + (why.empty() ? why : ": " + why);
             return result;
         }
         static Library functions;

@@ -1,4 +1,4 @@
-// Terminal queries on standard error: isatty and the window size.
+// Standard error: whether it is a terminal, its window size, and writes that take no buffer.
 #include "platform/terminal.h"
 
 #include <cerrno>
@@ -27,8 +27,11 @@ int error_terminal_columns()
 
 void write_error_bytes(const std::string& text)
 {
-    const char* data = text.data();
-    std::size_t size = text.size();
+    write_error_data(text.data(), text.size());
+}
+
+void write_error_data(const char* data, std::size_t size)
+{
     while (size > 0)
     {
         const ssize_t n = ::write(STDERR_FILENO, data, size);
