@@ -83,6 +83,20 @@ struct ModulePrompt : fixture::ReaderSession
     }
 };
 
+// The output prompt answered by script; the DEM file it opens is on disk.
+struct OutputAnswers : fixture::ReaderSession
+{
+    explicit OutputAnswers(const std::string& script)
+        : ReaderSession(script, fixture::MemoryFilesMode::kInputOnly)
+    {
+    }
+
+    void ask()
+    {
+        k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
+    }
+};
+
 // Makes a directory the working directory for its lifetime.
 class WorkingDirectory
 {
@@ -576,19 +590,17 @@ TEST(OutputPrompt, OpensTheNamedFileWhichAppearsWhenClosed)
 {
     fixture::TempDir dir;
     WorkingDirectory cwd(dir.path());
-    fixture::ScriptedConsole console("out.dem\nnext\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    OutputAnswers prompt("out.dem\nnext\n");
 
-    k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kOutputPrompt);
-    EXPECT_STREQ(k.outfileBuffer, "out.dem");
-    EXPECT_TRUE(k.outfile1.is_open());
+    EXPECT_BYTES_EQ(prompt.console.output(), kOutputPrompt);
+    EXPECT_STREQ(prompt.k.outfileBuffer, "out.dem");
+    EXPECT_TRUE(prompt.k.outfile1.is_open());
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.dem")));
-    EXPECT_EQ(console.input_left(), 5U);
-    EXPECT_EQ(k.run_status, 0);
-    k.outfile1.close();
+    EXPECT_EQ(prompt.console.input_left(), 5U);
+    EXPECT_EQ(prompt.k.run_status, 0);
+    prompt.k.outfile1.close();
     EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"out.dem"});
 }
 
@@ -597,13 +609,11 @@ TEST(OutputPrompt, EmptiesAnExistingFile)
     fixture::TempDir dir;
     ASSERT_TRUE(fixture::write_bytes(dir.file("out.dem"), fixture::Bytes(5000, 'x')));
     WorkingDirectory cwd(dir.path());
-    fixture::ScriptedConsole console("out.dem\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    OutputAnswers prompt("out.dem\n");
 
-    k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
-    k.outfile1.write("abc", 3);
-    k.outfile1.close();
+    prompt.ask();
+    prompt.k.outfile1.write("abc", 3);
+    prompt.k.outfile1.close();
 
     EXPECT_BYTES_EQ(fixture::file_bytes(dir.file("out.dem")), std::string("abc"));
 }
@@ -614,17 +624,15 @@ TEST(OutputPrompt, Answer40LosesItsLastCharacter)
     WorkingDirectory cwd(dir.path());
     const std::string name39 = "o2345678901234567890123456789012345.dem";
     ASSERT_EQ(name39.size(), 39U);
-    fixture::ScriptedConsole console(name39 + "X\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    OutputAnswers prompt(name39 + "X\n");
 
-    k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kOutputPrompt + answer_cut(name39));
-    EXPECT_EQ(std::string(k.outfileBuffer), name39);
-    k.outfile1.close();
+    EXPECT_BYTES_EQ(prompt.console.output(), kOutputPrompt + answer_cut(name39));
+    EXPECT_EQ(std::string(prompt.k.outfileBuffer), name39);
+    prompt.k.outfile1.close();
     EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{name39});
-    EXPECT_EQ(console.input_left(), 0U);
+    EXPECT_EQ(prompt.console.input_left(), 0U);
 }
 
 // The rest of a long line never becomes the next answer, so no file is named by it.
@@ -651,16 +659,14 @@ TEST(OutputPrompt, LongAndCrLfAnswersNameNoOtherFile)
         SCOPED_TRACE(c.name);
         fixture::TempDir dir;
         WorkingDirectory cwd(dir.path());
-        fixture::ScriptedConsole console(c.script);
-        platform::ConsoleGuard guard(console);
-        kelvane4 k{kelvane4::NoRun{}};
+        OutputAnswers prompt(c.script);
 
-        k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
-        k.outfile1.close();
+        prompt.ask();
+        prompt.k.outfile1.close();
 
-        EXPECT_BYTES_EQ(console.output(), c.console);
+        EXPECT_BYTES_EQ(prompt.console.output(), c.console);
         EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{c.created});
-        EXPECT_EQ(console.input_left(), 0U);
+        EXPECT_EQ(prompt.console.input_left(), 0U);
     }
 }
 
@@ -677,16 +683,14 @@ TEST_P(OutputPromptUncreatable, RepeatsThePromptUntilTheFileOpens)
     touch(dir.file("afile"));
     std::filesystem::create_directories(dir.file("adir"));
     WorkingDirectory cwd(dir.path());
-    fixture::ScriptedConsole console(bad + "\nout.dem\n");
-    platform::ConsoleGuard guard(console);
-    kelvane4 k{kelvane4::NoRun{}};
+    OutputAnswers prompt(bad + "\nout.dem\n");
 
-    k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
+    prompt.ask();
 
-    EXPECT_BYTES_EQ(console.output(), kOutputPrompt + cannot_open(bad) + kOutputPrompt);
-    EXPECT_STREQ(k.outfileBuffer, "out.dem");
-    EXPECT_TRUE(k.outfile1.is_open());
-    k.outfile1.close();
+    EXPECT_BYTES_EQ(prompt.console.output(), kOutputPrompt + cannot_open(bad) + kOutputPrompt);
+    EXPECT_STREQ(prompt.k.outfileBuffer, "out.dem");
+    EXPECT_TRUE(prompt.k.outfile1.is_open());
+    prompt.k.outfile1.close();
     EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("out.dem")));
 }
 
@@ -705,16 +709,14 @@ TEST(OutputPrompt, InputEndingAtThePromptFailsTheRun)
         SCOPED_TRACE(c.name);
         fixture::TempDir dir;
         WorkingDirectory cwd(dir.path());
-        fixture::ScriptedConsole console(c.script);
-        platform::ConsoleGuard guard(console);
-        kelvane4 k{kelvane4::NoRun{}};
+        OutputAnswers prompt(c.script);
 
-        k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
+        prompt.ask();
 
-        EXPECT_BYTES_EQ(console.output(), kOutputPrompt + c.console);
-        EXPECT_TRUE(k.input_ended);
-        EXPECT_EQ(k.run_status, 1);
-        EXPECT_FALSE(k.outfile1.is_open());
+        EXPECT_BYTES_EQ(prompt.console.output(), kOutputPrompt + c.console);
+        EXPECT_TRUE(prompt.k.input_ended);
+        EXPECT_EQ(prompt.k.run_status, 1);
+        EXPECT_FALSE(prompt.k.outfile1.is_open());
         EXPECT_TRUE(directory_names(dir.path()).empty());
     }
 }
