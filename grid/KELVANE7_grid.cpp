@@ -39,7 +39,7 @@ template <typename T> bool allocate_rows(T** table, std::int16_t count, std::int
 {
     const auto elements = static_cast<std::size_t>(extent(length));
     const auto rows = static_cast<std::size_t>(extent(count)) + 1;
-    T* block = platform::new_array<T>(rows * elements);
+    T* block = static_cast<T*>(platform::allocate_block(rows * elements * sizeof(T)));
     if (block == nullptr)
     {
         return false;
@@ -54,7 +54,7 @@ template <typename T> bool allocate_rows(T** table, std::int16_t count, std::int
 // Frees the rows (the one block that row 0 starts) and the table.
 template <typename T> void free_rows(T** table, std::int16_t /*count*/)
 {
-    platform::delete_array(table[0]);
+    platform::release_block(table[0]);
     platform::delete_array(table);
 }
 
