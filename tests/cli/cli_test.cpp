@@ -527,18 +527,6 @@ TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)
     }
 }
 
-// The names in directory, sorted.
-std::vector<std::string> names_in(const fs::path& directory)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory))
-    {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A write cut short (here by a file-size limit) leaves no file of its own: neither a cut
 // DEM nor the temporary file, and a DEM that was there before keeps every byte.
 TEST(CommandLine, AWriteCutShortLeavesTheOldDemAndNoOtherFile)
@@ -571,12 +559,12 @@ TEST(CommandLine, AWriteCutShortLeavesTheOldDemAndNoOtherFile)
             EXPECT_EQ(r.err, batch ? line + "kelvane2: 0 of 1 transfers converted\n" : line);
             if (existing)
             {
-                EXPECT_EQ(names_in(folder), std::vector<std::string>{"1107.dem"});
+                EXPECT_EQ(fixture::names_in(folder), std::vector<std::string>{"1107.dem"});
                 EXPECT_BYTES_EQ(fixture::file_bytes(dem), old_dem);
             }
             else
             {
-                EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+                EXPECT_EQ(fixture::names_in(folder), std::vector<std::string>{});
             }
         }
     }
@@ -598,7 +586,7 @@ TEST(CommandLine, AnOutputThatIsAnInputIsRefused)
     const auto snapshot = [&]()
     {
         std::vector<std::vector<std::uint8_t>> bytes;
-        for (const auto& name : names_in(t))
+        for (const auto& name : fixture::names_in(t))
         {
             bytes.push_back(fixture::file_bytes(t / name));
         }
@@ -644,7 +632,7 @@ TEST(CommandLine, AnOutputThatIsAnInputIsRefused)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(snapshot() == before) << "an input was changed";
-        EXPECT_EQ(names_in(t).size(), 7U) << "a file was left beside the modules";
+        EXPECT_EQ(fixture::names_in(t).size(), 7U) << "a file was left beside the modules";
     }
 }
 
@@ -664,7 +652,7 @@ TEST(CommandLine, TheDialogueTakesAnswersEndingInCrLf)
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out.find("**Cannot open"), std::string::npos) << r.out;
         EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/crlf.dem")), expected);
-        EXPECT_EQ(names_in(temp.file("t")).size(), 9U) << "a file named with a CR";
+        EXPECT_EQ(fixture::names_in(temp.file("t")).size(), 9U) << "a file named with a CR";
         fs::remove(temp.file("t/crlf.dem"));
     }
 }
@@ -823,7 +811,7 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
     const RunResult r = run_kelvane(batch, limited);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.err, "\nkelvane2: 0 of 11 transfers converted\n")) << r.err;
-    EXPECT_EQ(names_in(temp.file("dems")), std::vector<std::string>{});
+    EXPECT_EQ(fixture::names_in(temp.file("dems")), std::vector<std::string>{});
 
     // The dialogue keeps its messages and writes the DEM, but the run fails.
     for (const char* input : {"empty/1107", "spacing/1107", "no_rows/1107"})
@@ -867,7 +855,7 @@ TEST(CommandLine, ASignalLeavesTheOldDemAndNoOtherFile)
         bool started = false;
         for (int i = 0; i < 500 && !started; ++i)
         {
-            started = names_in(folder).size() == 2;
+            started = fixture::names_in(folder).size() == 2;
             if (!started)
             {
                 usleep(10000);
@@ -878,7 +866,7 @@ TEST(CommandLine, ASignalLeavesTheOldDemAndNoOtherFile)
         const int status = fixture::wait_child(pid);
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal_number);
-        EXPECT_EQ(names_in(folder), std::vector<std::string>{"1107.dem"});
+        EXPECT_EQ(fixture::names_in(folder), std::vector<std::string>{"1107.dem"});
         EXPECT_BYTES_EQ(fixture::file_bytes(dem), old_dem);
     }
 }
@@ -1270,7 +1258,7 @@ TEST(Batch, ParallelRunsWithOnePrefixNeverMixADem)
             const int status = fixture::wait_child(pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
-        EXPECT_EQ(names_in(outdir), std::vector<std::string>{"1107.dem"});
+        EXPECT_EQ(fixture::names_in(outdir), std::vector<std::string>{"1107.dem"});
         const std::vector<std::uint8_t> left = fixture::file_bytes(outdir / "1107.dem");
         EXPECT_NE(std::find(dems.begin(), dems.end(), left), dems.end())
             << "the DEM left is none of the " << kRuns << " DEMs";

@@ -118,16 +118,6 @@ class WorkingDirectory
     std::filesystem::path previous_;
 };
 
-std::vector<std::string> directory_names(const std::filesystem::path& directory)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-    {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Banner
 
@@ -601,7 +591,7 @@ TEST(OutputPrompt, OpensTheNamedFileWhichAppearsWhenClosed)
     EXPECT_EQ(prompt.console.input_left(), 5U);
     EXPECT_EQ(prompt.k.run_status, 0);
     prompt.k.outfile1.close();
-    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"out.dem"});
+    EXPECT_EQ(fixture::names_in(dir.path()), std::vector<std::string>{"out.dem"});
 }
 
 TEST(OutputPrompt, EmptiesAnExistingFile)
@@ -631,7 +621,7 @@ TEST(OutputPrompt, Answer40LosesItsLastCharacter)
     EXPECT_BYTES_EQ(prompt.console.output(), kOutputPrompt + answer_cut(name39));
     EXPECT_EQ(std::string(prompt.k.outfileBuffer), name39);
     prompt.k.outfile1.close();
-    EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{name39});
+    EXPECT_EQ(fixture::names_in(dir.path()), std::vector<std::string>{name39});
     EXPECT_EQ(prompt.console.input_left(), 0U);
 }
 
@@ -665,7 +655,7 @@ TEST(OutputPrompt, LongAndCrLfAnswersNameNoOtherFile)
         prompt.k.outfile1.close();
 
         EXPECT_BYTES_EQ(prompt.console.output(), c.console);
-        EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{c.created});
+        EXPECT_EQ(fixture::names_in(dir.path()), std::vector<std::string>{c.created});
         EXPECT_EQ(prompt.console.input_left(), 0U);
     }
 }
@@ -717,7 +707,7 @@ TEST(OutputPrompt, InputEndingAtThePromptFailsTheRun)
         EXPECT_TRUE(prompt.k.input_ended);
         EXPECT_EQ(prompt.k.run_status, 1);
         EXPECT_FALSE(prompt.k.outfile1.is_open());
-        EXPECT_TRUE(directory_names(dir.path()).empty());
+        EXPECT_TRUE(fixture::names_in(dir.path()).empty());
     }
 }
 
@@ -834,12 +824,12 @@ TEST_P(DialogueRunInputEnds, EndsTheRunAtThatPrompt)
     EXPECT_EQ(run.status, c.run_status);
     if (c.dem_written)
     {
-        EXPECT_EQ(directory_names(dir.path()), std::vector<std::string>{"out.dem"});
+        EXPECT_EQ(fixture::names_in(dir.path()), std::vector<std::string>{"out.dem"});
         EXPECT_EQ(fixture::file_bytes(dir.file("out.dem")).size(), kSampleDemSize);
     }
     else
     {
-        EXPECT_TRUE(directory_names(dir.path()).empty()) << "no DEM may be written";
+        EXPECT_TRUE(fixture::names_in(dir.path()).empty()) << "no DEM may be written";
     }
 }
 

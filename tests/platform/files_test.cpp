@@ -316,18 +316,6 @@ TEST(OutFile, WritesEveryByteAcrossBlocks)
     }
 }
 
-// The names in directory, sorted.
-std::vector<std::string> names_in(const std::filesystem::path& directory)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-    {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // An existing file keeps its bytes until close puts the whole new file in its place.
 TEST(OutFile, CloseReplacesAnExistingFileWhole)
 {
@@ -345,13 +333,13 @@ TEST(OutFile, CloseReplacesAnExistingFileWhole)
     out.put('\n');
     out.write(reinterpret_cast<const char*>(old.data()), old.size());
     EXPECT_EQ(fixture::file_bytes(path), old);
-    EXPECT_EQ(names_in(dir.path()).size(), 2U) << "the temporary file beside it";
+    EXPECT_EQ(fixture::names_in(dir.path()).size(), 2U) << "the temporary file beside it";
     out.close();
     EXPECT_FALSE(out.failed());
     Bytes expected = {'a', 'b', 0x0D, 0x0A};
     expected.insert(expected.end(), old.begin(), old.end());
     EXPECT_EQ(fixture::file_bytes(path), expected);
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"old.dem"});
+    EXPECT_EQ(fixture::names_in(dir.path()), std::vector<std::string>{"old.dem"});
     // The file that took the name has the permissions of the one it replaced.
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
                                                                std::filesystem::perms::owner_write |
@@ -378,7 +366,7 @@ TEST(OutFile, AbandonLeavesNoFileAndTheOldOneAsItWas)
         out.write(std::string(100000, 'x').data(), 100000);
     }
     EXPECT_EQ(fixture::file_bytes(path), old);
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"old.dem"});
+    EXPECT_EQ(fixture::names_in(dir.path()), std::vector<std::string>{"old.dem"});
 }
 
 // A link keeps being a link: the file it names takes the new bytes.
@@ -394,7 +382,7 @@ TEST(OutFile, ALinkIsFollowed)
     out.close();
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.dem")));
     EXPECT_EQ(fixture::file_bytes(dir.file("real/target.dem")), (Bytes{'x', 'y'}));
-    EXPECT_EQ(names_in(dir.file("real")), std::vector<std::string>{"target.dem"});
+    EXPECT_EQ(fixture::names_in(dir.file("real")), std::vector<std::string>{"target.dem"});
 }
 
 TEST(OutFile, CloseTwiceDoesNothing)

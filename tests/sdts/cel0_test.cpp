@@ -3,6 +3,7 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/support/byte_compare.h"
 #include "tests/support/iso8211_builder.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/reader_session.h"
@@ -127,11 +128,7 @@ struct Cel0 : fixture::ReaderSession
     }
 };
 
-std::string slice(const Bytes& bytes, std::size_t offset, std::size_t size)
-{
-    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
-}
+using fixture::slice;
 
 std::vector<std::int16_t> voids(std::size_t count)
 {

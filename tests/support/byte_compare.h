@@ -24,6 +24,19 @@ template <typename Container> std::vector<std::uint8_t> as_bytes(const Container
     return out;
 }
 
+// Up to size bytes of bytes from offset, as text; empty past the end.
+inline std::string slice(const std::vector<std::uint8_t>& bytes, std::size_t offset,
+                         std::size_t size)
+{
+    if (offset >= bytes.size())
+    {
+        return {};
+    }
+    const std::size_t end = std::min(bytes.size(), offset + size);
+    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 // Bytes [from, to) of bytes as hex, then as text with '.' for anything not printable ASCII.
 inline std::string hex_window(const std::vector<std::uint8_t>& bytes, std::size_t from,
                               std::size_t to)

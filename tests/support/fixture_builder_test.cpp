@@ -52,16 +52,7 @@ std::string t(const std::string& pattern)
     return out;
 }
 
-std::string slice(const Bytes& bytes, std::size_t offset, std::size_t size)
-{
-    if (offset >= bytes.size())
-    {
-        return {};
-    }
-    const std::size_t end = std::min(bytes.size(), offset + size);
-    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(end));
-}
+using fixture::slice;
 
 // A field of n bytes: n - 1 filler bytes and FT.
 Field filler(const std::string& tag, std::size_t n)
