@@ -31,6 +31,19 @@ std::string no_memory_text(std::int16_t rows, std::int16_t columns)
            std::to_string(columns) + " columns; no DEM written.";
 }
 
+// Frees the row table, when there is one, with the grid code's free for its type, and
+// leaves it null.
+template <typename T>
+void release(kelvane4& k, T**& table, std::int16_t count,
+             void (kelvane4::*free_table)(T**, std::int16_t))
+{
+    if (table != nullptr)
+    {
+        (k.*free_table)(table, count);
+        table = nullptr;
+    }
+}
+
 } // namespace
 
 kelvane4::kelvane4()
@@ -102,31 +115,11 @@ kelvane4::~kelvane4()
     // Open here only when the run stopped before the DEM was whole: nothing is kept.
     outfile1.abandon();
     // A run that stopped early may still hold its working grids.
-    if (raw_array != nullptr)
-    {
-        de_allocate(raw_array, nrows);
-        raw_array = nullptr;
-    }
-    if (processed_array != nullptr)
-    {
-        de_allocate2(processed_array, nrows);
-        processed_array = nullptr;
-    }
-    if (mirror_array != nullptr)
-    {
-        de_allocate2(mirror_array, nrows);
-        mirror_array = nullptr;
-    }
-    if (rotated_array != nullptr)
-    {
-        de_allocate3(rotated_array, ncols);
-        rotated_array = nullptr;
-    }
-    if (scaled_array != nullptr)
-    {
-        de_allocate3(scaled_array, nrows);
-        scaled_array = nullptr;
-    }
+    release(*this, raw_array, nrows, &kelvane4::de_allocate);
+    release(*this, processed_array, nrows, &kelvane4::de_allocate2);
+    release(*this, mirror_array, nrows, &kelvane4::de_allocate2);
+    release(*this, rotated_array, ncols, &kelvane4::de_allocate3);
+    release(*this, scaled_array, nrows, &kelvane4::de_allocate3);
     if (dialogue)
     {
         platform::print("Press any key to continue");
@@ -239,20 +232,12 @@ void kelvane4::ContainerFunction()
     }
     strip_cel0_ddr();
     row_index = 0;
-    platform::end_line();
-    platform::print("computing.....");
-    platform::end_line();
+    platform::print_lines("\ncomputing.....\n");
     if (grid_spacing == 1)
     {
-        platform::end_line();
-        platform::print("Decoding 10m BFP(32) elevations.");
-        platform::end_line();
-        platform::end_line();
-        platform::print("This will take a minute or two because of the large number");
-        platform::end_line();
-        platform::print("of elevations in the file.");
-        platform::end_line();
-        platform::end_line();
+        platform::print_lines("\nDecoding 10m BFP(32) elevations.\n\n"
+                              "This will take a minute or two because of the large number\n"
+                              "of elevations in the file.\n\n");
     }
     rows_read = 0;
     for (int i = 0; i < nrows; ++i)

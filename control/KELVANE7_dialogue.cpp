@@ -70,13 +70,34 @@ bool read_answer(char* buffer, std::size_t capacity)
     return read.got;
 }
 
+// The two prompts, their blank lines included.
+constexpr const char* kModulePrompt =
+    "\n\nInput the first four digits of the SDTS module.\n\n\n"
+    "That is, the 'xxxx' part of 'xxxxldef.ddf', for example\n"
+    "Please precede the four digits by the complete directory path\n"
+    "for example: c:\\7018\n\n";
+constexpr const char* kOutputPrompt =
+    "\n\nInput the name of the output DEM file\n\n"
+    "Please type in the complete file name including the directory path\n"
+    "for example: a:\\outfile.dem\n\n";
+
 constexpr const char* kInputEnded =
     "Console input ended before an answer was given; no DEM written.";
 
-void print_input_ended()
+// Prints the prompt and reads the answer into buffer; when console input has ended first,
+// says so, marks the run as stopped for it and returns false.
+bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
 {
+    platform::print_lines(prompt);
+    if (read_answer(buffer, capacity))
+    {
+        return true;
+    }
     platform::print(kInputEnded);
     platform::end_line();
+    k.input_ended = true;
+    k.report_failure(RunResult::Failure::kInputEnded, "", kInputEnded);
+    return false;
 }
 
 } // namespace
@@ -107,22 +128,8 @@ void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer,
 {
     for (;;)
     {
-        platform::end_line();
-        platform::end_line();
-        platform::print("Input the name of the output DEM file");
-        platform::end_line();
-        platform::end_line();
-        platform::print("Please type in the complete file name including");
-        platform::print(" the directory path");
-        platform::end_line();
-        platform::print("for example: a:\\outfile.dem");
-        platform::end_line();
-        platform::end_line();
-        if (!read_answer(outfileBuffer, capacity))
+        if (!ask(*this, kOutputPrompt, outfileBuffer, capacity))
         {
-            print_input_ended();
-            input_ended = true;
-            report_failure(RunResult::Failure::kInputEnded, "", kInputEnded);
             return;
         }
         if (print_if_module(outfileBuffer))
@@ -141,24 +148,8 @@ void kelvane4::OpenForInput(platform::InFile& someFile)
 {
     for (;;)
     {
-        platform::end_line();
-        platform::end_line();
-        platform::print("Input the first four digits of the SDTS module.");
-        platform::end_line();
-        platform::end_line();
-        platform::end_line();
-        platform::print("That is, the 'xxxx' part of 'xxxxldef.ddf', for example");
-        platform::end_line();
-        platform::print("Please precede the four digits by the complete directory path");
-        platform::end_line();
-        platform::print("for example: c:\\7018");
-        platform::end_line();
-        platform::end_line();
-        if (!read_answer(file_prefix, sizeof file_prefix))
+        if (!ask(*this, kModulePrompt, file_prefix, sizeof file_prefix))
         {
-            print_input_ended();
-            input_ended = true;
-            report_failure(RunResult::Failure::kInputEnded, "", kInputEnded);
             return;
         }
         bool all_open = true;

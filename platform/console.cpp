@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -168,6 +169,26 @@ void print(const char* text)
 void print(char c)
 {
     g_device->write(&c, 1);
+}
+
+void print_lines(const char* text)
+{
+    for (;;)
+    {
+        const char* line_end = std::strchr(text, '\n');
+        const std::size_t n =
+            line_end == nullptr ? std::strlen(text) : static_cast<std::size_t>(line_end - text);
+        if (n > 0)
+        {
+            g_device->write(text, n);
+        }
+        if (line_end == nullptr)
+        {
+            return;
+        }
+        end_line();
+        text = line_end + 1;
+    }
 }
 
 std::string escaped_name(const std::string& name)

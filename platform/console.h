@@ -62,6 +62,8 @@ class MessageConsole : public ConsoleDevice
 
 void print(const char* text);
 void print(char c);
+// Prints text, ending the line (and flushing) at each '\n' in it, as end_line does.
+void print_lines(const char* text);
 // A file or member name for a message: control characters become \n, \t or \xHH, so
 // a name can neither end a message line early nor send escape sequences to a terminal.
 std::string escaped_name(const std::string& name);

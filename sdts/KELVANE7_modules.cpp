@@ -14,34 +14,33 @@
 namespace
 {
 
+// Reads the length and the identifier of the leader the module stands at, printing `message`
+// when the identifier is not `expected`, and leaves the module at byte 7 of the record.
+std::int16_t read_leader(kelvane4& k, char expected, const std::string& name, const char* message)
+{
+    const std::int16_t length = k.get_length(k.infile1, 4);
+    k.strip(k.infile1, 1);
+    k.leader_id = k.ReadOneByte(k.infile1);
+    if (k.leader_id != expected)
+    {
+        platform::print(message);
+        platform::end_line();
+        k.note_problem(name, message);
+    }
+    return length;
+}
+
 // Checks the leader identifiers of the data descriptive record ('L') and of the first
 // data record ('D'), printing `message` for each that differs, and leaves the module
 // open at byte 7 of its first data record. Returns that record's length.
 std::int16_t leader_check(kelvane4& k, const std::string& name, const char* message)
 {
     k.infile1.open(name.c_str());
-    const std::int16_t ddr_length = k.get_length(k.infile1, 4);
-    k.strip(k.infile1, 1);
-    k.leader_id = k.ReadOneByte(k.infile1);
-    if (k.leader_id != 'L')
-    {
-        platform::print(message);
-        platform::end_line();
-        k.note_problem(name, message);
-    }
+    const std::int16_t ddr_length = read_leader(k, 'L', name, message);
     k.infile1.close();
     k.infile1.open(name.c_str());
     k.strip(k.infile1, ddr_length);
-    const std::int16_t record_length = k.get_length(k.infile1, 4);
-    k.strip(k.infile1, 1);
-    k.leader_id = k.ReadOneByte(k.infile1);
-    if (k.leader_id != 'D')
-    {
-        platform::print(message);
-        platform::end_line();
-        k.note_problem(name, message);
-    }
-    return record_length;
+    return read_leader(k, 'D', name, message);
 }
 
 // From byte 7 of the first data record: passes the rest of the leader, the directory,

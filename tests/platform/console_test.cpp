@@ -279,6 +279,19 @@ TEST(Console, LineEndFlushesAndInputWaitsFlushFirst)
     EXPECT_EQ(device.log(), "computing.\n|prompt: |<Press any key|K");
 }
 
+// Each line end in the text ends a line as end_line does, with its flush; a text that does not
+// end in one leaves its last line open.
+TEST(Console, PrintLinesEndsALineAtEachLineEnd)
+{
+    LoggingConsole device;
+    platform::ConsoleGuard guard(device);
+    platform::print_lines("\nDecoding.\n\nof elevations\n\n");
+    EXPECT_EQ(device.log(), "\n|Decoding.\n|\n|of elevations\n|\n|");
+    platform::print_lines("open");
+    platform::print_lines("");
+    EXPECT_EQ(device.log(), "\n|Decoding.\n|\n|of elevations\n|\n|open");
+}
+
 TEST(Console, GuardRestoresThePreviousDevice)
 {
     fixture::ScriptedConsole outer;
