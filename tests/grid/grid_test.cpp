@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/case_name.h"
+#include "tests/support/dem_reader.h"
 #include "tests/support/reader_session.h"
 #include "tests/support/scripted_console.h"
 #include "tests/support/usgs_transfer.h"
@@ -51,21 +52,10 @@ std::vector<std::int32_t> profile(kelvane4& k, std::int16_t p)
                                                           writer.nrows, 0.0F, 0.0F);
                               })
             .record;
-    std::vector<std::int32_t> values;
-    if (record.size() < 1026)
-    {
-        return values;
-    }
-    const long count = std::strtol(record.substr(12, 6).c_str(), nullptr, 10);
-    for (long i = 0; i < count; ++i)
-    {
-        const long block = i < 146 ? 0 : 1 + (i - 146) / 170;
-        const long field = i < 146 ? 24 + i : (i - 146) % 170;
-        const auto at = static_cast<std::size_t>(block * 1026 + field * 6);
-        values.push_back(
-            static_cast<std::int32_t>(std::strtol(record.substr(at, 6).c_str(), nullptr, 10)));
-    }
-    return values;
+    const fixture::DemReader reader(std::vector<std::uint8_t>(record.begin(), record.end()),
+                                    fixture::DemReader::OneTypeBRecord{});
+    EXPECT_TRUE(reader.ok()) << reader.error();
+    return reader.ok() ? reader.dem().profiles[0].elevations : std::vector<std::int32_t>();
 }
 
 struct TurnCase

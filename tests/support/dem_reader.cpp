@@ -27,6 +27,19 @@ DemReader::DemReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes)
     read();
 }
 
+DemReader::DemReader(const std::vector<std::uint8_t>& bytes, OneTypeBRecord) : bytes_(bytes)
+{
+    if (bytes_.size() < kDemFramedUnit || bytes_.size() % kDemFramedUnit != 0)
+    {
+        fail("record length " + std::to_string(bytes_.size()) + " is not 1026 x blocks");
+        return;
+    }
+    if (read_units(bytes_.size()) && read_profile(0) != units_ && ok())
+    {
+        fail("blocks left after the profile");
+    }
+}
+
 void DemReader::fail(const std::string& why)
 {
     if (error_.empty())
@@ -122,15 +135,10 @@ std::optional<double> DemReader::real(const std::string& field, std::size_t digi
     return std::strtod(field.c_str() + start, nullptr);
 }
 
-void DemReader::read()
+// Checks the units in the first size bytes: 1024 printable ASCII characters, then CR LF.
+bool DemReader::read_units(std::size_t size)
 {
-    const std::size_t size = bytes_.size();
-    if (size < kDemFramedUnit + kDemTypeCLength || (size - kDemTypeCLength) % kDemFramedUnit != 0)
-    {
-        fail("file length " + std::to_string(size) + " is not 1026 x units + 60");
-        return;
-    }
-    units_ = (size - kDemTypeCLength) / kDemFramedUnit;
+    units_ = size / kDemFramedUnit;
     for (std::size_t u = 0; u < units_; ++u)
     {
         const std::size_t at = u * kDemFramedUnit;
@@ -141,14 +149,29 @@ void DemReader::read()
             {
                 fail("unit " + std::to_string(u + 1) + " holds byte " + std::to_string(b) +
                      " (a control or non-ASCII byte) at column " + std::to_string(i + 1));
-                return;
+                return false;
             }
         }
         if (bytes_[at + kDemUnit] != '\r' || bytes_[at + kDemUnit + 1] != '\n')
         {
             fail("unit " + std::to_string(u + 1) + " is not followed by CR LF");
-            return;
+            return false;
         }
+    }
+    return true;
+}
+
+void DemReader::read()
+{
+    const std::size_t size = bytes_.size();
+    if (size < kDemFramedUnit + kDemTypeCLength || (size - kDemTypeCLength) % kDemFramedUnit != 0)
+    {
+        fail("file length " + std::to_string(size) + " is not 1026 x units + 60");
+        return;
+    }
+    if (!read_units(size - kDemTypeCLength))
+    {
+        return;
     }
     read_type_a();
     std::size_t u = 1;

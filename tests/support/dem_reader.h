@@ -80,6 +80,13 @@ class DemReader
   public:
     explicit DemReader(const std::vector<std::uint8_t>& bytes);
 
+    // Reads bytes as one Type B record on its own, as its writer makes it: its blocks, each
+    // 1024 characters and CR LF. The profile is dem().profiles[0].
+    struct OneTypeBRecord
+    {
+    };
+    DemReader(const std::vector<std::uint8_t>& bytes, OneTypeBRecord);
+
     bool ok() const
     {
         return error_.empty();
@@ -99,6 +106,7 @@ class DemReader
     std::string text(std::size_t unit, std::size_t from, std::size_t to) const;
     std::optional<std::int32_t> integer(const std::string& field, const char* what);
     std::optional<double> real(const std::string& field, std::size_t digits, const char* what);
+    bool read_units(std::size_t size);
     void read();
     void read_type_a();
     std::size_t read_profile(std::size_t unit);
