@@ -545,13 +545,7 @@ std::int64_t cell_steps(const golden::GoldenCase& c, std::int32_t r, std::int32_
 // Bytes from..to (1-based, inclusive) of unit u, or nothing when the file is shorter.
 std::string unit_text(const Bytes& bytes, std::size_t u, std::size_t from, std::size_t to)
 {
-    const std::size_t at = u * fixture::kDemFramedUnit + from - 1;
-    if (bytes.size() < at + to - from + 1)
-    {
-        return std::string();
-    }
-    return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                       bytes.begin() + static_cast<std::ptrdiff_t>(at + to - from + 1));
+    return fixture::columns(fixture::slice(bytes, u * fixture::kDemFramedUnit, to), from, to);
 }
 
 // Checks a DEM written at `steps` per unit against the whole-unit DEM of the same transfer and

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/dem_reader.h"
 #include "tests/support/in_process_run.h"
 #include "tests/support/reader_session.h"
 #include "tests/support/usgs_transfer.h"
@@ -64,11 +65,7 @@ Written write_type_a(const HeaderValues& v)
                                  });
 }
 
-// Characters from..to, 1-based and inclusive, as the DEM layout counts them.
-std::string at(const std::string& record, std::size_t from, std::size_t to)
-{
-    return record.substr(from - 1, to - from + 1);
-}
+using fixture::columns;
 
 std::string blanks(std::size_t n)
 {
@@ -125,10 +122,10 @@ TEST(TypeARecord, ZoneInTheRecordAndOnTheConsole)
         ASSERT_EQ(w.record.size(), 1026U);
         EXPECT_EQ(w.record.substr(1024), "\r\n");
         EXPECT_EQ(w.record.find_first_of("\r\n"), 1024U);
-        EXPECT_EQ(at(w.record, 157, 162), "     1");
-        EXPECT_EQ(at(w.record, 163, 168), c.field);
+        EXPECT_EQ(columns(w.record, 157, 162), "     1");
+        EXPECT_EQ(columns(w.record, 163, 168), c.field);
         // The projection parameters still begin at 169.
-        EXPECT_EQ(at(w.record, 169, 192), "   0.000000000000000e+00");
+        EXPECT_EQ(columns(w.record, 169, 192), "   0.000000000000000e+00");
         EXPECT_EQ(w.console.substr(0, std::strlen(c.echo)), c.echo);
     }
 }
@@ -151,7 +148,7 @@ TEST(TypeARecord, ResolutionFromTheGridSpacing)
         SCOPED_TRACE(c.spacing);
         HeaderValues v;
         v.spacing = c.spacing;
-        EXPECT_EQ(at(write_type_a(v).record, 817, 852), c.resolution);
+        EXPECT_EQ(columns(write_type_a(v).record, 817, 852), c.resolution);
     }
 }
 
@@ -182,7 +179,7 @@ TEST(TypeARecord, ElevationRangeWithItsSign)
         v.min_elevation = c.min;
         v.max_elevation = c.max;
         const Written w = write_type_a(v);
-        EXPECT_EQ(at(w.record, 739, 786), c.field);
+        EXPECT_EQ(columns(w.record, 739, 786), c.field);
         EXPECT_NE(w.console.find(c.echo), std::string::npos) << w.console;
     }
 }
@@ -199,7 +196,7 @@ TEST(TypeARecord, ProfileCounts)
         HeaderValues v;
         v.ncols = counts[i];
         const Written w = write_type_a(v);
-        EXPECT_EQ(at(w.record, 853, 864), fields[i]);
+        EXPECT_EQ(columns(w.record, 853, 864), fields[i]);
         EXPECT_NE(w.console.find("ncols is:  " + std::to_string(counts[i]) + "\n\n"),
                   std::string::npos);
     }
@@ -242,10 +239,11 @@ TEST(TypeALabels, DatumAndUnitDigits)
         v.unit = c.unit;
         const Written w = write_type_a(v);
         ASSERT_EQ(w.record.size(), 1026U);
-        EXPECT_EQ(at(w.record, 881, 896), c.datum_text);
-        EXPECT_EQ(at(w.record, 529, 544), std::string("     2     ") + c.elevation_units + "    ");
-        EXPECT_EQ(at(w.record, 865, 880), blanks(16));
-        EXPECT_EQ(at(w.record, 897, 1024), blanks(128));
+        EXPECT_EQ(columns(w.record, 881, 896), c.datum_text);
+        EXPECT_EQ(columns(w.record, 529, 544),
+                  std::string("     2     ") + c.elevation_units + "    ");
+        EXPECT_EQ(columns(w.record, 865, 880), blanks(16));
+        EXPECT_EQ(columns(w.record, 897, 1024), blanks(128));
     }
 }
 
@@ -288,7 +286,7 @@ TEST(TypeALabels, FromTheTransfer)
         EXPECT_EQ(record[889], c.vertical_digit);
         EXPECT_EQ(record[891], c.horizontal_digit);
         EXPECT_EQ(record[539], c.unit_digit);
-        EXPECT_EQ(at(record, 881, 889) + record[890] + at(record, 893, 896), blanks(14));
+        EXPECT_EQ(columns(record, 881, 889) + record[890] + columns(record, 893, 896), blanks(14));
     }
 }
 
@@ -359,9 +357,9 @@ TEST(TypeARecord, CornersAreTheSinglePrecisionValues)
     v.corners[4] = -1.5F;
     v.corners[5] = 0.1F;
     const Written w = write_type_a(v);
-    EXPECT_EQ(at(w.record, 571, 594), "   4.512345500000000e+06");
-    EXPECT_EQ(at(w.record, 643, 666), "  -1.500000000000000e+00");
-    EXPECT_EQ(at(w.record, 667, 690), "   1.000000014901161e-01");
+    EXPECT_EQ(columns(w.record, 571, 594), "   4.512345500000000e+06");
+    EXPECT_EQ(columns(w.record, 643, 666), "  -1.500000000000000e+00");
+    EXPECT_EQ(columns(w.record, 667, 690), "   1.000000014901161e-01");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/memory.h"
 #include "sdts/scaled_elevation.h"
 #include "tests/support/byte_compare.h"
+#include "tests/support/dem_reader.h"
 #include "tests/support/reader_session.h"
 
 #include <gtest/gtest.h>
@@ -97,10 +98,7 @@ std::string type_a(std::int32_t steps, std::int32_t min_steps, std::int32_t max_
         .record;
 }
 
-std::string at(const std::string& record, std::size_t from, std::size_t to)
-{
-    return record.size() < to ? std::string() : record.substr(from - 1, to - from + 1);
-}
+using fixture::columns;
 
 // The range keeps its decimals as the values its steps stand for; 841-852 carries the step.
 // Everything else is the whole-unit record's.
@@ -124,8 +122,8 @@ TEST(ZResolution, TypeAResolutionAndRange)
     };
     const std::string whole = type_a(1, 0, 0);
     ASSERT_EQ(whole.size(), 1026U);
-    EXPECT_EQ(at(whole, 739, 786), "   2.098000000000000e+03   2.456000000000000e+03");
-    EXPECT_EQ(at(whole, 841, 852), "1.000000e+00");
+    EXPECT_EQ(columns(whole, 739, 786), "   2.098000000000000e+03   2.456000000000000e+03");
+    EXPECT_EQ(columns(whole, 841, 852), "1.000000e+00");
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.steps) + " steps, " + c.range);
@@ -218,9 +216,9 @@ TEST(ZResolution, TypeBProfileInSteps)
         SCOPED_TRACE(c.name);
         const std::string record = scaled_profile(c.values, c.steps);
         ASSERT_EQ(record.size(), 1026U);
-        EXPECT_EQ(at(record, 1, 12), "     1     2");
-        EXPECT_EQ(at(record, 19, 48), "     1   5.123500000000000e+05");
-        EXPECT_EQ(at(record, 13, 18) + at(record, 49, 144), c.header);
+        EXPECT_EQ(columns(record, 1, 12), "     1     2");
+        EXPECT_EQ(columns(record, 19, 48), "     1   5.123500000000000e+05");
+        EXPECT_EQ(columns(record, 13, 18) + columns(record, 49, 144), c.header);
         std::string expected = c.elevations;
         expected += std::string(146 * 6 - expected.size(), ' ') + "    \r\n";
         EXPECT_EQ(record.substr(144), expected);
@@ -234,15 +232,15 @@ TEST(ZResolution, TypeBBlocksInSteps)
     values[146] = -99999;
     const std::string record = scaled_profile(values, 100);
     ASSERT_EQ(record.size(), 3U * 1026U);
-    EXPECT_EQ(at(record, 13, 18), "   317");
+    EXPECT_EQ(columns(record, 13, 18), "   317");
     // 999999 is 9999.99 units, above the maximum's bound of 9000.
-    EXPECT_EQ(at(record, 97, 144), "  -9.999900000000000e+02   0.000000000000000e+00");
-    EXPECT_EQ(at(record, 145, 150), "999999");
-    EXPECT_EQ(at(record, 1015, 1026), "999999    \r\n");
-    EXPECT_EQ(at(record, 1027, 1032), "-99999");
-    EXPECT_EQ(at(record, 2041, 2052), "999999    \r\n");
-    EXPECT_EQ(at(record, 2053, 2058), "999999");
-    EXPECT_EQ(at(record, 2059, 3078), std::string(1014, ' ') + "    \r\n");
+    EXPECT_EQ(columns(record, 97, 144), "  -9.999900000000000e+02   0.000000000000000e+00");
+    EXPECT_EQ(columns(record, 145, 150), "999999");
+    EXPECT_EQ(columns(record, 1015, 1026), "999999    \r\n");
+    EXPECT_EQ(columns(record, 1027, 1032), "-99999");
+    EXPECT_EQ(columns(record, 2041, 2052), "999999    \r\n");
+    EXPECT_EQ(columns(record, 2053, 2058), "999999");
+    EXPECT_EQ(columns(record, 2059, 3078), std::string(1014, ' ') + "    \r\n");
 }
 
 } // namespace

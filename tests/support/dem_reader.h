@@ -23,6 +23,13 @@ inline constexpr std::size_t kDemTypeCLength = 60;
 inline const std::string kZeroTypeC =
     "     0     0     0     0     0     0     0     0     0     0";
 
+// Characters from..to of a record, 1-based and inclusive as the DEM layout counts them; empty
+// when the record is shorter.
+inline std::string columns(const std::string& record, std::size_t from, std::size_t to)
+{
+    return record.size() < to ? std::string() : record.substr(from - 1, to - from + 1);
+}
+
 struct DemTypeA
 {
     std::string description;
