@@ -22,6 +22,31 @@ struct Range
     std::int16_t min;
     std::int16_t max;
 
+    // take() of each of count values. With max at -1000 or above (it starts at 0 and only
+    // grows), a value of -1000 or below leaves both bounds as they are when it is counted as
+    // 32767 for min and as -1000 for max: selects the compiler takes many values a step.
+    void take_all(const std::int16_t* values, int count)
+    {
+        if (max < -1000)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                take(values[i]);
+            }
+            return;
+        }
+        std::int32_t lowest = min;
+        std::int32_t highest = max;
+        for (const std::int16_t* at = values; at < values + count; ++at)
+        {
+            const std::int32_t value = *at;
+            lowest = std::min(lowest, value > -1000 ? value : 32767);
+            highest = std::max(highest, std::max(value, std::int32_t{-1000}));
+        }
+        min = static_cast<std::int16_t>(lowest);
+        max = static_cast<std::int16_t>(highest);
+    }
+
     void take(std::int16_t value)
     {
         if (value > -1000)
@@ -75,14 +100,13 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
             const std::uint8_t* bytes = k.infile1.buffered_data();
             // Values past the grid's columns are read and dropped.
             const int stored = std::max(0, std::min(in_block, columns - i));
+            std::int16_t* cells = row + i;
             for (int j = 0; j < stored; ++j)
             {
                 const std::uint8_t* b = bytes + 2 * static_cast<std::size_t>(j);
-                const auto cell =
-                    static_cast<std::int16_t>((static_cast<unsigned>(b[0]) << 8) | b[1]);
-                row[i + j] = cell;
-                range.take(cell);
+                cells[j] = static_cast<std::int16_t>((static_cast<unsigned>(b[0]) << 8) | b[1]);
             }
+            range.take_all(cells, stored);
             const std::size_t taken = 2 * static_cast<std::size_t>(in_block);
             high = bytes[taken - 2];
             low = bytes[taken - 1];

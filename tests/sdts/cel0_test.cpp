@@ -474,6 +474,35 @@ TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
     }
 }
 
+// A range that starts below -1000 (no run starts one there) is kept by values of -1000 and
+// below and moved only by those above, as one value at a time would.
+TEST(Cel0Values, RangeBelowTheFillBoundMovesOnlyForValuesAboveIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int16_t> row;
+        std::int16_t max;
+    };
+    const Case cases[] = {
+        {"fill only", {-1000, -32767, -1500}, -2000},
+        {"one value above", {-1000, -999, -1500}, -999},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Iso8211Builder b;
+        add_record(b, Layout::kD, 0, with_ft(fixture::be16(c.row)));
+        Cel0 s;
+        s.start(b.bytes(), 'I', 1, static_cast<std::int16_t>(c.row.size()));
+        s.k.min_elevation = -3000;
+        s.k.max_elevation = -2000;
+        s.k.get_data(0);
+        EXPECT_EQ(s.k.min_elevation, -3000);
+        EXPECT_EQ(s.k.max_elevation, c.max);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The 'R' record and the leaderless records after it, over a whole module.
 
