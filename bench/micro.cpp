@@ -1,5 +1,6 @@
 // Micro-benchmarks of the converter's hot paths: the byte reader, CEL0 rows, BFP32 decoding,
-// the I6 and D24.15 renderings, the grid set-up, and the Type B records gathered from the grid.
+// the I6 and D24.15 renderings, the grid set-up, and the Type B records gathered from the grid
+// in whole units and at z resolution 0.1.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -326,6 +327,48 @@ void BM_TypeBRecords10m(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * std::int64_t{1400 * 1050});
 }
 BENCHMARK(BM_TypeBRecords10m)->Unit(benchmark::kMillisecond);
+
+// Every Type B record of the 10 m grid at z resolution 0.1, west to east, to /dev/null: the
+// grid's values in tenths, each with the tenths of its column.
+void BM_ScaledTypeBRecords10m(benchmark::State& state)
+{
+    platform::MessageConsole quiet(true);
+    platform::ConsoleGuard console_guard(quiet);
+    kelvane4 k{kelvane4::NoRun{}};
+    fill_10m_grid(k);
+    k.datatype = 'F';
+    k.z_steps = 10;
+    if (!k.setup_scaled_array())
+    {
+        state.SkipWithError("no memory for the z resolution grid");
+        return;
+    }
+    for (int r = 0; r < k.nrows; ++r)
+    {
+        for (int c = 0; c < k.ncols; ++c)
+        {
+            k.scaled_array[r][c] = k.raw_array[r][c] * 10 + c % 10;
+        }
+    }
+    if (!k.settle_scaled_array())
+    {
+        state.SkipWithError("the z resolution grid does not fit the fields");
+        return;
+    }
+    k.process_array();
+    k.grid_spacing = 1;
+    k.outfile1.open("/dev/null");
+    for (auto _ : state)
+    {
+        for (std::int16_t p = 1; p <= k.ncols; ++p)
+        {
+            k.WriteTypeBRecord(p, k.nrows, 666030.0F, 5026490.0F);
+        }
+    }
+    k.outfile1.close();
+    state.SetItemsProcessed(state.iterations() * std::int64_t{1400 * 1050});
+}
+BENCHMARK(BM_ScaledTypeBRecords10m)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
