@@ -308,11 +308,9 @@ void BM_TypeBRecord(benchmark::State& state)
 }
 BENCHMARK(BM_TypeBRecord);
 
-// Every Type B record of the 10 m grid, west to east, to /dev/null.
-void BM_TypeBRecords10m(benchmark::State& state)
+// Every Type B record of the grid k holds, west to east, to /dev/null, as a 10 m grid.
+void write_every_record(benchmark::State& state, kelvane4& k)
 {
-    kelvane4 k{kelvane4::NoRun{}};
-    fill_10m_grid(k);
     k.process_array();
     k.grid_spacing = 1;
     k.outfile1.open("/dev/null");
@@ -324,12 +322,20 @@ void BM_TypeBRecords10m(benchmark::State& state)
         }
     }
     k.outfile1.close();
-    state.SetItemsProcessed(state.iterations() * std::int64_t{1400 * 1050});
+    state.SetItemsProcessed(state.iterations() * std::int64_t{k.nrows} * std::int64_t{k.ncols});
+}
+
+// Every Type B record of the 10 m grid.
+void BM_TypeBRecords10m(benchmark::State& state)
+{
+    kelvane4 k{kelvane4::NoRun{}};
+    fill_10m_grid(k);
+    write_every_record(state, k);
 }
 BENCHMARK(BM_TypeBRecords10m)->Unit(benchmark::kMillisecond);
 
-// Every Type B record of the 10 m grid at z resolution 0.1, west to east, to /dev/null: the
-// grid's values in tenths, each with the tenths of its column.
+// Every Type B record of the 10 m grid at z resolution 0.1: the grid's values in tenths, each
+// with the tenths of its column.
 void BM_ScaledTypeBRecords10m(benchmark::State& state)
 {
     platform::MessageConsole quiet(true);
@@ -355,18 +361,7 @@ void BM_ScaledTypeBRecords10m(benchmark::State& state)
         state.SkipWithError("the z resolution grid does not fit the fields");
         return;
     }
-    k.process_array();
-    k.grid_spacing = 1;
-    k.outfile1.open("/dev/null");
-    for (auto _ : state)
-    {
-        for (std::int16_t p = 1; p <= k.ncols; ++p)
-        {
-            k.WriteTypeBRecord(p, k.nrows, 666030.0F, 5026490.0F);
-        }
-    }
-    k.outfile1.close();
-    state.SetItemsProcessed(state.iterations() * std::int64_t{1400 * 1050});
+    write_every_record(state, k);
 }
 BENCHMARK(BM_ScaledTypeBRecords10m)->Unit(benchmark::kMillisecond);
 
