@@ -16,7 +16,8 @@ namespace
 
 // Reads the length and the identifier of the leader the module stands at, printing `message`
 // when the identifier is not `expected`, and leaves the module at byte 7 of the record.
-std::int16_t read_leader(kelvane4& k, char expected, const std::string& name, const char* message)
+std::int16_t read_leader(kelvane4& k, std::uint8_t expected, const std::string& name,
+                         const char* message)
 {
     const std::int16_t length = k.get_length(k.infile1, 4);
     k.strip(k.infile1, 1);
