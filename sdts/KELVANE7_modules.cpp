@@ -22,7 +22,7 @@ std::int16_t read_leader(kelvane4& k, std::uint8_t expected, const std::string& 
     const std::int16_t length = k.get_length(k.infile1, 4);
     k.strip(k.infile1, 1);
     k.leader_id = k.ReadOneByte(k.infile1);
-    if (k.leader_id != static_cast<unsigned char>(expected))
+    if (k.leader_id != expected)
     {
         platform::print(message);
         platform::end_line();
