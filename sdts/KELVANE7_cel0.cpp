@@ -2,6 +2,7 @@
 // in BI16 or BFP32, into one row of the raw grid with the running elevation range.
 // Defines: get_data report_value_counts
 #include <algorithm>
+#include <cstring>
 
 #include "control/KELVANE7.h"
 #include "platform/console.h"
@@ -191,12 +192,43 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
         if (in_block > 0)
         {
             const std::uint8_t* bytes = k.infile1.buffered_data();
-            for (int j = 0; j < in_block; ++j)
+            for (int j = 0; j < in_block;)
             {
-                const std::uint8_t* b = bytes + 4 * static_cast<std::size_t>(j);
-                word = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-                       (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
-                take(word, i + j);
+                // Up to kRun words at once. When all are stored and each truncates in 32 bits,
+                // their elevations come from loops the compiler takes many words a step.
+                constexpr int kRun = 64;
+                const int n = std::min(kRun, in_block - j);
+                std::uint32_t words[kRun];
+                std::memcpy(words, bytes + 4 * static_cast<std::size_t>(j),
+                            4 * static_cast<std::size_t>(n));
+                bool at_once = !kScaled && i + j + n <= columns;
+                for (int t = 0; t < n; ++t)
+                {
+                    // The first byte of a word is its bits 31 to 24.
+                    words[t] = __builtin_bswap32(words[t]);
+                    at_once = at_once & sdts::truncates_in_32_bits(words[t]);
+                }
+                if (at_once)
+                {
+                    std::int16_t* cells = row + i + j;
+                    float singles[kRun];
+                    std::memcpy(singles, words, 4 * static_cast<std::size_t>(n));
+                    for (int t = 0; t < n; ++t)
+                    {
+                        cells[t] = sdts::elevation_in_32_bits(singles[t]);
+                    }
+                    range.take_all(cells, n);
+                    value = cells[n - 1];
+                }
+                else
+                {
+                    for (int t = 0; t < n; ++t)
+                    {
+                        take(words[t], i + j + t);
+                    }
+                }
+                word = words[n - 1];
+                j += n;
             }
             high = static_cast<std::uint8_t>(word >> 24);
             mid_high = static_cast<std::uint8_t>(word >> 16);

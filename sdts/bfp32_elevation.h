@@ -27,6 +27,20 @@ inline std::int16_t single_elevation(std::uint32_t word)
         sdts::truncate_to_int64(sdts::float_from_bits(word), kUnrepresentable));
 }
 
+// True for exponent fields 1 to 157: the word decodes as its single value, whose magnitude is
+// below 2^31, so that truncating it in 32 bits gives its elevation (a reader can then take
+// many such words a step).
+inline bool truncates_in_32_bits(std::uint32_t word)
+{
+    return ((word >> 23) & 0xFFU) - 1U < 157U;
+}
+
+// The elevation of a word for which truncates_in_32_bits holds, from its single value.
+inline std::int16_t elevation_in_32_bits(float value)
+{
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(value));
+}
+
 // The elevation of `word` whose decoded value is `result`: the result truncated toward zero,
 // low 16 bits kept.
 inline std::int16_t bfp32_elevation(std::uint32_t word, long double result)

@@ -1,5 +1,6 @@
 // Checks the BFP32 decoding of every 32-bit word against the decoding written out as a sum
-// of library powers, bit for bit, on all hardware threads. Exit status 1 on any difference.
+// of library powers, bit for bit, on all hardware threads, and the elevation the CEL0 reader
+// takes for many words at once wherever it takes it. Exit status 1 on any difference.
 // Usage: bfp32_sweep [threads]
 #include <atomic>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "control/KELVANE7.h"
+#include "sdts/bfp32_elevation.h"
+#include "sdts/floating.h"
 #include "tests/support/bfp32_reference.h"
 
 namespace
@@ -69,6 +72,14 @@ void work(Sweep& sweep)
             if (!same(got, want))
             {
                 report(sweep, word, got, want);
+            }
+            // The CEL0 reader's way for many words at once, where it applies.
+            if (sdts::truncates_in_32_bits(word) &&
+                sdts::elevation_in_32_bits(sdts::float_from_bits(word)) != want.elevation)
+            {
+                Decoded at_once = got;
+                at_once.elevation = sdts::elevation_in_32_bits(sdts::float_from_bits(word));
+                report(sweep, word, at_once, want);
             }
         }
         const std::uint64_t done = ++sweep.chunks_done;
