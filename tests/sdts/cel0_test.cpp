@@ -3,6 +3,7 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/support/bfp32_reference.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/iso8211_builder.h"
 #include "tests/support/memory_files.h"
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -471,6 +474,56 @@ TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
         }
         EXPECT_EQ(s.k.min_elevation, c.min);
         EXPECT_EQ(s.k.max_elevation, c.max);
+    }
+}
+
+// BFP32 words are taken many at a time where every word of a run truncates in 32 bits, one at
+// a time elsewhere: rows mixing the two, and rows longer than the grid, store what the long
+// way of decoding gives for each word, and keep the range.
+TEST(Cel0Values, Bfp32RunsAndSingleWordsStoreTheSameElevations)
+{
+    std::vector<std::uint32_t> words;
+    for (int i = 0; i < 300; ++i)
+    {
+        const float v = static_cast<float>(i * 7 % 500) - 120.25F;
+        std::uint32_t w = 0;
+        std::memcpy(&w, &v, sizeof w);
+        words.push_back(w);
+    }
+    // 2^31, 3e9 and 1e12 of both signs, a subnormal, zero, an infinity and a NaN, each in a
+    // different run of 64.
+    const std::uint32_t specials[] = {0x4F000000U, 0x4F32D05EU, 0xD3689E0EU, 0x00000001U,
+                                      0x00000000U, 0x7F800000U, 0x7FC00000U, 0xCF000000U};
+    for (std::size_t s = 0; s < std::size(specials); ++s)
+    {
+        words[10 + 37 * s] = specials[s];
+    }
+    for (const std::int16_t cols : {std::int16_t{300}, std::int16_t{250}})
+    {
+        SCOPED_TRACE(cols);
+        Iso8211Builder b;
+        add_record(b, Layout::kD, 0, with_ft(be32_words(words)));
+        Cel0 s;
+        s.start(b.bytes(), 'F', 1, cols);
+        s.k.get_data(0);
+        std::vector<std::int16_t> expected;
+        std::int16_t min = 9000;
+        std::int16_t max = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(cols); ++i)
+        {
+            const std::int16_t e = bfp32_reference::power_sum_decode(words[i]).elevation;
+            expected.push_back(e);
+            if (e > -1000)
+            {
+                min = std::min(min, e);
+                max = std::max(max, e);
+            }
+        }
+        EXPECT_EQ(s.row(0), expected);
+        EXPECT_EQ(s.k.min_elevation, min);
+        EXPECT_EQ(s.k.max_elevation, max);
+        EXPECT_EQ(s.k.elevation_value, bfp32_reference::power_sum_decode(words.back()).elevation);
+        EXPECT_EQ(s.k.FourBytes, words.back());
     }
 }
 
