@@ -2,6 +2,9 @@
 // Defines: WriteTypeBRecord
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
@@ -27,6 +30,79 @@ inline bool is_void(std::int32_t elevation)
 constexpr std::size_t kFieldWidth = 6;
 constexpr char kBlockEnd[] = "    \r\n"; // positions 1021-1024 blank, then CR LF
 constexpr std::size_t kBlockEndSize = sizeof kBlockEnd - 1;
+
+// Takes the posts from `at` to `end` into the lowest and highest elevation: an elevation is
+// above -1000; the lowest takes in those up to 30000, the highest those below 9000 (never
+// above 9000, however high the profile reaches).
+void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t& lowest,
+                   std::int16_t& highest)
+{
+#ifdef __SSE2__
+    // Eight posts a step, with 16-bit compares, minima and maxima and selects for branches.
+    if (end - at >= 8)
+    {
+        const __m128i fill = _mm_set1_epi16(-1000);
+        const __m128i top = _mm_set1_epi16(30000);
+        const __m128i high_end = _mm_set1_epi16(9000);
+        const __m128i no_low = _mm_set1_epi16(32767);
+        __m128i low = no_low;
+        __m128i high = _mm_setzero_si128();
+        for (; end - at >= 8; at += 8)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i above_fill = _mm_cmpgt_epi16(v, fill);
+            const __m128i low_ok = _mm_andnot_si128(_mm_cmpgt_epi16(v, top), above_fill);
+            const __m128i high_ok = _mm_and_si128(_mm_cmpgt_epi16(high_end, v), above_fill);
+            low = _mm_min_epi16(
+                low, _mm_or_si128(_mm_and_si128(low_ok, v), _mm_andnot_si128(low_ok, no_low)));
+            high = _mm_max_epi16(high, _mm_and_si128(high_ok, v));
+        }
+        alignas(16) std::int16_t lows[8];
+        alignas(16) std::int16_t highs[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            lowest = std::min(lowest, lows[lane]);
+            highest = std::max(highest, highs[lane]);
+        }
+    }
+#endif
+    for (; at < end; ++at)
+    {
+        const std::int16_t elevation = *at;
+        const bool above_fill = elevation > -1000;
+        if (above_fill && elevation <= 30000)
+        {
+            lowest = std::min(lowest, elevation);
+        }
+        if (above_fill && elevation < 9000)
+        {
+            highest = std::max(highest, elevation);
+        }
+    }
+}
+
+// The posts outside the table: voids, and elevations of 10000 and above, out of the loop.
+[[gnu::noinline]] void put_rare_elevation(std::int16_t elevation, char* out)
+{
+    // A 16-bit elevation always fits its six characters.
+    dem::i6_short(is_void(elevation) ? kVoidElevation : elevation, out);
+}
+
+// Writes the I6 text of a post (the void text for a void) to out[0..5], with two scratch bytes
+// after it. The elevations of the table but its first, which is void, take one test.
+inline void put_elevation(std::int16_t elevation, char* out)
+{
+    constexpr std::int32_t kFirstElevation = dem::kI6TableFirst + 1;
+    const auto index = static_cast<std::uint32_t>(elevation - kFirstElevation);
+    if (__builtin_expect(index < static_cast<std::uint32_t>(dem::kI6TableEnd - kFirstElevation), 1))
+    {
+        std::memcpy(out, &dem::kI6Table.text[std::size_t{8} * (index + 1)], 8);
+        return;
+    }
+    put_rare_elevation(elevation, out);
+}
 
 // Puts the block end at `to` and returns the position after it.
 char* end_block(char* to)
@@ -73,20 +149,9 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     {
         --last;
     }
-    // Selects rather than branches: the compiler takes many values a step.
-    std::int32_t lowest = 32767;
-    std::int32_t highest = 0;
-    const std::int16_t* const end = profile + last + 1;
-    for (const std::int16_t* at = profile + first; at < end; ++at)
-    {
-        const std::int32_t elevation = *at;
-        const bool above_fill = elevation > -1000;
-        const std::int32_t low = above_fill && elevation <= 30000 ? elevation : 32767;
-        // Never above 9000, however high the profile reaches.
-        const std::int32_t high = above_fill && elevation < 9000 ? elevation : 0;
-        lowest = std::min(lowest, low);
-        highest = std::max(highest, high);
-    }
+    std::int16_t lowest = 32767;
+    std::int16_t highest = 0;
+    profile_range(profile + first, profile + last + 1, lowest, highest);
     const std::int32_t min = lowest;
     const std::int32_t max = highest;
     // A profile that starts with voids starts that many posts farther north.
@@ -139,8 +204,7 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         const int run = std::min(capacity - in_block, last + 1 - i);
         for (const std::int16_t* from = profile + i; from < profile + i + run; ++from)
         {
-            // A 16-bit elevation always fits its six characters.
-            dem::i6_short(is_void(*from) ? kVoidElevation : *from, next);
+            put_elevation(*from, next);
             next += kFieldWidth;
         }
         in_block += run;
