@@ -44,8 +44,7 @@ void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t
         const __m128i fill = _mm_set1_epi16(-1000);
         const __m128i top = _mm_set1_epi16(30000);
         const __m128i high_end = _mm_set1_epi16(9000);
-        const __m128i no_low = _mm_set1_epi16(32767);
-        __m128i low = no_low;
+        __m128i low = _mm_set1_epi16(32767);
         __m128i high = _mm_setzero_si128();
         for (; end - at >= 8; at += 8)
         {
@@ -53,9 +52,12 @@ void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t
             const __m128i above_fill = _mm_cmpgt_epi16(v, fill);
             const __m128i low_ok = _mm_andnot_si128(_mm_cmpgt_epi16(v, top), above_fill);
             const __m128i high_ok = _mm_and_si128(_mm_cmpgt_epi16(high_end, v), above_fill);
-            low = _mm_min_epi16(
-                low, _mm_or_si128(_mm_and_si128(low_ok, v), _mm_andnot_si128(low_ok, no_low)));
-            high = _mm_max_epi16(high, _mm_and_si128(high_ok, v));
+            // Where low_ok, the lower of v and low, elsewhere low; where high_ok, the higher of
+            // v and high, elsewhere high.
+            const __m128i lower = _mm_and_si128(low_ok, _mm_cmpgt_epi16(low, v));
+            low = _mm_or_si128(_mm_and_si128(lower, v), _mm_andnot_si128(lower, low));
+            const __m128i higher = _mm_and_si128(high_ok, _mm_cmpgt_epi16(v, high));
+            high = _mm_or_si128(_mm_and_si128(higher, v), _mm_andnot_si128(higher, high));
         }
         alignas(16) std::int16_t lows[8];
         alignas(16) std::int16_t highs[8];
@@ -96,7 +98,7 @@ inline void put_elevation(std::int16_t elevation, char* out)
 {
     constexpr std::int32_t kFirstElevation = dem::kI6TableFirst + 1;
     const auto index = static_cast<std::uint32_t>(elevation - kFirstElevation);
-    if (__builtin_expect(index < static_cast<std::uint32_t>(dem::kI6TableEnd - kFirstElevation), 1))
+    if (index < static_cast<std::uint32_t>(dem::kI6TableEnd - kFirstElevation))
     {
         std::memcpy(out, &dem::kI6Table.text[std::size_t{8} * (index + 1)], 8);
         return;
