@@ -3,6 +3,9 @@
 // Defines: allocate de_allocate allocate2 de_allocate2 allocate3 de_allocate3 setup_array
 //          process_array gather_profiles
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "control/KELVANE7.h"
 #include "platform/console.h"
@@ -136,25 +139,95 @@ bool kelvane4::process_array()
     return true;
 }
 
+namespace
+{
+
+#ifdef __SSE2__
+// Turns the 8 x 8 cells at rows[0..7] (eight grid rows, from the column of the block on) into
+// eight profiles of eight posts: profile j is stored at to + j * stride.
+void turn_block(const std::int16_t* const* rows, std::size_t column, std::int16_t* to,
+                std::size_t stride)
+{
+    __m128i r[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + column));
+    }
+    // Pairs of rows, then fours, then eights: each step doubles the run of one column.
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
+    const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
+    const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
+    const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
+    const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    const __m128i columns[8] = {
+        _mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4), _mm_unpacklo_epi64(b1, b5),
+        _mm_unpackhi_epi64(b1, b5), _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+        _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7),
+    };
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + j * stride), columns[j]);
+    }
+}
+#endif
+
+} // namespace
+
 // Profile p of the band is grid column first_profile + p read from the last row to the first.
-// Each grid row gives its run of the band's columns at once, which the cache then holds for
-// the whole band.
+// Eight rows give their runs of the band's columns at once, turned eight by eight in
+// registers; the cache then holds the band's rows for the whole band.
 void kelvane4::gather_profiles(std::int16_t first_profile)
 {
     const int rows = extent(nrows);
     const int columns = extent(ncols);
     const int most = std::min(kProfileBandMostProfiles, kProfileBandCells / std::max(rows, 1));
     const int width = std::max(0, std::min(most, columns - first_profile));
+    const auto stride = static_cast<std::size_t>(rows);
+    int turned_rows = 0;
+    int turned_width = 0;
+#ifdef __SSE2__
+    turned_width = width - width % 8;
+    for (; turned_rows + 8 <= rows; turned_rows += 8)
+    {
+        const std::int16_t* from[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            from[k] = raw_array[rows - 1 - (turned_rows + k)] + first_profile;
+            // The next band's run of the row: its cache lines arrive while this band is
+            // written.
+            __builtin_prefetch(from[k] + width);
+            __builtin_prefetch(from[k] + width + 31);
+        }
+        for (int p = 0; p < turned_width; p += 8)
+        {
+            turn_block(from, static_cast<std::size_t>(p),
+                       profile_band + static_cast<std::size_t>(p) * stride +
+                           static_cast<std::size_t>(turned_rows),
+                       stride);
+        }
+    }
+#endif
+    // The rest one cell at a time: the columns past the last eight for every row, and the
+    // rows past the last eight for the columns turned above.
     for (int i = 0; i < rows; ++i)
     {
         const std::int16_t* from = raw_array[rows - 1 - i] + first_profile;
-        // The next band's run of the row: its cache lines arrive while this band is written.
-        __builtin_prefetch(from + width);
-        __builtin_prefetch(from + width + 31);
         std::int16_t* to = profile_band + i;
-        for (int p = 0; p < width; ++p)
+        const int p_first = i < turned_rows ? turned_width : 0;
+        for (int p = p_first; p < width; ++p)
         {
-            to[static_cast<std::size_t>(p) * static_cast<std::size_t>(rows)] = from[p];
+            to[static_cast<std::size_t>(p) * stride] = from[p];
         }
     }
     profile_band_first = first_profile;
