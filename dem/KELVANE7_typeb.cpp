@@ -204,7 +204,18 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         }
         // The fields that fit the block, with no test for its end.
         const int run = std::min(capacity - in_block, last + 1 - i);
-        for (const std::int16_t* from = profile + i; from < profile + i + run; ++from)
+        // Four fields a turn of the loop: fewer counter tests and jumps a field.
+        const std::int16_t* from = profile + i;
+        const std::int16_t* const run_end = from + run;
+        for (; run_end - from >= 4; from += 4)
+        {
+            put_elevation(from[0], next);
+            put_elevation(from[1], next + kFieldWidth);
+            put_elevation(from[2], next + 2 * kFieldWidth);
+            put_elevation(from[3], next + 3 * kFieldWidth);
+            next += 4 * kFieldWidth;
+        }
+        for (; from < run_end; ++from)
         {
             put_elevation(*from, next);
             next += kFieldWidth;
