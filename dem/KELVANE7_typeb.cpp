@@ -113,6 +113,30 @@ char* end_block(char* to)
     return to + kBlockEndSize;
 }
 
+// Where the next block is put together: the output's buffer when `size` bytes fit there,
+// else `scratch`.
+char* block_room(platform::OutFile& out, char* scratch, std::size_t size)
+{
+    char* room = out.room(size);
+    return room != nullptr ? room : scratch;
+}
+
+// Hands the block from `block` to `end` to the output: it is there already unless it was put
+// together in `scratch`.
+void hand_over_block(platform::OutFile& out, const char* block, const char* end,
+                     const char* scratch)
+{
+    const auto size = static_cast<std::size_t>(end - block);
+    if (block == scratch)
+    {
+        out.write(block, size);
+    }
+    else
+    {
+        out.commit(size);
+    }
+}
+
 } // namespace
 
 void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values,
@@ -186,9 +210,11 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         dem::put_field(*this, field);
     }
 
-    // Each block's fields and its end are put together here and written at once; the two
-    // bytes past the end take the scratch of the last field's 8-byte copy.
-    char block[kLaterBlockFields * kFieldWidth + kBlockEndSize + 2];
+    // Each block's fields and its end are put straight into the output's buffer when it has
+    // room for a whole block, or else together here and written at once; the two bytes past
+    // the end take the scratch of the last field's 8-byte copy.
+    char scratch[kLaterBlockFields * kFieldWidth + kBlockEndSize + 2];
+    char* block = block_room(outfile1, scratch, sizeof scratch);
     char* next = block;
     int capacity = kFirstBlockFields;
     int in_block = 0;
@@ -197,7 +223,8 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         if (in_block == capacity)
         {
             next = end_block(next);
-            outfile1.write(block, static_cast<std::size_t>(next - block));
+            hand_over_block(outfile1, block, next, scratch);
+            block = block_room(outfile1, scratch, sizeof scratch);
             next = block;
             capacity = kLaterBlockFields;
             in_block = 0;
@@ -226,5 +253,5 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     const auto blank_fields = static_cast<std::size_t>(capacity - in_block);
     std::memset(next, ' ', blank_fields * kFieldWidth);
     next = end_block(next + blank_fields * kFieldWidth);
-    outfile1.write(block, static_cast<std::size_t>(next - block));
+    hand_over_block(outfile1, block, next, scratch);
 }

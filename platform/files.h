@@ -194,6 +194,18 @@ class OutFile
         write(&c, 1);
     }
     void write(const char* data, std::size_t size);
+    // The buffer's next `size` bytes, when that many are left in it, for the caller to fill
+    // in place and hand over with commit(); null when fewer are left (write() then takes
+    // them). No bytes move until commit().
+    char* room(std::size_t size)
+    {
+        return kBlockSize - used_ >= size ? reinterpret_cast<char*>(block_.get() + used_) : nullptr;
+    }
+    // Takes the first `size` bytes of the room filled in place, size at most that of the room.
+    void commit(std::size_t size)
+    {
+        used_ += size;
+    }
     // Flushes and closes, putting the file in place of the name when nothing failed;
     // closing a closed stream does nothing. The failure flag stays readable afterwards,
     // until the next open.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/byte_compare.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/random_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -314,6 +315,55 @@ TEST(OutFile, WritesEveryByteAcrossBlocks)
         EXPECT_FALSE(out.failed());
         EXPECT_EQ(fixture::file_bytes(path), bytes);
     }
+}
+
+// Bytes filled in place in the buffer's room take their turn with written ones; the room is
+// there only while the buffer has that many bytes left, and only the committed bytes count.
+TEST(OutFile, RoomFilledInPlaceKeepsTheOrderOfTheBytes)
+{
+    fixture::TempDir dir;
+    const auto path = dir.file("out.dem");
+    const Bytes bytes = random_bytes(3 * kBlock + 777, 23U);
+    platform::OutFile out;
+    ASSERT_TRUE(out.open(path.string().c_str()));
+    std::size_t i = 0;
+    constexpr std::size_t kOutBlock = platform::OutFile::kBlockSize;
+    std::size_t buffered = 0; // bytes in the buffer since the last block went out
+    std::size_t step = 0;
+    while (i < bytes.size())
+    {
+        const std::size_t n = std::min(bytes.size() - i, 1 + (step * 1031) % 3000);
+        // Asks for a few bytes more than it fills, as a writer with scratch bytes does.
+        char* room = out.room(n + 2);
+        if (kOutBlock - buffered >= n + 2)
+        {
+            ASSERT_NE(room, nullptr) << "step " << step;
+            std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(i + n), room);
+            room[n] = '#';
+            room[n + 1] = '#';
+            out.commit(n);
+            buffered += n;
+        }
+        else
+        {
+            ASSERT_EQ(room, nullptr) << "step " << step;
+            const std::string chunk(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                                    bytes.begin() + static_cast<std::ptrdiff_t>(i + n));
+            out.write(chunk.data(), chunk.size());
+            buffered = (buffered + n) % kOutBlock;
+            if (buffered == 0)
+            {
+                // The full buffer goes out at the next byte only.
+                buffered = kOutBlock;
+            }
+        }
+        i += n;
+        ++step;
+    }
+    out.close();
+    EXPECT_FALSE(out.failed());
+    EXPECT_BYTES_EQ(fixture::file_bytes(path), bytes);
 }
 
 // An existing file keeps its bytes until close puts the whole new file in its place.
