@@ -3,6 +3,9 @@
 // Defines: get_data report_value_counts
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "control/KELVANE7.h"
 #include "platform/console.h"
@@ -36,9 +39,47 @@ struct Range
             }
             return;
         }
-        std::int32_t lowest = min;
-        std::int32_t highest = max;
-        for (const std::int16_t* at = values; at < values + count; ++at)
+        const std::int16_t* at = values;
+        const std::int16_t* const end = values + count;
+        std::int16_t low_bound = min;
+        std::int16_t high_bound = max;
+#ifdef __SSE2__
+        // Eight values a step in 16 bits, with compares and selects.
+        if (end - at >= 8)
+        {
+            const __m128i fill = _mm_set1_epi16(-1000);
+            const __m128i no_low = _mm_set1_epi16(32767);
+            __m128i low = _mm_set1_epi16(low_bound);
+            __m128i high = _mm_set1_epi16(high_bound);
+            for (; end - at >= 8; at += 8)
+            {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                const __m128i above_fill = _mm_cmpgt_epi16(v, fill);
+                // The value where above -1000, else 32767 for the low and -1000 for the high.
+                const __m128i for_low = _mm_or_si128(_mm_and_si128(above_fill, v),
+                                                     _mm_andnot_si128(above_fill, no_low));
+                const __m128i for_high =
+                    _mm_or_si128(_mm_and_si128(above_fill, v), _mm_andnot_si128(above_fill, fill));
+                const __m128i lower = _mm_cmpgt_epi16(low, for_low);
+                low = _mm_or_si128(_mm_and_si128(lower, for_low), _mm_andnot_si128(lower, low));
+                const __m128i higher = _mm_cmpgt_epi16(for_high, high);
+                high =
+                    _mm_or_si128(_mm_and_si128(higher, for_high), _mm_andnot_si128(higher, high));
+            }
+            alignas(16) std::int16_t lows[8];
+            alignas(16) std::int16_t highs[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+            _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                low_bound = std::min(low_bound, lows[lane]);
+                high_bound = std::max(high_bound, highs[lane]);
+            }
+        }
+#endif
+        std::int32_t lowest = low_bound;
+        std::int32_t highest = high_bound;
+        for (; at < end; ++at)
         {
             const std::int32_t value = *at;
             lowest = std::min(lowest, value > -1000 ? value : 32767);
