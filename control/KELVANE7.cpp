@@ -24,13 +24,6 @@ std::string grid_too_large_text(std::int16_t rows, std::int16_t columns)
            " of either; no DEM written.";
 }
 
-// The line the grid code prints when a grid does not fit.
-std::string no_memory_text(std::int16_t rows, std::int16_t columns)
-{
-    return "Not enough memory for a grid of " + std::to_string(rows) + " rows and " +
-           std::to_string(columns) + " columns; no DEM written.";
-}
-
 // Frees the row table, when there is one, with the grid code's free for its type, and
 // leaves it null.
 template <typename T>
@@ -222,8 +215,7 @@ void kelvane4::ContainerFunction()
     }
     if (!setup_array(nrows, ncols))
     {
-        // The grid code has printed why.
-        report_failure(RunResult::Failure::kMemory, "", no_memory_text(nrows, ncols));
+        // The grid code has printed and reported why.
         return;
     }
     if (!setup_scaled_array())
@@ -285,11 +277,7 @@ void kelvane4::ContainerFunction()
     {
         return;
     }
-    if (!process_array())
-    {
-        report_failure(RunResult::Failure::kMemory, "", no_memory_text(nrows, ncols));
-        return;
-    }
+    process_array();
     if (dialogue)
     {
         OpenForOutput(outfile1, outfileBuffer, sizeof outfileBuffer);

@@ -124,7 +124,7 @@ class kelvane4
     void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16_t min_elevation, std::int16_t max_elevation, const char* datum); // dem/KELVANE7_typea.cpp
     void WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values, float basex_ut, float basey_ut); // dem/KELVANE7_typeb.cpp
     void WriteTypeCRecord();                                                            // dem/KELVANE7_typec.cpp
-    bool process_array();                                                               // grid/KELVANE7_grid.cpp
+    void process_array();                                                               // grid/KELVANE7_grid.cpp
     void get_UTM_coordinates();                                                         // sdts/KELVANE7_modules.cpp
     void get_rows_cols2();                                                              // sdts/KELVANE7_modules.cpp
     std::int16_t get_target(platform::InFile& someFile);                                // sdts/KELVANE7_iso8211.cpp

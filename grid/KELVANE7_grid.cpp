@@ -3,6 +3,7 @@
 // Defines: allocate de_allocate allocate2 de_allocate2 allocate3 de_allocate3 setup_array
 //          process_array gather_profiles
 #include <algorithm>
+#include <string>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -61,16 +62,6 @@ template <typename T> void free_rows(T** table, std::int16_t /*count*/)
     platform::delete_array(table);
 }
 
-void report_no_memory(std::int16_t rows, std::int16_t columns)
-{
-    platform::print("Not enough memory for a grid of ");
-    platform::print_int(rows);
-    platform::print(" rows and ");
-    platform::print_int(columns);
-    platform::print(" columns; no DEM written.");
-    platform::end_line();
-}
-
 } // namespace
 
 bool kelvane4::allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_t columns)
@@ -104,7 +95,7 @@ void kelvane4::de_allocate3(std::int32_t** tempArray, std::int16_t columnss)
 }
 
 // Creates raw_array: number_rows + 1 rows of number_columns void cells. On failure it
-// prints one line, sets run_status and returns false.
+// prints one line, reports it as the run's failure and returns false.
 bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns)
 {
     // A new grid may take the place of an old one: no profile gathered from that is kept.
@@ -117,8 +108,12 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
             de_allocate(raw_array, number_rows);
             raw_array = nullptr;
         }
-        report_no_memory(number_rows, number_columns);
-        run_status = 1;
+        const std::string what = "Not enough memory for a grid of " + std::to_string(number_rows) +
+                                 " rows and " + std::to_string(number_columns) +
+                                 " columns; no DEM written.";
+        platform::print(what.c_str());
+        platform::end_line();
+        report_failure(RunResult::Failure::kMemory, "", what);
         return false;
     }
     for (int r = 0; r <= extent(number_rows); ++r)
@@ -131,12 +126,11 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
 // The Type B writer gathers each profile straight from raw_array, so no turned copy of the
 // grid is built: processed_array, mirror_array and rotated_array stay null, and raw_array
 // lives until the destructor. The loop counters end as the turn's loops left them.
-bool kelvane4::process_array()
+void kelvane4::process_array()
 {
     row_counter = static_cast<std::int16_t>(extent(nrows) - 1);
     col_counter = -1;
     profile_band_first = -1;
-    return true;
 }
 
 namespace

@@ -41,7 +41,7 @@ void turn(kelvane4& k, const PreviewCase& c)
         k.raw_array[i / static_cast<std::size_t>(c.cols)][i % static_cast<std::size_t>(c.cols)] =
             c.raw[i];
     }
-    ASSERT_TRUE(k.process_array());
+    k.process_array();
 }
 
 TEST(PreviewGrid, RowsComeInTheOrderTheyWereRead)

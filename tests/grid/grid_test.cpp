@@ -38,7 +38,8 @@ bool turn(kelvane4& k, std::int16_t rows, std::int16_t cols,
         const auto c = static_cast<std::size_t>(cols) == 0 ? 0 : i % static_cast<std::size_t>(cols);
         k.raw_array[r][c] = values[i];
     }
-    return k.process_array();
+    k.process_array();
+    return true;
 }
 
 // The elevations of profile p (0 first) as its Type B record lists them, south first.
