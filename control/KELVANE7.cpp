@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "grid/row_tables.h"
 #include "platform/console.h"
 
 namespace
@@ -22,19 +23,6 @@ std::string grid_too_large_text(std::int16_t rows, std::int16_t columns)
     return "LDEF declares a grid of " + std::to_string(rows) + " rows and " +
            std::to_string(columns) + " columns, more than " + std::to_string(kLargestGridSide) +
            " of either; no DEM written.";
-}
-
-// Frees the row table, when there is one, with the grid code's free for its type, and
-// leaves it null.
-template <typename T>
-void release(kelvane4& k, T**& table, std::int16_t count,
-             void (kelvane4::*free_table)(T**, std::int16_t))
-{
-    if (table != nullptr)
-    {
-        (k.*free_table)(table, count);
-        table = nullptr;
-    }
 }
 
 } // namespace
@@ -108,11 +96,11 @@ kelvane4::~kelvane4()
     // Open here only when the run stopped before the DEM was whole: nothing is kept.
     outfile1.abandon();
     // A run that stopped early may still hold its working grids.
-    release(*this, raw_array, nrows, &kelvane4::de_allocate);
-    release(*this, processed_array, nrows, &kelvane4::de_allocate2);
-    release(*this, mirror_array, nrows, &kelvane4::de_allocate2);
-    release(*this, rotated_array, ncols, &kelvane4::de_allocate3);
-    release(*this, scaled_array, nrows, &kelvane4::de_allocate3);
+    grid::release(*this, raw_array, nrows, &kelvane4::de_allocate);
+    grid::release(*this, processed_array, nrows, &kelvane4::de_allocate2);
+    grid::release(*this, mirror_array, nrows, &kelvane4::de_allocate2);
+    grid::release(*this, rotated_array, ncols, &kelvane4::de_allocate3);
+    grid::release(*this, scaled_array, nrows, &kelvane4::de_allocate3);
     if (dialogue)
     {
         platform::print("Press any key to continue");

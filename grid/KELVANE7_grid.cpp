@@ -3,13 +3,12 @@
 // Defines: allocate de_allocate allocate2 de_allocate2 allocate3 de_allocate3 setup_array
 //          process_array gather_profiles
 #include <algorithm>
-#include <string>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include "control/KELVANE7.h"
-#include "platform/console.h"
+#include "grid/row_tables.h"
 #include "platform/memory.h"
 
 namespace
@@ -18,23 +17,7 @@ namespace
 // The value of cells that no CEL0 value reaches.
 constexpr std::int16_t kVoid = -32767;
 
-// A negative count of rows or columns is treated as 0.
-int extent(std::int16_t count)
-{
-    return std::max(0, static_cast<int>(count));
-}
-
-// Table of count + 1 row pointers, all null, or null when memory runs out.
-template <typename T> T** new_table(std::int16_t count)
-{
-    const auto entries = static_cast<std::size_t>(extent(count)) + 1;
-    T** table = platform::new_array<T*>(entries);
-    if (table != nullptr)
-    {
-        std::fill(table, table + entries, nullptr);
-    }
-    return table;
-}
+using grid::extent;
 
 // Gives entries 0 to count a row of `length` elements each, all rows in one allocation (row r
 // at r * length), which saves a call to the allocator and its bookkeeping per row; false when
@@ -100,25 +83,11 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
 {
     // A new grid may take the place of an old one: no profile gathered from that is kept.
     profile_band_first = -1;
-    raw_array = new_table<std::int16_t>(number_rows);
-    if (raw_array == nullptr || !allocate(raw_array, number_rows, number_columns))
+    if (!grid::new_table(*this, raw_array, number_rows, number_columns, kVoid, &kelvane4::allocate,
+                         &kelvane4::de_allocate))
     {
-        if (raw_array != nullptr)
-        {
-            de_allocate(raw_array, number_rows);
-            raw_array = nullptr;
-        }
-        const std::string what = "Not enough memory for a grid of " + std::to_string(number_rows) +
-                                 " rows and " + std::to_string(number_columns) +
-                                 " columns; no DEM written.";
-        platform::print(what.c_str());
-        platform::end_line();
-        report_failure(RunResult::Failure::kMemory, "", what);
+        grid::report_no_memory(*this, "a grid", number_rows, number_columns);
         return false;
-    }
-    for (int r = 0; r <= extent(number_rows); ++r)
-    {
-        std::fill(raw_array[r], raw_array[r] + extent(number_columns), kVoid);
     }
     return true;
 }

@@ -7,17 +7,13 @@
 
 #include "control/KELVANE7.h"
 #include "dem/z_resolution.h"
-#include "platform/console.h"
-#include "platform/memory.h"
+#include "grid/row_tables.h"
 #include "sdts/scaled_elevation.h"
 
 namespace
 {
 
-int extent(std::int16_t count)
-{
-    return std::max(0, static_cast<int>(count));
-}
+using grid::extent;
 
 // The extreme elevation as a decimal; a value held at the end of the 32-bit range stands for
 // that value or one beyond it.
@@ -62,31 +58,12 @@ bool kelvane4::setup_scaled_array()
         report_failure(RunResult::Failure::kData, ddsh_fileBuffer, what);
         return false;
     }
-    const auto entries = static_cast<std::size_t>(extent(nrows)) + 1;
-    scaled_array = platform::new_array<std::int32_t*>(entries);
-    if (scaled_array != nullptr)
-    {
-        std::fill(scaled_array, scaled_array + entries, nullptr);
-    }
-    if (scaled_array == nullptr || !allocate3(scaled_array, nrows, ncols))
-    {
-        if (scaled_array != nullptr)
-        {
-            de_allocate3(scaled_array, nrows);
-            scaled_array = nullptr;
-        }
-        const std::string what = "Not enough memory for the z resolution grid of " +
-                                 std::to_string(nrows) + " rows and " + std::to_string(ncols) +
-                                 " columns; no DEM written.";
-        platform::print(what.c_str());
-        platform::end_line();
-        report_failure(RunResult::Failure::kMemory, "", what);
-        return false;
-    }
     // Cells that no CEL0 value reaches are void in raw_array, and marked so here too.
-    for (std::size_t r = 0; r < entries; ++r)
+    if (!grid::new_table(*this, scaled_array, nrows, ncols, sdts::kScaledVoid, &kelvane4::allocate3,
+                         &kelvane4::de_allocate3))
     {
-        std::fill(scaled_array[r], scaled_array[r] + extent(ncols), sdts::kScaledVoid);
+        grid::report_no_memory(*this, "the z resolution grid", nrows, ncols);
+        return false;
     }
     return true;
 }
