@@ -8,15 +8,12 @@
 
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
-#include "dem/overflow.h"
+#include "dem/typeb_parts.h"
 #include "dem/z_resolution.h"
 
 namespace
 {
 
-// Fields of the first block (after the 144-character header) and of every later one.
-constexpr int kFirstBlockFields = 146;
-constexpr int kLaterBlockFields = 170;
 // What a void between two elevations is written as.
 constexpr std::int16_t kVoidElevation = -32767;
 
@@ -26,10 +23,6 @@ inline bool is_void(std::int32_t elevation)
 {
     return dem::is_void_elevation(elevation);
 }
-
-constexpr std::size_t kFieldWidth = 6;
-constexpr char kBlockEnd[] = "    \r\n"; // positions 1021-1024 blank, then CR LF
-constexpr std::size_t kBlockEndSize = sizeof kBlockEnd - 1;
 
 // Takes the posts from `at` to `end` into the lowest and highest elevation: an elevation is
 // above -1000; the lowest takes in those up to 30000, the highest those below 9000 (never
@@ -106,37 +99,6 @@ inline void put_elevation(std::int16_t elevation, char* out)
     put_rare_elevation(elevation, out);
 }
 
-// Puts the block end at `to` and returns the position after it.
-char* end_block(char* to)
-{
-    std::memcpy(to, kBlockEnd, kBlockEndSize);
-    return to + kBlockEndSize;
-}
-
-// Where the next block is put together: the output's buffer when `size` bytes fit there,
-// else `scratch`.
-char* block_room(platform::OutFile& out, char* scratch, std::size_t size)
-{
-    char* room = out.room(size);
-    return room != nullptr ? room : scratch;
-}
-
-// Hands the block from `block` to `end` to the output: it is there already unless it was put
-// together in `scratch`.
-void hand_over_block(platform::OutFile& out, const char* block, const char* end,
-                     const char* scratch)
-{
-    const auto size = static_cast<std::size_t>(end - block);
-    if (block == scratch)
-    {
-        out.write(block, size);
-    }
-    else
-    {
-        out.commit(size);
-    }
-}
-
 } // namespace
 
 void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values,
@@ -165,93 +127,16 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         static_cast<std::size_t>(column - profile_band_first) * static_cast<std::size_t>(rows);
     // Voids before the first and after the last elevation are left out; the range takes in
     // the elevations between them (the voids there count for neither bound).
-    int first = 0;
-    while (first < count && is_void(profile[first]))
-    {
-        ++first;
-    }
-    int last = count - 1;
-    while (last >= first && is_void(profile[last]))
-    {
-        --last;
-    }
+    const auto [first, last] =
+        dem::elevation_ends(count, [profile](int e) { return is_void(profile[e]); });
     std::int16_t lowest = 32767;
     std::int16_t highest = 0;
     profile_range(profile + first, profile + last + 1, lowest, highest);
-    const std::int32_t min = lowest;
-    const std::int32_t max = highest;
     // A profile that starts with voids starts that many posts farther north.
     const int written = last >= first ? last - first + 1 : 0;
-    const std::int16_t temp_number_elevation_values = static_cast<std::int16_t>(written);
-
-    const float step = grid_spacing == 3 ? 30.0F : (grid_spacing == 1 ? 10.0F : 0.0F);
-    float start_y = basey_ut;
-    if (written > 0)
-    {
-        const float offset = static_cast<float>(first) * step;
-        start_y = basey_ut + offset;
-    }
-
-    // The elevation of the local datum is 0.0 in every record: rendered once.
-    static const dem::Field kDatumElevation = dem::d24_15(0.0L);
-    const dem::Field fields[9] = {
-        dem::i6(1),
-        dem::i6(column_index),
-        dem::i6(temp_number_elevation_values),
-        dem::i6(1),
-        dem::d24_15(basex_ut),
-        dem::d24_15(start_y),
-        kDatumElevation,
-        dem::d24_15(static_cast<float>(min)),
-        dem::d24_15(static_cast<float>(max)),
-    };
-    for (const auto& field : fields)
-    {
-        dem::put_field(*this, field);
-    }
-
-    // Each block's fields and its end are put straight into the output's buffer when it has
-    // room for a whole block, or else together here and written at once; the two bytes past
-    // the end take the scratch of the last field's 8-byte copy.
-    char scratch[kLaterBlockFields * kFieldWidth + kBlockEndSize + 2];
-    char* block = block_room(outfile1, scratch, sizeof scratch);
-    char* next = block;
-    int capacity = kFirstBlockFields;
-    int in_block = 0;
-    for (int i = first; i <= last;)
-    {
-        if (in_block == capacity)
-        {
-            next = end_block(next);
-            hand_over_block(outfile1, block, next, scratch);
-            block = block_room(outfile1, scratch, sizeof scratch);
-            next = block;
-            capacity = kLaterBlockFields;
-            in_block = 0;
-        }
-        // The fields that fit the block, with no test for its end.
-        const int run = std::min(capacity - in_block, last + 1 - i);
-        // Four fields a turn of the loop: fewer counter tests and jumps a field.
-        const std::int16_t* from = profile + i;
-        const std::int16_t* const run_end = from + run;
-        for (; run_end - from >= 4; from += 4)
-        {
-            put_elevation(from[0], next);
-            put_elevation(from[1], next + kFieldWidth);
-            put_elevation(from[2], next + 2 * kFieldWidth);
-            put_elevation(from[3], next + 3 * kFieldWidth);
-            next += 4 * kFieldWidth;
-        }
-        for (; from < run_end; ++from)
-        {
-            put_elevation(*from, next);
-            next += kFieldWidth;
-        }
-        in_block += run;
-        i += run;
-    }
-    const auto blank_fields = static_cast<std::size_t>(capacity - in_block);
-    std::memset(next, ' ', blank_fields * kFieldWidth);
-    next = end_block(next + blank_fields * kFieldWidth);
-    hand_over_block(outfile1, block, next, scratch);
+    dem::put_profile_header(*this, column_index, first, written, basex_ut, basey_ut,
+                            static_cast<float>(lowest), static_cast<float>(highest));
+    dem::write_elevation_blocks(outfile1, first, last,
+                                [profile](std::ptrdiff_t e, char* to)
+                                { put_elevation(profile[e], to); });
 }

@@ -1,0 +1,166 @@
+// What the two Type B writers (whole units and the finer z resolutions) share: the voids left
+// out at a profile's ends, the record's header fields, and the blocks of its elevations.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "control/KELVANE7.h"
+#include "dem/fields.h"
+#include "dem/overflow.h"
+
+namespace dem
+{
+
+// Fields of the first block (after the 144-character header) and of every later one.
+inline constexpr int kFirstBlockFields = 146;
+inline constexpr int kLaterBlockFields = 170;
+inline constexpr std::size_t kFieldWidth = 6;
+inline constexpr char kBlockEnd[] = "    \r\n"; // positions 1021-1024 blank, then CR LF
+inline constexpr std::size_t kBlockEndSize = sizeof kBlockEnd - 1;
+
+// The first and the last of elements 0 to count - 1 that void_at does not take: the voids
+// before the first and after the last elevation are left out of the record. last < first
+// when there is no elevation.
+struct ProfileEnds
+{
+    int first;
+    int last;
+};
+template <typename VoidAt> ProfileEnds elevation_ends(int count, VoidAt void_at)
+{
+    int first = 0;
+    while (first < count && void_at(first))
+    {
+        ++first;
+    }
+    int last = count - 1;
+    while (last >= first && void_at(last))
+    {
+        --last;
+    }
+    return {first, last};
+}
+
+// Puts the record's nine header fields: row 1 and column column_index, the `written`
+// elevations, one profile, the start (basey_ut moved north past the `first` posts left out
+// when there are elevations), the local datum's elevation 0.0 and the range. Inlined into
+// each writer, renderings and all: as a call, one whole-unit record took some 8 per cent
+// longer (BM_TypeBRecord).
+[[gnu::always_inline]] inline void put_profile_header(kelvane4& k, std::int16_t column_index,
+                                                      int first, int written, float basex_ut,
+                                                      float basey_ut, long double min,
+                                                      long double max)
+{
+    const float step = k.grid_spacing == 3 ? 30.0F : (k.grid_spacing == 1 ? 10.0F : 0.0F);
+    float start_y = basey_ut;
+    if (written > 0)
+    {
+        const float offset = static_cast<float>(first) * step;
+        start_y = basey_ut + offset;
+    }
+    // The elevation of the local datum is 0.0 in every record: rendered once.
+    static const Field kDatumElevation = d24_15(0.0L);
+    const Field fields[9] = {
+        i6(1),            // row
+        i6(column_index), // column
+        i6(written),      // elevations in the profile
+        i6(1),            // profiles in the record
+        d24_15(basex_ut), // start, easting
+        d24_15(start_y),  // start, northing
+        kDatumElevation,  // local datum
+        d24_15(min),
+        d24_15(max),
+    };
+    for (const auto& field : fields)
+    {
+        put_field(k, field);
+    }
+}
+
+// Puts the block end at `to` and returns the position after it.
+inline char* end_block(char* to)
+{
+    std::memcpy(to, kBlockEnd, kBlockEndSize);
+    return to + kBlockEndSize;
+}
+
+// Where the next block is put together: the output's buffer when `size` bytes fit there,
+// else `scratch`.
+inline char* block_room(platform::OutFile& out, char* scratch, std::size_t size)
+{
+    char* room = out.room(size);
+    return room != nullptr ? room : scratch;
+}
+
+// Hands the block from `block` to `end` to the output: it is there already unless it was put
+// together in `scratch`.
+inline void hand_over_block(platform::OutFile& out, const char* block, const char* end,
+                            const char* scratch)
+{
+    const auto size = static_cast<std::size_t>(end - block);
+    if (block == scratch)
+    {
+        out.write(block, size);
+    }
+    else
+    {
+        out.commit(size);
+    }
+}
+
+// Writes elements first to last of the profile (none when last < first) after the header.
+// Each block's fields and its end are put straight into the output's buffer when it has room
+// for a whole block, or else together in a scratch block and written at once; the last block
+// is filled with blank fields. put(e, to) renders element e into to[0..5]; it may write two
+// bytes of scratch to to[6..7], which the next field or the block end overwrites.
+template <typename Put>
+void write_elevation_blocks(platform::OutFile& out, int first, int last, Put put)
+{
+    char scratch[kLaterBlockFields * kFieldWidth + kBlockEndSize + 2];
+    char* block = block_room(out, scratch, sizeof scratch);
+    char* next = block;
+    int capacity = kFirstBlockFields;
+    int in_block = 0;
+    for (int i = first; i <= last;)
+    {
+        if (in_block == capacity)
+        {
+            next = end_block(next);
+            hand_over_block(out, block, next, scratch);
+            block = block_room(out, scratch, sizeof scratch);
+            next = block;
+            capacity = kLaterBlockFields;
+            in_block = 0;
+        }
+        // The fields that fit the block, with no test for its end.
+        const int run = std::min(capacity - in_block, last + 1 - i);
+        // Four fields a turn of the loop: fewer counter tests and jumps a field.
+        // Indices as wide as pointers: no widening of each one where put takes its element.
+        std::ptrdiff_t e = i;
+        const std::ptrdiff_t run_end = e + run;
+        for (; run_end - e >= 4; e += 4)
+        {
+            put(e, next);
+            put(e + 1, next + kFieldWidth);
+            put(e + 2, next + 2 * kFieldWidth);
+            put(e + 3, next + 3 * kFieldWidth);
+            next += 4 * kFieldWidth;
+        }
+        for (; e < run_end; ++e)
+        {
+            put(e, next);
+            next += kFieldWidth;
+        }
+        in_block += run;
+        i += run;
+    }
+    const auto blank_fields = static_cast<std::size_t>(capacity - in_block);
+    std::memset(next, ' ', blank_fields * kFieldWidth);
+    next = end_block(next + blank_fields * kFieldWidth);
+    hand_over_block(out, block, next, scratch);
+}
+
+} // namespace dem
