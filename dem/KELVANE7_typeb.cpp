@@ -14,16 +14,6 @@
 namespace
 {
 
-// What a void between two elevations is written as.
-constexpr std::int16_t kVoidElevation = -32767;
-
-// -1000 and below (void, fill) and above 30000 are not elevations; the finer z resolutions
-// leave out the same posts.
-inline bool is_void(std::int32_t elevation)
-{
-    return dem::is_void_elevation(elevation);
-}
-
 // Takes the posts from `at` to `end` into the lowest and highest elevation: an elevation is
 // above -1000; the lowest takes in those up to 30000, the highest those below 9000 (never
 // above 9000, however high the profile reaches).
@@ -82,7 +72,7 @@ void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t
 [[gnu::noinline]] void put_rare_elevation(std::int16_t elevation, char* out)
 {
     // A 16-bit elevation always fits its six characters.
-    dem::i6_short(is_void(elevation) ? kVoidElevation : elevation, out);
+    dem::i6_short(dem::is_void_elevation(elevation) ? dem::kVoidElevation : elevation, out);
 }
 
 // Writes the I6 text of a post (the void text for a void) to out[0..5], with two scratch bytes
@@ -128,7 +118,7 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     // Voids before the first and after the last elevation are left out; the range takes in
     // the elevations between them (the voids there count for neither bound).
     const auto [first, last] =
-        dem::elevation_ends(count, [profile](int e) { return is_void(profile[e]); });
+        dem::elevation_ends(count, [profile](int e) { return dem::is_void_elevation(profile[e]); });
     std::int16_t lowest = 32767;
     std::int16_t highest = 0;
     profile_range(profile + first, profile + last + 1, lowest, highest);

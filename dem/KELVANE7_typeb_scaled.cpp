@@ -11,13 +11,6 @@
 #include "dem/z_resolution.h"
 #include "sdts/scaled_elevation.h"
 
-namespace
-{
-
-constexpr std::int32_t kVoidElevation = -32767;
-
-} // namespace
-
 // Written as WriteTypeBRecord writes a profile, with the same voids left out at the ends and
 // the same start; only the elevations and the profile's range differ.
 void kelvane4::WriteScaledTypeBRecord(std::int16_t column_index,
@@ -62,7 +55,7 @@ void kelvane4::WriteScaledTypeBRecord(std::int16_t column_index,
         {
             const std::int32_t steps = at(static_cast<int>(e));
             // settle_scaled_array has refused every elevation that would not fit.
-            if (!dem::i6_fits(steps == sdts::kScaledVoid ? kVoidElevation : steps, to))
+            if (!dem::i6_fits(steps == sdts::kScaledVoid ? dem::kVoidElevation : steps, to))
             {
                 std::memset(to, '*', dem::kFieldWidth);
                 all_fit = false;

@@ -20,6 +20,8 @@ inline constexpr int kLaterBlockFields = 170;
 inline constexpr std::size_t kFieldWidth = 6;
 inline constexpr char kBlockEnd[] = "    \r\n"; // positions 1021-1024 blank, then CR LF
 inline constexpr std::size_t kBlockEndSize = sizeof kBlockEnd - 1;
+// What a void between two elevations is written as.
+inline constexpr std::int16_t kVoidElevation = -32767;
 
 // The first and the last of elements 0 to count - 1 that void_at does not take: the voids
 // before the first and after the last elevation are left out of the record. last < first
