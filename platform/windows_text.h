@@ -1,0 +1,16 @@
+// Windows only: names and texts are UTF-8 inside the program and UTF-16 for the system's
+// wide-character calls.
+#pragma once
+
+#include <string>
+
+namespace platform
+{
+
+// text as UTF-16; bytes that are no UTF-8 become U+FFFD, as the system converts them.
+std::wstring wide_text(const std::string& text);
+// UTF-16 text as UTF-8.
+std::string utf8_text(const std::wstring& text);
+std::string utf8_text(const wchar_t* text, std::size_t size);
+
+} // namespace platform
