@@ -1,10 +1,11 @@
 // Binary files on Windows handles with 64 KiB blocks, or in an installed file store. Names are
-// UTF-8 and reach the system through its wide-character calls; error numbers are the system's
-// (GetLastError) codes.
+// UTF-8 and reach the system through its wide-character calls; the system's error codes are
+// told as the errno values the rest of the program knows.
 #include "platform/files.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -138,6 +139,46 @@ std::string first_match(const std::vector<std::string>& candidates, const std::s
         }
     }
     return found;
+}
+
+// The errno value for a system error code: the C runtime's texts then say what the POSIX
+// systems' texts say ("No such file or directory", "No space left on device").
+int errno_of(DWORD error)
+{
+    switch (error)
+    {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_NETWORK_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    default:
+        return EIO;
+    }
 }
 
 // A name for the temporary file beside the DEM, new at each call.
@@ -284,20 +325,7 @@ bool is_there_but_not_regular(const std::string& path)
 
 std::string error_text(int error_number)
 {
-    wchar_t* text = nullptr;
-    const DWORD size = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(error_number), 0, reinterpret_cast<wchar_t*>(&text), 0,
-        nullptr);
-    std::string message = size > 0 ? utf8_text(text, size) : std::string();
-    ::LocalFree(text);
-    // The system's texts end in a full stop and a line end; a message line goes on after it.
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == '.' || message.back() == ' '))
-    {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(error_number) : message;
+    return std::strerror(error_number);
 }
 
 void open_missing_standard_streams()
@@ -416,7 +444,7 @@ bool InFile::refill()
         const DWORD error = ::GetLastError();
         if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE && read_error_ == 0)
         {
-            read_error_ = static_cast<int>(error);
+            read_error_ = errno_of(error);
             read_error_name_ = name_;
         }
     }
@@ -481,7 +509,7 @@ bool OutFile::open(const char* name)
     const std::wstring path = wide_text(name);
     if (path.empty() || kind_of(path) == Kind::kDirectory)
     {
-        error_number_ = ERROR_ACCESS_DENIED;
+        error_number_ = EISDIR;
         return false;
     }
     // A device such as NUL, or a pipe: written directly.
@@ -490,7 +518,7 @@ bool OutFile::open(const char* name)
                       OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
-        error_number_ = static_cast<int>(::GetLastError());
+        error_number_ = errno_of(::GetLastError());
         return false;
     }
     fd_ = descriptor_of(handle);
@@ -541,7 +569,7 @@ bool OutFile::open_temporary(const char* name, bool& created)
         g_temporary_path.store(nullptr);
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
         {
-            error_number_ = static_cast<int>(error);
+            error_number_ = errno_of(error);
             break;
         }
     }
@@ -614,7 +642,7 @@ void OutFile::flush_block()
         DWORD n = 0;
         if (::WriteFile(handle_of(fd_), p, static_cast<DWORD>(left), &n, nullptr) == 0 || n == 0)
         {
-            error_number_ = static_cast<int>(::GetLastError());
+            error_number_ = errno_of(::GetLastError());
             failed_ = true;
             return;
         }
@@ -631,7 +659,7 @@ void OutFile::close_descriptor()
         {
             if (!failed_)
             {
-                error_number_ = static_cast<int>(::GetLastError());
+                error_number_ = errno_of(::GetLastError());
             }
             failed_ = true;
         }
@@ -668,7 +696,7 @@ void OutFile::close()
         ::MoveFileExW(wide_text(temporary_path_).c_str(), wide_text(final_path_).c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
     {
-        error_number_ = static_cast<int>(::GetLastError());
+        error_number_ = errno_of(::GetLastError());
         failed_ = true;
     }
     if (failed_)

@@ -3,6 +3,10 @@
 #include "platform/library.h"
 
 #include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "platform/windows_text.h"
 
 #if KELVANE_HAVE_LIBARCHIVE
 #include <archive.h>
@@ -28,6 +32,18 @@ template <typename Function> void* address_of(Function* function)
     return reinterpret_cast<void*>(function);
 }
 
+#if KELVANE_HAVE_LIBARCHIVE
+// The archive reader hands over a UTF-8 name; libarchive would read a narrow name in the code
+// page of the system, so the name goes to its wide-character open instead.
+int open_utf8_filename(struct archive* a, const char* name, std::size_t block_size)
+{
+    return archive_read_open_filename_w(a, wide_text(name).c_str(), block_size);
+}
+static_assert(
+    std::is_same<decltype(&open_utf8_filename), decltype(&archive_read_open_filename)>::value,
+    "the same type as the function it stands in for");
+#endif
+
 // Every function the archive reader and the PNG writer look up.
 const LinkedFunction kLinked[] = {
 #if KELVANE_HAVE_LIBARCHIVE
@@ -35,7 +51,7 @@ const LinkedFunction kLinked[] = {
     {"archive_read_free", address_of(&archive_read_free)},
     {"archive_read_support_format_tar", address_of(&archive_read_support_format_tar)},
     {"archive_read_support_filter_gzip", address_of(&archive_read_support_filter_gzip)},
-    {"archive_read_open_filename", address_of(&archive_read_open_filename)},
+    {"archive_read_open_filename", address_of(&open_utf8_filename)},
     {"archive_read_next_header", address_of(&archive_read_next_header)},
     {"archive_read_data", address_of(&archive_read_data)},
     {"archive_error_string", address_of(&archive_error_string)},
