@@ -136,11 +136,20 @@ echo "built $build/kelvane2.exe"
 if [ "$test" -eq 1 ]; then
     echo "== the Windows tests under Wine"
     export WINEPREFIX=$build/wine WINEDEBUG=-all
+    # The prefix is made on the first start (about 8 s) and says so on standard error; made
+    # here, it stays out of the runs whose output is compared.
+    [ -d "$WINEPREFIX" ] || wine cmd /c exit >/dev/null 2>&1 || true
     failed=0
     for suite in "$build"/tests/kelvane_*_tests.exe; do
         echo "-- $(basename "$suite")"
         (cd "$build/tests" && wine "$suite" --gtest_brief=1) || failed=1
     done
+    # The whole runs compare with the Linux build: its program, the golden transfers' writer
+    # and the sample generator, from the CI preset's tree.
+    cmake --preset ci >/dev/null
+    cmake --build --preset ci -j "$jobs" --target kelvane2 write_golden_transfers make_sample
+    bash tests/cli/wine.sh "$build/kelvane2.exe" build-ci/kelvane2 \
+        build-ci/tests/write_golden_transfers build-ci/tools/make_sample tests/golden || failed=1
     [ "$failed" -eq 0 ] || {
         echo "Windows tests failed" >&2
         exit 1
