@@ -6,7 +6,7 @@
 
 #include <shellapi.h>
 
-#include "platform/windows_text.h"
+#include "platform/utf16_windows.h"
 
 namespace platform
 {

@@ -14,7 +14,7 @@
 #include <windows.h>
 
 #include "platform/paths.h"
-#include "platform/windows_text.h"
+#include "platform/utf16_windows.h"
 
 namespace platform
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/windows_text.h"
+#include "platform/utf16_windows.h"
 
 #if KELVANE_HAVE_LIBARCHIVE
 #include <archive.h>

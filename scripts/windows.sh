@@ -34,7 +34,7 @@ triplet=x86_64-w64-mingw32
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 
 wanted=(cmake g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest dpkg-dev)
-[ "$package" -eq 0 ] || wanted+=(zip)
+[ "$package" -eq 0 ] || wanted+=(zip man-db bsdextrautils)
 bash scripts/deps.sh "${wanted[@]}"
 
 mkdir -p "$deps" "$prefix"
@@ -164,7 +164,11 @@ if [ "$package" -eq 1 ]; then
     cp "$build/kelvane2.exe" "$stage/"
     # Plain text with CR LF line ends, as Windows editors show them.
     sed 's/$/\r/' README.md >"$stage/README.txt"
-    MANWIDTH=80 man -l man/kelvane2.1 2>/dev/null | col -bx | sed 's/$/\r/' >"$stage/kelvane2.txt"
+    MANWIDTH=80 man -l man/kelvane2.1 | col -bx | sed 's/$/\r/' >"$stage/kelvane2.txt"
+    [ -s "$stage/kelvane2.txt" ] || {
+        echo "the manual page did not render" >&2
+        exit 1
+    }
     zipfile=$build/kelvane2-$version-windows-x86_64.zip
     rm -f "$zipfile"
     (cd "$build/package" && zip -q -r -X "$zipfile" "kelvane2-$version-windows-x86_64")

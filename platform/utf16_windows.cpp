@@ -1,5 +1,5 @@
 // UTF-8 and UTF-16 through the system's own converters.
-#include "platform/windows_text.h"
+#include "platform/utf16_windows.h"
 
 #include <climits>
 #include <windows.h>
