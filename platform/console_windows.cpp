@@ -14,13 +14,6 @@ namespace platform
 namespace
 {
 
-bool is_console(HANDLE handle)
-{
-    DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-           ::GetConsoleMode(handle, &mode) != 0;
-}
-
 constexpr char kEndOfInputKey = 0x1A; // Ctrl-Z, which ends console input on Windows
 constexpr int kInterruptKey = 3;      // Ctrl-C, which a key wait receives as a key
 
@@ -35,32 +28,7 @@ class WindowsConsole : public ConsoleDevice
 
     void flush() override
     {
-        if (pending_.empty())
-        {
-            return;
-        }
-        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
-        if (is_console(out))
-        {
-            const std::wstring text = wide_text(pending_);
-            DWORD written = 0;
-            ::WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        }
-        else
-        {
-            const char* p = pending_.data();
-            std::size_t left = pending_.size();
-            while (left > 0)
-            {
-                DWORD n = 0;
-                if (::WriteFile(out, p, static_cast<DWORD>(left), &n, nullptr) == 0 || n == 0)
-                {
-                    break;
-                }
-                p += n;
-                left -= n;
-            }
-        }
+        write_text(::GetStdHandle(STD_OUTPUT_HANDLE), pending_.data(), pending_.size());
         pending_.clear();
     }
 

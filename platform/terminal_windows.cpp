@@ -17,12 +17,6 @@ HANDLE error_handle()
     return ::GetStdHandle(STD_ERROR_HANDLE);
 }
 
-bool is_console(HANDLE handle, DWORD& mode)
-{
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-           ::GetConsoleMode(handle, &mode) != 0;
-}
-
 } // namespace
 
 bool error_is_terminal()
@@ -31,7 +25,7 @@ bool error_is_terminal()
     // once asked to; a console that cannot shows none.
     DWORD mode = 0;
     const HANDLE handle = error_handle();
-    if (!is_console(handle, mode))
+    if (!is_console(handle) || ::GetConsoleMode(handle, &mode) == 0)
     {
         return false;
     }
@@ -58,25 +52,7 @@ void write_error_bytes(const std::string& text)
 
 void write_error_data(const char* data, std::size_t size)
 {
-    const HANDLE handle = error_handle();
-    DWORD mode = 0;
-    if (size > 0 && is_console(handle, mode))
-    {
-        const std::wstring text = wide_text(std::string(data, size));
-        DWORD written = 0;
-        ::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
-    }
-    while (size > 0)
-    {
-        DWORD n = 0;
-        if (::WriteFile(handle, data, static_cast<DWORD>(size), &n, nullptr) == 0 || n == 0)
-        {
-            return;
-        }
-        data += n;
-        size -= n;
-    }
+    write_text(error_handle(), data, size);
 }
 
 } // namespace platform

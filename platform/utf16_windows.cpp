@@ -1,4 +1,4 @@
-// UTF-8 and UTF-16 through the system's own converters.
+// UTF-8 and UTF-16 through the system's own converters, and text written to a console or not.
 #include "platform/utf16_windows.h"
 
 #include <climits>
@@ -44,6 +44,38 @@ std::string utf8_text(const wchar_t* text, std::size_t size)
 std::string utf8_text(const std::wstring& text)
 {
     return utf8_text(text.data(), text.size());
+}
+
+bool is_console(void* handle)
+{
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           ::GetConsoleMode(handle, &mode) != 0;
+}
+
+void write_text(void* handle, const char* data, std::size_t size)
+{
+    if (size == 0)
+    {
+        return;
+    }
+    if (is_console(handle))
+    {
+        const std::wstring text = wide_text(std::string(data, size));
+        DWORD written = 0;
+        ::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    while (size > 0)
+    {
+        DWORD n = 0;
+        if (::WriteFile(handle, data, static_cast<DWORD>(size), &n, nullptr) == 0 || n == 0)
+        {
+            return;
+        }
+        data += n;
+        size -= n;
+    }
 }
 
 } // namespace platform
