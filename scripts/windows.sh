@@ -35,6 +35,7 @@ jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 
 wanted=(cmake g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest dpkg-dev)
 [ "$package" -eq 0 ] || wanted+=(zip man-db bsdextrautils)
+[ "$test" -eq 0 ] || wanted+=(python3)
 bash scripts/deps.sh "${wanted[@]}"
 
 mkdir -p "$deps" "$prefix"

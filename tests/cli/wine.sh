@@ -22,6 +22,7 @@ writer=$(realpath "$3")
 make_sample=$(realpath "$4")
 golden=$(realpath "$5")
 
+here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -156,6 +157,12 @@ wine "$exe" -q 'sample\1107' - >stdout.dem || status=$?
 [ "$status" = 0 ] || fail "OUTPUT -: exit status $status"
 same "the DEM on standard output" expected.dem stdout.dem
 [ "$failures" != 0 ] || echo "ok: the output file"
+
+echo "== Ctrl-C while the DEM is written"
+# The Linux build's transcript of the same dialogue tells how much is printed up to the
+# output prompt.
+printf '\nsample/1107\nprompt.dem\n\n' | "$linux" >prompt.txt
+python3 "$here/wine_interrupt.py" "$exe" 'sample\1107' prompt.txt || failures=$((failures + 1))
 
 if [ "$failures" != 0 ]; then
     echo "$failures failure(s)" >&2
