@@ -122,6 +122,22 @@ for transfer in sample/1107 full/1107/1107 full/3814/3814; do
     [ "$failures" != "$before" ] || echo "ok: $transfer"
 done
 
+echo "== names outside the code page"
+"$linux" -q sample/1107 expected.dem
+mkdir -p "Höhen 標高"
+cp sample/1107*.ddf "Höhen 標高/"
+before=$failures
+win -q 'Höhen 標高\1107' 'Höhen 標高\Ergebnis é.dem'
+[ "$status" = 0 ] || fail "a non-ASCII INPUT and OUTPUT: exit status $status"
+same "a non-ASCII INPUT and OUTPUT" expected.dem "Höhen 標高/Ergebnis é.dem"
+status=0
+printf '\r\nHöhen 標高\\1107\r\nHöhen 標高\\dialog é.dem\r\n\r\n' | wine "$exe" >/dev/null 2>&1 ||
+    status=$?
+[ "$status" = 0 ] || fail "a non-ASCII dialogue: exit status $status"
+same "a non-ASCII dialogue" expected.dem "Höhen 標高/dialog é.dem"
+rm -f expected.dem
+[ "$failures" != "$before" ] || echo "ok: UTF-8 names in the dialogue and on the command line"
+
 echo "== the output file"
 "$linux" -q sample/1107 expected.dem
 # Replaced when the new DEM is whole; left as it was, with nothing beside it, when the run fails.
