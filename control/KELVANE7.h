@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/run_result.h"
+#include "dem/record_ends.h"
 #include "platform/files.h"
 
 class kelvane4
@@ -172,6 +173,9 @@ class kelvane4
     // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
     // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
     std::int32_t z_steps;
+    // What follows each 1024-character unit of the DEM: CR LF in the dialogue (and by
+    // default); the command line sets the form its --record-ends names.
+    dem::RecordEnds record_ends;
     // Row-major as raw_array (nrows + 1 rows of ncols values) while z_steps is above 1, else
     // null: each BFP32 value times z_steps, truncated toward zero; sdts::kScaledVoid where the
     // stored 16-bit elevation is a void or fill.

@@ -661,18 +661,36 @@ TEST(ZResolutionGolden, GoldenHoldsEveryPostCutAtTheStep)
     }
 }
 
-// Hundredths, from the same transfer in-process; whole units are the whole-unit golden itself.
+// The case with every elevation of 1000 and above lowered by 1500: all of them then fit a
+// field at 0.01 (no six digits without a sign), with their hundredths and negatives kept.
+golden::GoldenCase lowered_below_1000(golden::GoldenCase c)
+{
+    for (float& v : c.grid.bfp32)
+    {
+        if (v >= 1000.0F)
+        {
+            v -= 1500.0F;
+        }
+    }
+    c.plan.bfp32 = c.grid.bfp32;
+    return c;
+}
+
+// In whole units the golden itself. At 0.01 its elevations of 1000.00 and more do not fit a
+// field; lowered below 1000, every post is written in hundredths.
 TEST(ZResolutionGolden, HundredthsAndWholeUnits)
 {
     const golden::GoldenCase c = golden::case_named("bfp32_r_10m_fine");
     Bytes whole;
     ASSERT_TRUE(read_golden(c.name + ".dem", whole));
     EXPECT_BYTES_EQ(run_at(c, 1), whole);
-    expect_scaled_dem(c, run_at(c, 100), whole, 100);
+    const golden::GoldenCase low = lowered_below_1000(c);
+    expect_scaled_dem(low, run_at(low, 100), run_at(low, 1), 100);
 }
 
 // The real 10 m layout of transfer 3814 ('D' records with four-digit field lengths, 1087
-// columns) at both finer resolutions; in whole metres it is its golden.
+// columns): in whole metres it is its golden, at 0.1 every post in tenths; its 2000 m and more
+// are refused at 0.01, with the resolution that fits.
 TEST(ZResolutionGolden, TransferOfRealLayoutAtBothResolutions)
 {
     const golden::GoldenCase c = golden::case_named("bfp32_3814_10m");
@@ -680,11 +698,18 @@ TEST(ZResolutionGolden, TransferOfRealLayoutAtBothResolutions)
     Bytes whole;
     ASSERT_TRUE(read_golden(c.name + ".dem", whole));
     EXPECT_BYTES_EQ(run_at(c, 1), whole);
-    for (const std::int32_t steps : {10, 100})
-    {
-        SCOPED_TRACE(steps);
-        expect_scaled_dem(c, run_at(c, steps), whole, steps);
-    }
+    expect_scaled_dem(c, run_at(c, 10), whole, 10);
+
+    fixture::InProcessOptions options;
+    options.z_steps = 100;
+    const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(c.plan), options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.dem_written);
+    EXPECT_EQ(run.outcome.failure, ::RunResult::Failure::kData);
+    EXPECT_NE(run.outcome.message.find("does not fit a DEM elevation field at z resolution 0.01; "
+                                       "z resolution 0.1 fits"),
+              std::string::npos)
+        << run.outcome.message;
 }
 
 } // namespace
