@@ -1,5 +1,6 @@
 // Whole runs against the goldens in tests/golden, and the goldens read back on their own: every
 // cell of each transfer's grid must sit in the DEM where the transfer puts it.
+#include "dem/record_ends.h"
 #include "tests/golden/golden_cases.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
@@ -658,6 +659,35 @@ TEST(ZResolutionGolden, GoldenHoldsEveryPostCutAtTheStep)
         ASSERT_TRUE(read_golden(c.name + ".dem", whole)) << c.name;
         EXPECT_BYTES_EQ(run_at(c, z.steps), scaled);
         expect_scaled_dem(c, scaled, whole, z.steps);
+    }
+}
+
+// The command line's goldens of one transfer in each form of --record-ends: each is the
+// dialogue's golden with that end after every 1024-character unit (crlf: the dialogue's bytes),
+// each is what a run with that form writes, and each reads back whole.
+TEST(RecordEndsGolden, EachFormIsTheDialoguesDemWithItsEnds)
+{
+    for (const golden::RecordEndsGolden& e : golden::kRecordEndsGoldens)
+    {
+        SCOPED_TRACE(e.name);
+        const golden::GoldenCase c = golden::case_named(e.base);
+        Bytes dialogue;
+        Bytes form;
+        ASSERT_TRUE(read_golden(c.name + ".dem", dialogue));
+        ASSERT_TRUE(read_golden(std::string(e.name) + ".dem", form));
+        std::string end;
+        for (const fixture::RecordEndForm& f : fixture::kRecordEndForms)
+        {
+            end = std::string(f.name) == e.record_ends ? f.end : end;
+        }
+        EXPECT_BYTES_EQ(form, fixture::with_record_ends(dialogue, end));
+        fixture::InProcessOptions options;
+        ASSERT_TRUE(dem::record_ends_named(e.record_ends, options.record_ends));
+        EXPECT_BYTES_EQ(fixture::run_direct(fixture::build_transfer(c.plan), options).dem, form);
+        const DemReader reader(form, end);
+        ASSERT_TRUE(reader.ok()) << reader.error();
+        EXPECT_EQ(reader.dem().profiles.size(), static_cast<std::size_t>(c.grid.cols));
+        EXPECT_EQ(form.size(), (1 + reader.dem().type_b_blocks) * (1024 + end.size()) + 60);
     }
 }
 
