@@ -2,8 +2,8 @@
 // memory; a run that reports success must have written a DEM file that reads back without fault.
 #include <cstdlib>
 
-#include "fuzz/harness.h"
 #include "dem/record_ends.h"
+#include "fuzz/harness.h"
 #include "fuzz/module_split.h"
 #include "tests/support/dem_reader.h"
 #include "tests/support/in_process_run.h"
@@ -60,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.z_steps = z_steps;
         dem::record_ends_named(form.name, options.record_ends);
         const fixture::InProcessRun run = fixture::run_direct(modules, options);
-        if (run.status == 0 &&
-            (!run.dem_written || !fixture::DemReader(run.dem, form.end).ok()))
+        if (run.status == 0 && (!run.dem_written || !fixture::DemReader(run.dem, form.end).ok()))
         {
             std::abort();
         }

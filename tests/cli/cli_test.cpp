@@ -371,10 +371,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
     }
     EXPECT_EQ(run_kelvane({"--version"}).out, "kelvane2 1.1.0\n");
     const std::string help = run_kelvane({"--help"}).out;
-    for (const char* mentioned : {"-d OUTDIR", "-q", "-v", "-z R", "--z-resolution R", "0.01",
-                                  "999.99 at 0.01", "9999.9 at 0.1", "--record-ends E", "none",
-                                  "lf", "crlf", "1025-byte", "1026-byte", "--preview FILE.png",
-                                  "--version", "Exit status"})
+    for (const char* mentioned :
+         {"-d OUTDIR", "-q", "-v", "-z R", "--z-resolution R", "0.01", "999.99 at 0.01",
+          "9999.9 at 0.1", "--record-ends E", "none", "lf", "crlf", "1025-byte", "1026-byte",
+          "--preview FILE.png", "--version", "Exit status"})
     {
         EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
     }
@@ -1197,8 +1197,10 @@ TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
     fs::remove(temp.file("c/2001XREF.DDF"));
     const std::string archive = temp.file("b.tar.gz").string();
     ASSERT_EQ(run_child({"tar", "czf", archive, "-C", temp.path().string(), "b"}).status, 0);
-    const std::vector<std::uint8_t> dem_a = dialogue_dem_without_ends(temp.file("a"), "1107", "a.dem");
-    const std::vector<std::uint8_t> dem_b = dialogue_dem_without_ends(temp.file("b"), "1183", "b.dem");
+    const std::vector<std::uint8_t> dem_a =
+        dialogue_dem_without_ends(temp.file("a"), "1107", "a.dem");
+    const std::vector<std::uint8_t> dem_b =
+        dialogue_dem_without_ends(temp.file("b"), "1183", "b.dem");
     ASSERT_FALSE(dem_a.empty());
     ASSERT_FALSE(dem_b.empty());
     ASSERT_NE(dem_a, dem_b);
@@ -1256,8 +1258,10 @@ TEST(Batch, ADemOfTheSameRunIsNeverWrittenOver)
     write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
     // Same prefix, other elevations: a DEM written over would show.
     write_fixture(temp.file("b"), other_transfer("1107"), FileNames::kUpperCase);
-    const std::vector<std::uint8_t> dem_a = dialogue_dem_without_ends(temp.file("a"), "1107", "a.dem");
-    const std::vector<std::uint8_t> dem_b = dialogue_dem_without_ends(temp.file("b"), "1107", "b.dem");
+    const std::vector<std::uint8_t> dem_a =
+        dialogue_dem_without_ends(temp.file("a"), "1107", "a.dem");
+    const std::vector<std::uint8_t> dem_b =
+        dialogue_dem_without_ends(temp.file("b"), "1107", "b.dem");
     ASSERT_NE(dem_a, dem_b);
 
     const fs::path outdir = temp.file("dems");

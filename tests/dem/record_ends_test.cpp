@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -38,17 +39,63 @@ std::vector<FullSizeCase> full_size_cases()
     const golden::Quad quad_30m{600000, 4500000, 30, 472, 339, 3, 2, true};
     const golden::Quad quad_10m{512340, 3920010, 10, 1400, 1050, 4, 3, false};
     return {
-        {{"bi16_30m", "8001", Encoding::kBi16, Cel0Layout::kD, quad_30m, -35, 410, 60, 8001,
-          "16", "NAS", "NGVD", {}},
+        {{"bi16_30m",
+          "8001",
+          Encoding::kBi16,
+          Cel0Layout::kD,
+          quad_30m,
+          -35,
+          410,
+          60,
+          8001,
+          "16",
+          "NAS",
+          "NGVD",
+          {}},
          1},
-        {{"bfp32_30m_z01", "8002", Encoding::kBfp32, Cel0Layout::kR, quad_30m, -86, 957, 60, 8002,
-          "14", "NAS", "NGVD", {}, true},
+        {{"bfp32_30m_z01",
+          "8002",
+          Encoding::kBfp32,
+          Cel0Layout::kR,
+          quad_30m,
+          -86,
+          957,
+          60,
+          8002,
+          "14",
+          "NAS",
+          "NGVD",
+          {},
+          true},
          10},
-        {{"bi16_10m", "8003", Encoding::kBi16, Cel0Layout::kR, quad_10m, -12, 1388, 200, 8003,
-          "10", "NAX", "NAVD", {}},
+        {{"bi16_10m",
+          "8003",
+          Encoding::kBi16,
+          Cel0Layout::kR,
+          quad_10m,
+          -12,
+          1388,
+          200,
+          8003,
+          "10",
+          "NAX",
+          "NAVD",
+          {}},
          1},
-        {{"bfp32_10m_z01", "8004", Encoding::kBfp32, Cel0Layout::kR, quad_10m, -21, 2456, 200,
-          8004, "13", "NAX", "NGVD", {}, true},
+        {{"bfp32_10m_z01",
+          "8004",
+          Encoding::kBfp32,
+          Cel0Layout::kR,
+          quad_10m,
+          -21,
+          2456,
+          200,
+          8004,
+          "13",
+          "NAX",
+          "NGVD",
+          {},
+          true},
          10},
     };
 }
@@ -84,9 +131,9 @@ std::vector<ReadPost> transfer_posts(const golden::GoldenCase& c, std::int32_t s
         std::int32_t last = -1;
         for (std::int32_t k = 0; k < g.rows; ++k)
         {
-            const std::size_t i = static_cast<std::size_t>(g.rows - 1 - k) *
-                                      static_cast<std::size_t>(g.cols) +
-                                  static_cast<std::size_t>(col);
+            const std::size_t i =
+                static_cast<std::size_t>(g.rows - 1 - k) * static_cast<std::size_t>(g.cols) +
+                static_cast<std::size_t>(col);
             const double whole = bi16 ? g.bi16[i] : std::trunc(g.bfp32[i]);
             const bool is_void = whole <= -1000 || whole > 30000;
             profile.push_back(is_void ? -32767
@@ -100,8 +147,8 @@ std::vector<ReadPost> transfer_posts(const golden::GoldenCase& c, std::int32_t s
             const std::int64_t stored = profile[static_cast<std::size_t>(k)];
             negatives += stored < 0 && stored != -32767 ? 1U : 0U;
             voids += stored == -32767 ? 1U : 0U;
-            posts.push_back({static_cast<double>(g.west_x) + col * spacing, south_y + k * spacing,
-                             stored});
+            posts.push_back(
+                {static_cast<double>(g.west_x) + col * spacing, south_y + k * spacing, stored});
         }
     }
     return posts;
@@ -118,7 +165,8 @@ std::string difference(const CommonRead& read, const std::vector<ReadPost>& expe
         if (!(read.posts[i] == expected[i]))
         {
             std::size_t profile = 0;
-            while (profile + 1 < read.profile_starts.size() && read.profile_starts[profile + 1] <= i)
+            while (profile + 1 < read.profile_starts.size() &&
+                   read.profile_starts[profile + 1] <= i)
             {
                 ++profile;
             }
@@ -186,51 +234,116 @@ std::vector<std::size_t> profile_starts(const std::vector<ReadPost>& posts, std:
 // Each full-size DEM in each form: the fixed-slice reader reads every post of every form as
 // the transfer holds it, and so does the block-aligned reader in none and lf; in crlf the
 // block-aligned reader reads the first profiles and then loses its place.
-TEST(RecordEnds, FullSizeDemsReadBackThroughBothReaders)
+class FullSizeDem : public ::testing::TestWithParam<std::size_t>
 {
-    for (const FullSizeCase& full : full_size_cases())
+};
+
+TEST_P(FullSizeDem, ReadsBackThroughBothReaders)
+{
+    const FullSizeCase full = full_size_cases()[GetParam()];
+    const golden::GoldenCase c = with_fill_column(golden::make_case(full.definition));
+    std::size_t negatives = 0;
+    std::size_t voids = 0;
+    const std::vector<ReadPost> expected = transfer_posts(c, full.steps, negatives, voids);
+    const std::vector<std::size_t> starts = profile_starts(expected, c.grid.cols, c.grid);
+    // The transfer holds what the test is about.
+    ASSERT_GT(negatives, 0U);
+    ASSERT_GT(voids, 0U);
+    ASSERT_GT(expected.size(), static_cast<std::size_t>(c.grid.rows) * 200);
+    ASSERT_EQ(starts.size(), static_cast<std::size_t>(c.grid.cols));
+    const std::size_t fill_column = static_cast<std::size_t>(c.grid.cols) / 2;
+    ASSERT_EQ(starts[fill_column], starts[fill_column + 1]) << "no all-fill column";
+
+    const fixture::RunModules modules = fixture::build_transfer(c.plan);
+    for (const fixture::RecordEndForm& form : fixture::kRecordEndForms)
     {
-        SCOPED_TRACE(full.definition.name);
-        const golden::GoldenCase c = with_fill_column(golden::make_case(full.definition));
-        std::size_t negatives = 0;
-        std::size_t voids = 0;
-        const std::vector<ReadPost> expected = transfer_posts(c, full.steps, negatives, voids);
-        const std::vector<std::size_t> starts = profile_starts(expected, c.grid.cols, c.grid);
-        // The transfer holds what the test is about.
-        ASSERT_GT(negatives, 0U);
-        ASSERT_GT(voids, 0U);
-        ASSERT_GT(expected.size(), static_cast<std::size_t>(c.grid.rows) * 200);
-        ASSERT_EQ(starts.size(), static_cast<std::size_t>(c.grid.cols));
-        const std::size_t fill_column = static_cast<std::size_t>(c.grid.cols) / 2;
-        ASSERT_EQ(starts[fill_column], starts[fill_column + 1]) << "no all-fill column";
+        SCOPED_TRACE(form.name);
+        fixture::InProcessOptions options;
+        options.z_steps = full.steps;
+        ASSERT_TRUE(dem::record_ends_named(form.name, options.record_ends));
+        const fixture::InProcessRun run = fixture::run_direct(modules, options);
+        ASSERT_EQ(run.status, 0) << run.console;
+        ASSERT_TRUE(fixture::DemReader(run.dem, form.end).ok());
 
-        const fixture::RunModules modules = fixture::build_transfer(c.plan);
-        for (const fixture::RecordEndForm& form : fixture::kRecordEndForms)
+        const CommonRead slices = fixture::read_fixed_slices(run.dem);
+        EXPECT_EQ(slices.z_resolution, 1.0 / full.steps);
+        EXPECT_EQ(difference(slices, expected, c.grid.cols), "");
+
+        const CommonRead aligned = fixture::read_block_aligned(run.dem);
+        if (form.end != fixture::kCrLf)
         {
-            SCOPED_TRACE(form.name);
-            fixture::InProcessOptions options;
-            options.z_steps = full.steps;
-            ASSERT_TRUE(dem::record_ends_named(form.name, options.record_ends));
-            const fixture::InProcessRun run = fixture::run_direct(modules, options);
-            ASSERT_EQ(run.status, 0) << run.console;
-            ASSERT_TRUE(fixture::DemReader(run.dem, form.end).ok());
-
-            const CommonRead slices = fixture::read_fixed_slices(run.dem);
-            EXPECT_EQ(slices.z_resolution, 1.0 / full.steps);
-            EXPECT_EQ(difference(slices, expected, c.grid.cols), "");
-
-            const CommonRead aligned = fixture::read_block_aligned(run.dem);
-            if (form.end != fixture::kCrLf)
-            {
-                EXPECT_EQ(difference(aligned, expected, c.grid.cols), "");
-                continue;
-            }
-            // Two bytes a unit add up: the reader's seek lands inside a later profile.
-            const std::size_t wrong = first_wrong_profile(aligned, expected, starts);
-            EXPECT_NE(difference(aligned, expected, c.grid.cols), "");
-            EXPECT_GT(wrong, 1U);
-            std::cout << full.definition.name << ": crlf misread from profile " << wrong << "\n";
+            EXPECT_EQ(difference(aligned, expected, c.grid.cols), "");
+            continue;
         }
+        // Two bytes a unit add up: the reader's seek lands inside a later profile.
+        const std::size_t wrong = first_wrong_profile(aligned, expected, starts);
+        EXPECT_NE(difference(aligned, expected, c.grid.cols), "");
+        EXPECT_GT(wrong, 1U);
+        RecordProperty(std::string(full.definition.name) + "_crlf_first_misread_profile",
+                       static_cast<int>(wrong));
+    }
+}
+
+// One case a test, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(RecordEnds, FullSizeDem,
+                         ::testing::Range(std::size_t{0}, full_size_cases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& full_case) {
+                             return std::string(full_size_cases()[full_case.param].definition.name);
+                         });
+
+// Two touching fields: six digits without a sign run into the field before them, and the
+// block-aligned reader takes the two for one number; a minus sign parts them, so a negative
+// value may fill its field. The fixed-slice reader reads both at their columns.
+TEST(RecordEnds, TouchingSixDigitFieldsMergeForTheBlockAlignedReader)
+{
+    const fixture::TransferPlan plan = fixture::grid_plan(
+        5, 3,
+        [](std::int32_t r, std::int32_t c) { return static_cast<std::int16_t>(100 + 3 * r + c); });
+    fixture::InProcessOptions options;
+    options.record_ends = dem::RecordEnds::kNone;
+    const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(plan), options);
+    ASSERT_EQ(run.status, 0) << run.console;
+    const CommonRead as_written = fixture::read_block_aligned(run.dem);
+    ASSERT_EQ(as_written.error, "");
+    ASSERT_EQ(as_written.posts.size(), 15U);
+    EXPECT_EQ(difference(fixture::read_fixed_slices(run.dem), as_written.posts, 3), "");
+
+    struct Case
+    {
+        const char* name;
+        const char* fields; // profile 1, elevations 1 and 2
+        std::int64_t first;
+        std::int64_t second;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"six digits after six digits", "123456234567", 123456, 234567, true},
+        {"six digits after five", " 99999100000", 99999, 100000, true},
+        {"a negative after five digits", " 99999-99999", 99999, -99999, false},
+        {"a negative after a negative", "-99999-12345", -99999, -12345, false},
+    };
+    // Profile 1's first elevation field is 145-150 of the record after the Type A record.
+    constexpr std::size_t kFirstField = 1024 + 144;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> dem = run.dem;
+        std::copy(c.fields, c.fields + 12, dem.begin() + kFirstField);
+        std::vector<ReadPost> expected = as_written.posts;
+        expected[0].stored = c.first;
+        expected[1].stored = c.second;
+
+        EXPECT_EQ(difference(fixture::read_fixed_slices(dem), expected, 3), "");
+        const CommonRead aligned = fixture::read_block_aligned(dem);
+        if (!c.merged)
+        {
+            EXPECT_EQ(difference(aligned, expected, 3), "");
+            continue;
+        }
+        // One number of twelve digits, then every later post of the profile one place early.
+        ASSERT_FALSE(aligned.posts.empty());
+        EXPECT_EQ(aligned.posts[0].stored, std::stoll(c.fields));
+        EXPECT_NE(difference(aligned, expected, 3), "");
     }
 }
 

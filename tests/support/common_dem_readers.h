@@ -41,8 +41,8 @@ struct CommonRead
 {
     std::int32_t profiles_declared = 0; // Type A 859-864
     std::int32_t profiles_read = 0;
-    double spacing_x = 0.0; // Type A 817-828
-    double spacing_y = 0.0; // 829-840
+    double spacing_x = 0.0;    // Type A 817-828
+    double spacing_y = 0.0;    // 829-840
     double z_resolution = 0.0; // 841-852
     // Profile after profile, each from its first elevation northward.
     std::vector<ReadPost> posts;
