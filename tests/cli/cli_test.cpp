@@ -355,10 +355,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         const char* starts;
     };
     const Case cases[] = {
-        {"--help",
-         "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png] INPUT OUTPUT\n"},
-        {"-h",
-         "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png] INPUT OUTPUT\n"},
+        {"--help", "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]\n"
+                   "                INPUT OUTPUT\n"},
+        {"-h", "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]\n"
+               "                INPUT OUTPUT\n"},
         {"--version", "kelvane2 1.1.0\n"},
     };
     for (const auto& c : cases)
