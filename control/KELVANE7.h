@@ -156,6 +156,9 @@ class kelvane4
     std::int32_t run_status;
     // Set when console input ends while a prompt waits for a line.
     bool input_ended;
+    // What follows each 1024-character unit of the DEM: CR LF in the dialogue (and by
+    // default); the command line sets the form its --record-ends names.
+    dem::RecordEnds record_ends;
     // CEL0 data records read to their end.
     std::int16_t rows_read;
     // 'D' and 'R' records whose value count was not ncols, and the fewest and most values
@@ -173,9 +176,6 @@ class kelvane4
     // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
     // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
     std::int32_t z_steps;
-    // What follows each 1024-character unit of the DEM: CR LF in the dialogue (and by
-    // default); the command line sets the form its --record-ends names.
-    dem::RecordEnds record_ends;
     // Row-major as raw_array (nrows + 1 rows of ncols values) while z_steps is above 1, else
     // null: each BFP32 value times z_steps, truncated toward zero; sdts::kScaledVoid where the
     // stored 16-bit elevation is a void or fill.

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace dem
 {
 
-enum class RecordEnds
+enum class RecordEnds : std::uint8_t
 {
     kNone, // no line end: 1024-byte records, as the USGS distributed its DEMs
     kLf,   // one line feed: 1025-byte records
