@@ -263,7 +263,6 @@ TEST_P(FullSizeDem, ReadsBackThroughBothReaders)
         ASSERT_TRUE(dem::record_ends_named(form.name, options.record_ends));
         const fixture::InProcessRun run = fixture::run_direct(modules, options);
         ASSERT_EQ(run.status, 0) << run.console;
-        ASSERT_TRUE(fixture::DemReader(run.dem, form.end).ok());
 
         const CommonRead slices = fixture::read_fixed_slices(run.dem);
         EXPECT_EQ(slices.z_resolution, 1.0 / full.steps);

@@ -40,22 +40,23 @@ bool parse_real(const std::string& text, double& value)
     return true;
 }
 
-// The integer in a fixed field: blanks, an optional minus sign, digits, right-aligned.
-bool parse_field(const std::string& text, std::int64_t& value)
+// The integer in the fixed field of `size` characters at `text`: blanks, an optional minus
+// sign, digits, right-aligned.
+bool parse_field(const char* text, std::size_t size, std::int64_t& value)
 {
-    std::size_t i = text.find_first_not_of(' ');
-    if (i == std::string::npos)
+    std::size_t i = 0;
+    while (i < size && text[i] == ' ')
     {
-        return false;
+        ++i;
     }
-    const bool negative = text[i] == '-';
+    const bool negative = i < size && text[i] == '-';
     i += negative ? 1U : 0U;
-    if (i == text.size())
+    if (i == size)
     {
         return false;
     }
     value = 0;
-    for (; i < text.size(); ++i)
+    for (; i < size; ++i)
     {
         if (text[i] < '0' || text[i] > '9')
         {
@@ -65,6 +66,11 @@ bool parse_field(const std::string& text, std::int64_t& value)
     }
     value = negative ? -value : value;
     return true;
+}
+
+bool parse_field(const std::string& text, std::int64_t& value)
+{
+    return parse_field(text.data(), text.size(), value);
 }
 
 std::string slice(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t size)
@@ -275,7 +281,8 @@ CommonRead read_fixed_slices(const std::vector<std::uint8_t>& bytes)
             const std::size_t block_at = (record + block) * length;
             std::int64_t value = 0;
             if (block_at + kRecord > bytes.size() ||
-                !parse_field(columns_at(bytes, block_at, from, from + kField - 1), value))
+                !parse_field(reinterpret_cast<const char*>(bytes.data() + block_at + from - 1),
+                             kField, value))
             {
                 read.error = profile_error(p, "elevation " + std::to_string(stored.size() + 1) +
                                                   " is no I6 field");
