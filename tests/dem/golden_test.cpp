@@ -39,6 +39,23 @@ bool read_golden(const std::string& file, Bytes& bytes)
     return fixture::read_bytes(golden_path(file), bytes);
 }
 
+// The command line's golden `name`.dem and the dialogue's golden of the case it is written
+// from.
+::testing::AssertionResult read_golden_and_base(const std::string& name,
+                                                const golden::GoldenCase& base, Bytes& golden,
+                                                Bytes& base_golden)
+{
+    if (!read_golden(name + ".dem", golden))
+    {
+        return ::testing::AssertionFailure() << "cannot read " << name << ".dem";
+    }
+    if (!read_golden(base.name + ".dem", base_golden))
+    {
+        return ::testing::AssertionFailure() << "cannot read " << base.name << ".dem";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 using fixture::DemFile;
 using fixture::DemProfile;
 using fixture::DemReader;
@@ -655,8 +672,7 @@ TEST(ZResolutionGolden, GoldenHoldsEveryPostCutAtTheStep)
         const golden::GoldenCase c = golden::case_named(z.base);
         Bytes scaled;
         Bytes whole;
-        ASSERT_TRUE(read_golden(std::string(z.name) + ".dem", scaled)) << z.name;
-        ASSERT_TRUE(read_golden(c.name + ".dem", whole)) << c.name;
+        ASSERT_TRUE(read_golden_and_base(z.name, c, scaled, whole));
         EXPECT_BYTES_EQ(run_at(c, z.steps), scaled);
         expect_scaled_dem(c, scaled, whole, z.steps);
     }
@@ -671,10 +687,9 @@ TEST(RecordEndsGolden, EachFormIsTheDialoguesDemWithItsEnds)
     {
         SCOPED_TRACE(e.name);
         const golden::GoldenCase c = golden::case_named(e.base);
-        Bytes dialogue;
         Bytes form;
-        ASSERT_TRUE(read_golden(c.name + ".dem", dialogue));
-        ASSERT_TRUE(read_golden(std::string(e.name) + ".dem", form));
+        Bytes dialogue;
+        ASSERT_TRUE(read_golden_and_base(e.name, c, form, dialogue));
         std::string end;
         for (const fixture::RecordEndForm& f : fixture::kRecordEndForms)
         {
