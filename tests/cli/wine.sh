@@ -3,7 +3,8 @@
 # - the golden dialogues, answered as on Linux (LF, '/') and the Windows way (CR LF, '\');
 #   DEM and transcript must match tests/golden byte for byte;
 # - the command line for the same transfers, with the same arguments as the Linux build
-#   (every record-end form the Linux build lists in its --help), DEM for DEM;
+#   (every record-end form the Linux build lists in its --help), DEM for DEM, and the goldens
+#   the command line writes;
 # - the sample and the whole 30 m and 10 m quads in every INPUT form (directory, prefix and
 #   module path with backslashes, .tar.gz), and --preview, against the Linux build;
 # - an existing OUTPUT replaced only by a whole DEM, a module named as OUTPUT refused, the DEM
@@ -67,7 +68,7 @@ if "$linux" --help | grep -q -- '--record-ends'; then
 fi
 
 echo "== golden dialogues"
-while read -r name prefix resolution; do
+while read -r name prefix resolution ends; do
     [ -z "$resolution" ] || continue
     before=$failures
     for form in unix windows; do
@@ -83,22 +84,33 @@ while read -r name prefix resolution; do
 done <cases
 
 echo "== golden transfers on the command line"
-while read -r name prefix resolution; do
+# compare <name> ARGS...: the same arguments to both builds, DEM for DEM; the Windows program
+# is given the transfer's path with a backslash.
+compare() {
+    local name=$1
+    shift
+    "$linux" "$@" "t/$prefix" linux.dem
+    win "$@" "t\\$prefix" win.dem
+    [ "$status" = 0 ] || fail "$name $*: exit status $status"
+    same "$name $*" linux.dem win.dem
+}
+while read -r name prefix resolution ends; do
     before=$failures
-    for ends in "${record_ends[@]}"; do
-        args=(-q)
-        [ -z "$resolution" ] || args+=(-z "$resolution")
-        [ -z "$ends" ] || args+=(--record-ends "$ends")
-        "$linux" "${args[@]}" "t/$prefix" linux.dem
-        win "${args[@]}" "t\\$prefix" "win.dem"
-        [ "$status" = 0 ] || fail "$name ${args[*]}: exit status $status"
-        same "$name ${args[*]}" linux.dem win.dem
-        if [ -n "$resolution" ] && [ -z "$ends" ]; then
-            same "$name ${args[*]} against the golden" "$golden/$name.dem" win.dem
-        fi
-        rm -f linux.dem win.dem
-    done
-    [ "$failures" != "$before" ] || echo "ok: $name ${record_ends[*]}"
+    if [ -n "$resolution" ]; then
+        # A golden the command line writes: at its z resolution, with its record ends.
+        compare "$name" -q -z "$resolution" --record-ends "$ends"
+        same "$name against the golden" "$golden/$name.dem" win.dem
+    else
+        for form in "${record_ends[@]}"; do
+            if [ -z "$form" ]; then
+                compare "$name" -q
+            else
+                compare "$name" -q --record-ends "$form"
+            fi
+        done
+    fi
+    rm -f linux.dem win.dem
+    [ "$failures" != "$before" ] || echo "ok: $name ${resolution:+-z $resolution --record-ends $ends}"
 done <cases
 
 echo "== the sample and whole quads in every INPUT form"
