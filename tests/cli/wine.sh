@@ -55,6 +55,11 @@ answer() {
         printf '\r\n%s\r\n%s\r\n\r\n' "t\\$2" "$3"
     fi
 }
+# dialogue_dem <prefix> <output>: the DEM the Linux build's dialogue writes (its record ends
+# are those of the dialogue, not the command line's).
+dialogue_dem() {
+    printf '\n%s\n%s\n\n' "$1" "$2" | "$linux" >/dev/null
+}
 backslashes() {
     printf '%s' "${1//\//\\}"
 }
@@ -146,8 +151,9 @@ status=0
 printf '\r\nHöhen 標高\\1107\r\nHöhen 標高\\dialog é.dem\r\n\r\n' | wine "$exe" >/dev/null 2>&1 ||
     status=$?
 [ "$status" = 0 ] || fail "a non-ASCII dialogue: exit status $status"
-same "a non-ASCII dialogue" expected.dem "Höhen 標高/dialog é.dem"
-rm -f expected.dem
+dialogue_dem sample/1107 dialogue_expected.dem
+same "a non-ASCII dialogue" dialogue_expected.dem "Höhen 標高/dialog é.dem"
+rm -f expected.dem dialogue_expected.dem
 [ "$failures" != "$before" ] || echo "ok: UTF-8 names in the dialogue and on the command line"
 
 echo "== the output file"
@@ -177,7 +183,8 @@ status=0
 printf '\r\nsample\\1107\r\nSAMPLE\\1107CEL0.DDF\r\ndialogue.dem\r\n\r\n' | wine "$exe" >dialogue.txt 2>&1 ||
     status=$?
 [ "$status" = 0 ] || fail "the dialogue asked again for OUTPUT: exit status $status"
-same "the dialogue's DEM after a refused OUTPUT" expected.dem dialogue.dem
+dialogue_dem sample/1107 dialogue_expected.dem
+same "the dialogue's DEM after a refused OUTPUT" dialogue_expected.dem dialogue.dem
 same "the module named in the dialogue" cel0.copy sample/1107cel0.ddf
 # Standard output is binary: the DEM's CR LF stay as they are.
 status=0
