@@ -32,19 +32,27 @@ wchar_t g_temporary_name[32768];
 std::atomic<const wchar_t*> g_temporary_path{nullptr};
 std::atomic<bool> g_handler_installed{false};
 
-BOOL WINAPI remove_temporary_on_interruption(DWORD event)
+// Ctrl-C, Ctrl-Break and the closing of the console end the program with the status Windows
+// gives a program that Ctrl-C ends, whether or not a DEM is being written (under Wine the
+// default would end it with 0).
+BOOL WINAPI end_on_interruption(DWORD)
 {
     const wchar_t* path = g_temporary_path.exchange(nullptr);
-    if (path == nullptr)
+    if (path != nullptr)
     {
-        // Nothing to remove: the next handler, the system's, ends the program.
-        return FALSE;
+        // The file is open for writing with delete sharing: it goes when the process ends and
+        // closes it.
+        ::DeleteFileW(path);
     }
-    // The file is open for writing with delete sharing: it goes when the process ends and
-    // closes it. The status is the one the system gives a program Ctrl-C ends.
-    ::DeleteFileW(path);
-    (void)event;
     ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+void handle_interruption()
+{
+    if (!g_handler_installed.exchange(true))
+    {
+        ::SetConsoleCtrlHandler(end_on_interruption, TRUE);
+    }
 }
 
 void watch_interruption(const std::wstring& path)
@@ -54,10 +62,7 @@ void watch_interruption(const std::wstring& path)
     std::wmemcpy(g_temporary_name, path.data(), size);
     g_temporary_name[size] = L'\0';
     g_temporary_path.store(g_temporary_name);
-    if (!g_handler_installed.exchange(true))
-    {
-        ::SetConsoleCtrlHandler(remove_temporary_on_interruption, TRUE);
-    }
+    handle_interruption();
 }
 
 // The stream classes keep a descriptor number; here it holds the handle's value, which the
@@ -347,6 +352,8 @@ void open_missing_standard_streams()
             }
         }
     }
+    // From the start, so that an interruption ends every run with the same status.
+    handle_interruption();
     // The C runtime's streams translate no byte either: a DEM keeps its CR LF and nothing
     // more, and answers come in as typed.
     for (int fd = 0; fd <= 2; ++fd)

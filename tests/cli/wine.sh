@@ -8,7 +8,8 @@
 # - the sample and the whole 30 m and 10 m quads in every INPUT form (directory, prefix and
 #   module path with backslashes, .tar.gz), and --preview, against the Linux build;
 # - an existing OUTPUT replaced only by a whole DEM, a module named as OUTPUT refused, the DEM
-#   on standard output untranslated.
+#   on standard output untranslated, UTF-8 names;
+# - the dialogue on a console (a terminal), and Ctrl-C there and while the DEM is written.
 # Usage: wine.sh <kelvane2.exe> <Linux kelvane2> <write_golden_transfers> <make_sample> <golden>
 # WINEPREFIX and WINEDEBUG come from the caller (scripts/windows.sh).
 set -euo pipefail
@@ -192,6 +193,12 @@ wine "$exe" -q 'sample\1107' - >stdout.dem || status=$?
 [ "$status" = 0 ] || fail "OUTPUT -: exit status $status"
 same "the DEM on standard output" expected.dem stdout.dem
 [ "$failures" != 0 ] || echo "ok: the output file"
+
+echo "== the dialogue on a console"
+# Started on a terminal, the program has a console; the Linux dialogue's DEM is the one to get.
+dialogue_dem sample/1107 console_expected.dem
+python3 "$here/wine_console.py" "$exe" 'Höhen 標高\1107' console_expected.dem ||
+    failures=$((failures + 1))
 
 echo "== Ctrl-C while the DEM is written"
 # The Linux build's transcript of the same dialogue tells how much is printed up to the
