@@ -126,8 +126,10 @@ for transfer in sample/1107 full/1107/1107 full/3814/3814; do
     "$linux" -q "$transfer" expected.dem
     tar -czf "$digits.tar.gz" -C "$directory" .
     before=$failures
+    # Wine's drive Z: is the Unix root, and the working folder lies on it.
     for input in "$(backslashes "$directory")" "$(backslashes "$transfer")" \
-        "$(backslashes "$transfer")CEL0.DDF" "$(backslashes "$transfer")xref.ddf" "$digits.tar.gz"; do
+        "$(backslashes "$transfer")CEL0.DDF" "$(backslashes "$transfer")xref.ddf" \
+        "Z:$(backslashes "$transfer")" "\\\\?\\Z:$(backslashes "$work/$transfer")" "$digits.tar.gz"; do
         win -q "$input" "got.dem"
         [ "$status" = 0 ] || fail "$input: exit status $status"
         same "$input" expected.dem got.dem
