@@ -15,6 +15,9 @@
 
 #include "platform/library.h"
 #endif
+#if defined(_WIN32)
+#include "platform/utf16_windows.h"
+#endif
 
 namespace platform
 {
@@ -170,7 +173,12 @@ bool write_png(const std::string& path, int width, int height,
         error = loaded.failure;
         return false;
     }
+#if defined(_WIN32)
+    // The name is UTF-8: on Windows it goes to the wide-character open.
+    std::FILE* file = ::_wfopen(wide_text(path).c_str(), L"wb");
+#else
     std::FILE* file = std::fopen(path.c_str(), "wb");
+#endif
     if (file == nullptr)
     {
         error = "cannot create: " + error_text(errno);

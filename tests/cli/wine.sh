@@ -156,8 +156,11 @@ printf '\r\nHöhen 標高\\1107\r\nHöhen 標高\\dialog é.dem\r\n\r\n' | wine 
 [ "$status" = 0 ] || fail "a non-ASCII dialogue: exit status $status"
 dialogue_dem sample/1107 dialogue_expected.dem
 same "a non-ASCII dialogue" dialogue_expected.dem "Höhen 標高/dialog é.dem"
-rm -f expected.dem dialogue_expected.dem
-[ "$failures" != "$before" ] || echo "ok: UTF-8 names in the dialogue and on the command line"
+"$linux" -q --preview expected.png sample/1107 expected.dem
+win -q --preview 'Höhen 標高\Relief é.png' 'Höhen 標高\1107' 'Höhen 標高\relief.dem'
+same "a non-ASCII --preview name" expected.png "Höhen 標高/Relief é.png"
+rm -f expected.dem expected.png dialogue_expected.dem
+[ "$failures" != "$before" ] || echo "ok: UTF-8 names in the dialogue, on the command line, for --preview"
 
 echo "== the output file"
 "$linux" -q sample/1107 expected.dem
