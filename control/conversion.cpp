@@ -2,6 +2,8 @@
 #include "control/conversion.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "cli/module_names.h"
 #include "control/KELVANE7.h"
@@ -20,12 +22,47 @@ Conversion::~Conversion() = default;
 
 bool Conversion::open_output(RunResult& result)
 {
-    if (converter_->outfile1.is_open() || converter_->open_output_path())
+    if (converter_->outfile1.is_open())
     {
+        return true;
+    }
+    if (converter_->open_output_path())
+    {
+        if (hold_)
+        {
+            converter_->outfile1.hold_on_close();
+        }
         return true;
     }
     result = converter_->run_result;
     return false;
+}
+
+void Conversion::hold_output()
+{
+    hold_ = true;
+    if (converter_->outfile1.is_open())
+    {
+        converter_->outfile1.hold_on_close();
+    }
+}
+
+bool Conversion::put_output_in_place(RunResult& result)
+{
+    kelvane4& k = *converter_;
+    if (k.outfile1.put_in_place())
+    {
+        return true;
+    }
+    k.report_failure(RunResult::Failure::kWrite, k.output_path, "cannot write the DEM",
+                     k.outfile1.error_number());
+    result = k.run_result;
+    return false;
+}
+
+void Conversion::add_other_output(const std::string& path)
+{
+    other_outputs_.push_back(path);
 }
 
 RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
@@ -59,12 +96,27 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
             break;
         }
         // Modules served from an archive are no files on disk.
-        if (platform::installed_file_store() == nullptr && k.output_path != "-" &&
-            platform::same_file(name, k.output_path))
+        if (platform::installed_file_store() == nullptr)
         {
-            k.report_failure(RunResult::Failure::kSameFile, k.output_path,
-                             "is the module " + name + " of the transfer; not written over");
-            break;
+            std::vector<std::string> outputs = other_outputs_;
+            if (k.output_path != "-")
+            {
+                outputs.insert(outputs.begin(), k.output_path);
+            }
+            for (const auto& output : outputs)
+            {
+                if (platform::same_file(name, output))
+                {
+                    k.report_failure(RunResult::Failure::kSameFile, output,
+                                     "is the module " + name + " of the transfer; not written "
+                                                               "over");
+                    break;
+                }
+            }
+            if (k.run_result.failed())
+            {
+                break;
+            }
         }
         k.*module.buffer = name;
     }
@@ -76,8 +128,12 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
         k.ContainerFunction();
     }
     k.infile1.close();
-    // A run that stopped before the DEM was whole still has the output open.
-    k.outfile1.abandon();
+    // A run that stopped before the DEM was whole still has the output open; a failed one
+    // keeps nothing, not even a DEM held for put_output_in_place().
+    if (k.outfile1.is_open() || k.run_result.failed())
+    {
+        k.outfile1.abandon();
+    }
     if (details != nullptr && !k.run_result.failed())
     {
         details->rows = k.nrows;
@@ -87,7 +143,17 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
         details->type_a_size = k.outfile1.head_size();
         if (details->want_preview)
         {
-            details->preview = preview_grid(k);
+            // The copy is the one allocation here that throws; its shortage is the caller's
+            // to report, with an empty grid.
+            try
+            {
+                details->preview = preview_grid(k);
+            }
+            catch (const std::bad_alloc&)
+            {
+                details->preview = shade::Grid();
+                details->preview_no_memory = true;
+            }
         }
     }
     return k.run_result;

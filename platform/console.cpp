@@ -2,6 +2,7 @@
 #include "platform/console.h"
 
 #include "platform/format.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 #include <csignal>
@@ -20,15 +21,14 @@ namespace
 struct termios g_saved_termios;
 volatile std::sig_atomic_t g_raw_mode = 0;
 
-void restore_terminal_and_reraise(int signal_number)
+// Called by the signal handler, so only async-signal-safe calls.
+void restore_terminal()
 {
     if (g_raw_mode != 0)
     {
         tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
         g_raw_mode = 0;
     }
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
 }
 
 class StandardConsole : public ConsoleDevice
@@ -74,21 +74,12 @@ class StandardConsole : public ConsoleDevice
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        const int caught[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-        void (*previous[4])(int) = {};
-        for (int i = 0; i < 4; ++i)
-        {
-            previous[i] = std::signal(caught[i], restore_terminal_and_reraise);
-        }
+        // A signal that ends the program during the wait puts the settings back first.
+        const RestoreOnSignal restore(restore_terminal);
         g_raw_mode = 1;
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         const int c = std::getc(stdin);
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-        g_raw_mode = 0;
-        for (int i = 0; i < 4; ++i)
-        {
-            std::signal(caught[i], previous[i]);
-        }
+        restore_terminal();
         return c != EOF;
     }
 };

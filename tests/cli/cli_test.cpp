@@ -1605,21 +1605,20 @@ TEST(Preview, SamplePictureIsWhatTheProgramDrawsToday)
         << "sample/1107-preview.png is out of date: bash scripts/preview-sample.sh writes it";
 }
 
-TEST(Preview, APictureThatCannotBeWrittenFailsTheRunAfterTheDem)
+TEST(Preview, APictureThatCannotBeCreatedLeavesTheOldDem)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
     const std::string png = temp.file("missing/p.png").string();
     const std::string dem = temp.file("t.dem").string();
+    ASSERT_TRUE(fixture::write_bytes(dem, fixture::text_bytes("old dem")));
     const std::string input = temp.file("t/1107").string();
     const RunResult r = run_kelvane({"--preview", png, input, dem});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, input + " -> " + dem +
-                         ": 25 x 339 posts, 30 m, BI16, UTM zone 16, NAD27, NGVD29, 182..273 m\n"
-                         "kelvane2: " +
-                         png + ": cannot create: No such file or directory\n");
-    EXPECT_EQ(fixture::file_bytes(dem).size(), 348900U);
+    EXPECT_EQ(r.err, "kelvane2: " + png + ": cannot create: No such file or directory\n");
+    EXPECT_BYTES_EQ(fixture::file_bytes(dem), fixture::text_bytes("old dem"));
     EXPECT_FALSE(fs::exists(png));
+    EXPECT_EQ(fixture::names_in(temp.path()), (std::vector<std::string>{"t", "t.dem"}));
 
     // A conversion that fails draws nothing.
     const std::string good_png = temp.file("p.png").string();
