@@ -413,7 +413,9 @@ int run_batch(const Options& options)
 {
     if (!platform::is_directory(options.out_dir))
     {
-        print_failure(options.out_dir, "not a directory");
+        const int error = platform::look_up_error(options.out_dir);
+        print_failure(options.out_dir,
+                      error != 0 ? platform::error_text(error) : std::string("not a directory"));
         return kExitFailed;
     }
     // Never when quiet, and only on a terminal: a log keeps only whole lines.
@@ -661,7 +663,14 @@ std::string failure_line(const RunResult& result, const std::string& input, bool
     {
         what += ": " + platform::error_text(result.error_number);
     }
-    return kErrorStart + failure_name(result, input) + ": " + what;
+    // A member of an archive is named after the archive it is in.
+    std::string name = failure_name(result, input);
+    if (from_archive && name != input && result.failure != RunResult::Failure::kCreate &&
+        result.failure != RunResult::Failure::kWrite && result.failure != RunResult::Failure::kField)
+    {
+        name = input + ": " + name;
+    }
+    return kErrorStart + name + ": " + what;
 }
 
 int run_command_line(int argc, char** argv)

@@ -87,14 +87,23 @@ bool is_archive_name(const std::string& path)
            ends_with_any_case(path, ".TAR");
 }
 
-// "1107, 1183" for a failure line.
+// "1107, 1183" for a failure line: the first few, and how many more there are, so that the
+// line stays short however many the archive or directory holds.
 std::string listed(const std::set<std::string>& prefixes)
 {
+    constexpr std::size_t kShown = 5;
     std::string text;
+    std::size_t shown = 0;
     for (const auto& prefix : prefixes)
     {
+        if (shown == kShown)
+        {
+            text += " and " + std::to_string(prefixes.size() - kShown) + " more";
+            break;
+        }
         text += text.empty() ? "" : ", ";
         text += prefix.empty() ? std::string("(no prefix)") : prefix;
+        ++shown;
     }
     return text;
 }

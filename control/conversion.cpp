@@ -2,6 +2,7 @@
 #include "control/conversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <vector>
 
@@ -78,6 +79,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
             const std::string lower = prefix + module.lower_suffix;
             const std::string upper = prefix + module.upper_suffix;
             std::string what;
+            int error = 0;
             if (platform::is_there_but_not_regular(lower) ||
                 platform::is_there_but_not_regular(upper))
             {
@@ -86,13 +88,24 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
             }
             else
             {
-                what = "cannot open ";
-                what += lower;
-                what += " (nor ";
-                what += upper;
-                what += ")";
+                // A name that is there but does not open (no permission, no descriptor left)
+                // is named with the reason; else neither name is there.
+                for (const auto& tried : {lower, upper})
+                {
+                    if (what.empty() && !probe.open(tried.c_str()) && probe.open_error() != ENOENT &&
+                        probe.open_error() != 0)
+                    {
+                        what = "cannot open " + tried;
+                        error = probe.open_error();
+                    }
+                }
+                probe.close();
+                if (what.empty())
+                {
+                    what = "cannot open " + lower + " (nor " + upper + ")";
+                }
             }
-            k.report_failure(RunResult::Failure::kModule, lower, what);
+            k.report_failure(RunResult::Failure::kModule, lower, what, error);
             break;
         }
         // Modules served from an archive are no files on disk.

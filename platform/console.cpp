@@ -187,9 +187,11 @@ std::string escaped_name(const std::string& name)
     static const char kHex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(name.size());
-    for (const char c : name)
+    for (std::size_t i = 0; i < name.size(); ++i)
     {
+        const char c = name[i];
         const auto byte = static_cast<unsigned char>(c);
+        const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0U;
         if (c == '\n')
         {
             text += "\\n";
@@ -198,8 +200,17 @@ std::string escaped_name(const std::string& name)
         {
             text += "\\t";
         }
-        else if (byte < 0x20 || byte == 0x7F)
+        else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F)
         {
+            // The UTF-8 form of a C1 control, U+0080 to U+009F.
+            text += "\\u00";
+            text += kHex[next >> 4];
+            text += kHex[next & 0x0F];
+            ++i;
+        }
+        else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F))
+        {
+            // C0 and C1 controls: a terminal may take either for the start of a command.
             text += "\\x";
             text += kHex[byte >> 4];
             text += kHex[byte & 0x0F];
@@ -246,7 +257,7 @@ void begin_notice()
 LineRead read_line(char* buffer, std::size_t capacity)
 {
     g_device->flush();
-    LineRead read{false, false};
+    LineRead read{false, false, false};
     std::size_t kept = 0;
     const auto keep = [&](char c)
     {
@@ -269,6 +280,7 @@ LineRead read_line(char* buffer, std::size_t capacity)
             break;
         }
         read.got = true;
+        read.nul = read.nul || c == 0;
         if (c == '\n')
         {
             held_cr = false;

@@ -179,6 +179,12 @@ bool is_there_but_not_regular(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+int look_up_error(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? 0 : errno;
+}
+
 std::string error_text(int error_number)
 {
     return std::strerror(error_number);
@@ -196,11 +202,13 @@ bool InFile::open(const char* name)
     close();
     eof_ = false;
     not_regular_ = false;
+    open_error_ = 0;
     if (g_file_store != nullptr)
     {
         const auto* bytes = g_file_store->find(name);
         if (bytes == nullptr)
         {
+            open_error_ = ENOENT;
             return false;
         }
         next_ = bytes->data();
@@ -216,6 +224,7 @@ bool InFile::open(const char* name)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
+        open_error_ = errno;
         return false;
     }
     // Only a regular file is a module: a FIFO or a device may never end or never answer, and a
@@ -332,6 +341,15 @@ bool OutFile::open(const char* name)
     if (named >= 0)
     {
         return open_descriptor(named);
+    }
+    // A name ending in '/' names a directory, never a file to write: what is wrong with it
+    // is what looking it up says ("o/c.dem/" with c.dem a file: Not a directory).
+    const std::size_t length = std::strlen(name);
+    if (length > 0 && name[length - 1] == '/')
+    {
+        const int error = look_up_error(name);
+        error_number_ = error != 0 ? error : EISDIR;
+        return false;
     }
     file_size_signal_.emplace();
     bool created = false;

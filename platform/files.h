@@ -71,6 +71,8 @@ bool same_place(const std::string& first, const std::string& second);
 std::string name_in_any_case(const std::string& path);
 // True when path is there but is no regular file (a directory, a FIFO, a device).
 bool is_there_but_not_regular(const std::string& path);
+// errno of looking path up (ENOENT when it is not there, EACCES, ENOTDIR); 0 when it is there.
+int look_up_error(const std::string& path);
 // The system's text for an errno value ("No such file or directory").
 std::string error_text(int error_number);
 
@@ -93,6 +95,12 @@ class InFile
     bool not_regular() const
     {
         return not_regular_;
+    }
+    // errno of the last failed open (ENOENT for a name the installed store lacks); 0 after
+    // a successful one.
+    int open_error() const
+    {
+        return open_error_;
     }
     bool is_open() const
     {
@@ -158,6 +166,7 @@ class InFile
     bool open_ = false;
     bool eof_ = false;
     bool not_regular_ = false;
+    int open_error_ = 0;
     int read_error_ = 0;
     std::string name_;
     std::string read_error_name_;

@@ -1269,11 +1269,24 @@ TEST(Batch, OutputDirectoryMustExist)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
-    const std::string outdir = temp.file("missing").string();
-    const RunResult r = run_kelvane({"-d", outdir, temp.file("a/1107").string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "kelvane2: " + outdir + ": not a directory\n");
-    EXPECT_FALSE(fs::exists(outdir));
+    const std::string file = temp.file("a/1107CEL0.DDF").string();
+    const struct
+    {
+        std::string outdir;
+        std::string why;
+    } cases[] = {
+        {temp.file("missing").string(), "No such file or directory"},
+        {file, "not a directory"},
+        {file + "/below", "Not a directory"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.outdir);
+        const RunResult r = run_kelvane({"-d", c.outdir, temp.file("a/1107").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "kelvane2: " + c.outdir + ": " + c.why + "\n");
+    }
+    EXPECT_FALSE(fs::exists(temp.file("missing")));
 }
 
 // --- The z resolution: -z R / --z-resolution R ---
