@@ -274,6 +274,10 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
         // The modules come from memory; the DEM still goes to disk.
         serve_archive.reset(new platform::FileStoreGuard(*transfer.memory));
     }
+    if (!transfer.named_module.empty())
+    {
+        conversion.read_module_as(transfer.named_module);
+    }
     ConversionConsole console(options.level == Level::kVerbose, input);
     control::ConversionDetails details;
     details.want_preview = picture_file != nullptr;

@@ -66,6 +66,37 @@ void Conversion::add_other_output(const std::string& path)
     other_outputs_.push_back(path);
 }
 
+void Conversion::read_module_as(const std::string& path)
+{
+    named_module_ = path;
+}
+
+namespace
+{
+
+// True when path is prefix and module's suffix in some case.
+bool names_module(const std::string& path, const std::string& prefix,
+                  const cli::ModuleName& module)
+{
+    const std::string upper = module.upper_suffix;
+    if (path.size() != prefix.size() + upper.size() || path.compare(0, prefix.size(), prefix) != 0)
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < upper.size(); ++i)
+    {
+        const char c = path[prefix.size() + i];
+        const char lower = module.lower_suffix[i];
+        if (c != upper[i] && c != lower)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
                               ConversionDetails* details)
 {
@@ -73,7 +104,10 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
     platform::InFile probe;
     for (const auto& module : cli::kModules)
     {
-        std::string name = cli::open_module(probe, prefix, module);
+        std::string name = names_module(named_module_, prefix, module) &&
+                                   probe.open(named_module_.c_str())
+                               ? named_module_
+                               : cli::open_module(probe, prefix, module);
         if (name.empty())
         {
             const std::string lower = prefix + module.lower_suffix;

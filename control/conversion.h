@@ -57,6 +57,9 @@ class Conversion
     bool put_output_in_place(RunResult& result);
     // Another file the run writes: a module of that name fails the run like the output's.
     void add_other_output(const std::string& path);
+    // The module file read for its module (prefix and a suffix in some case), whatever
+    // other case of the name is there too.
+    void read_module_as(const std::string& path);
     // Converts the transfer whose module files are named prefix (path and four digits) and
     // a module suffix in either case into the output. The readers' messages go to the
     // console; a failure is only returned, never printed.
@@ -69,6 +72,7 @@ class Conversion
     std::unique_ptr<kelvane4> converter_;
     bool hold_ = false;
     std::vector<std::string> other_outputs_;
+    std::string named_module_;
 };
 
 // open_output, then convert.
