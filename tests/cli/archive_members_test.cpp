@@ -231,6 +231,79 @@ TEST(Messages, C1ControlsInNamesAreEscaped)
     }
 }
 
+// Failures say what the system says of them, and name the archive a member is in; a list of
+// prefixes is cut short.
+TEST(Messages, FailuresAreSaidAsTheyAre)
+{
+    fixture::TempDir temp;
+    const fs::path t = temp.file("t");
+    write_modules(t, fixture::sample_1107(), fixture::FileNames::kUpperCase);
+    const std::string prefix = (t / "1107").string();
+    // An archive whose CEL0 is no module, and one cut before the gzip trailer.
+    const fs::path bad = temp.file("bad");
+    write_modules(bad, fixture::sample_1107(), fixture::FileNames::kUpperCase);
+    ASSERT_TRUE(fixture::write_bytes(bad / "1107CEL0.DDF", fixture::text_bytes("no module")));
+    const std::string bad_archive = temp.file("bad.tar.gz").string();
+    tar({"czf", bad_archive, "-C", bad.string(), "."});
+    fixture::Bytes whole = fixture::file_bytes(bad_archive);
+    whole.resize(whole.size() - 8);
+    const std::string cut_archive = temp.file("cut.tar.gz").string();
+    ASSERT_TRUE(fixture::write_bytes(cut_archive, whole));
+    // Eight transfers' CEL0 modules in one directory.
+    const fs::path many = temp.file("many");
+    fs::create_directories(many);
+    for (const char* p : {"1101", "1102", "1103", "1104", "1105", "1106", "1107", "1108"})
+    {
+        ASSERT_TRUE(fixture::write_bytes(many / (std::string(p) + "CEL0.DDF"),
+                                         fixture::text_bytes("x")));
+    }
+    const fs::path outdir = temp.file("dems");
+    fs::create_directories(outdir);
+    const std::string dem = temp.file("o.dem").string();
+    fixture::ChildSetup few_files;
+    few_files.open_files = 4; // the standard streams and the DEM's temporary file
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> args;
+        fixture::ChildSetup setup;
+        std::string err;
+    } cases[] = {
+        {"a member that is no module",
+         {"-q", "-d", outdir.string(), bad_archive},
+         {},
+         "kelvane2: " + bad_archive + ": ./1107CEL0.DDF: "},
+        {"a gzip cut before its trailer",
+         {"-q", cut_archive, dem},
+         {},
+         "kelvane2: " + cut_archive +
+             ": cannot read the archive: the data ends early or is damaged\n"},
+        {"too many open files",
+         {"-q", prefix, dem},
+         few_files,
+         "kelvane2: " + prefix + ": cannot open " + (t / "1107cel0.ddf").string() +
+             ": Too many open files\n"},
+        {"OUTPUT below a file",
+         {"-q", prefix, (t / "1107CEL0.DDF").string() + "/"},
+         {},
+         "kelvane2: " + (t / "1107CEL0.DDF").string() + "/: cannot create: Not a directory\n"},
+        {"many transfers",
+         {"-q", many.string(), dem},
+         {},
+         "kelvane2: " + many.string() + ": the directory holds 8 transfers (1101, 1102, 1103, "
+                                        "1104, 1105 and 3 more); name one by its path and "
+                                        "prefix\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fixture::ChildResult r = run_kelvane(c.args, c.setup);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.compare(0, c.err.size(), c.err), 0) << r.err;
+        EXPECT_FALSE(fs::exists(dem));
+    }
+}
+
 // An answer holding a NUL byte is refused and asked for again, for the modules and for the
 // output: the part before the NUL is never taken for a name.
 TEST(Dialogue, AnAnswerHoldingANulIsAskedForAgain)

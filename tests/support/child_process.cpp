@@ -77,6 +77,11 @@ std::string input_file(const std::string& input)
         const struct rlimit limit = {setup.address_space, setup.address_space};
         ::setrlimit(RLIMIT_AS, &limit);
     }
+    if (setup.open_files != 0)
+    {
+        const struct rlimit limit = {setup.open_files, setup.open_files};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     for (const int signal_number : setup.ignored_signals)
     {
         ::signal(signal_number, SIG_IGN);

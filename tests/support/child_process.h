@@ -27,6 +27,7 @@ struct ChildSetup
     std::filesystem::path working_dir; // empty: the test's own
     rlim_t address_space = 0;          // RLIMIT_AS in bytes; 0: no limit set
     rlim_t file_size = 0;              // RLIMIT_FSIZE in bytes; 0: no limit set
+    rlim_t open_files = 0;             // RLIMIT_NOFILE; 0: no limit set
     // Signals set to be ignored before the program starts, as nohup leaves SIGHUP.
     std::vector<int> ignored_signals;
     std::vector<int> closed;           // standard descriptors closed before the program starts
