@@ -9,13 +9,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -308,6 +311,64 @@ TEST(IgnoredSignals, SighupStaysIgnoredDuringABatch)
     status = fixture::wait_child(pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+}
+
+// The dialogue waits for a key with its terminal in raw mode. A SIGHUP the caller ignores
+// stays ignored then too, and a signal that ends the program puts the terminal's settings
+// back first. The terminal is a pseudo-terminal that the program has as its controlling one.
+TEST(IgnoredSignals, SighupStaysIgnoredDuringTheDialoguesKeyWait)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave_name = ptsname(master);
+    const int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        setsid();
+        const int tty = open(slave_name.c_str(), O_RDWR);
+        if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0)
+        {
+            _exit(126);
+        }
+        signal(SIGHUP, SIG_IGN);
+        execl(kBinary, kBinary, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Until the banner's key prompt is out and the terminal has left canonical mode.
+    std::string shown;
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i)
+    {
+        char block[4096];
+        pollfd ready = {master, POLLIN, 0};
+        if (poll(&ready, 1, 10) > 0)
+        {
+            const ssize_t n = read(master, block, sizeof block);
+            shown.append(block, n > 0 ? static_cast<std::size_t>(n) : 0);
+        }
+        termios now{};
+        waiting = shown.find("Press any key to continue") != std::string::npos &&
+                  tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) == 0;
+    }
+    EXPECT_TRUE(waiting) << shown;
+    kill(pid, SIGHUP);
+    usleep(50000);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "SIGHUP ended the dialogue";
+    kill(pid, SIGTERM);
+    status = fixture::wait_child(pid);
+    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, SIGTERM);
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_NE(after.c_lflag & ICANON, 0U) << "the terminal was left in raw mode";
+    EXPECT_NE(after.c_lflag & ECHO, 0U) << "the terminal was left without echo";
+    close(slave);
+    close(master);
 }
 
 } // namespace
