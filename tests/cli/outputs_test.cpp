@@ -224,6 +224,65 @@ TEST(PreviewOutput, ASignalRemovesBothTemporaryFiles)
     }
 }
 
+// Memory for the picture is checked as memory for the grid is: under a limit that leaves the
+// conversion room but not the picture, the run fails with one line and the old DEM and
+// picture are kept; nothing ends the program. The limits swept run from one that fails the
+// grid to one where both fit.
+TEST(PreviewOutput, MemoryForThePictureIsChecked)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
+#else
+    Scene scene;
+    fixture::TransferPlan plan = fixture::sample_1107();
+    plan.ldef_rows = "1024";
+    plan.ldef_cols = "1024";
+    const fs::path big = scene.temp.file("big");
+    fs::create_directories(big);
+    ASSERT_TRUE(fixture::write_transfer(big, "1107", fixture::build_transfer(plan),
+                                        fixture::FileNames::kUpperCase));
+    const std::vector<std::string> args = {"-q", "--preview", scene.png.string(),
+                                           (big / "1107").string(), scene.dem.string()};
+    bool picture_refused = false;
+    bool converted = false;
+    for (rlim_t mib = 8; mib < 512 && !converted; ++mib)
+    {
+        fixture::ChildSetup setup;
+        setup.address_space = mib << 20;
+        fixture::ChildResult r = run_kelvane(args, setup);
+        SCOPED_TRACE(std::to_string(mib) + " MiB: " + r.err);
+        ASSERT_TRUE(r.status == 0 || r.status == 1);
+        converted = r.status == 0;
+        // The CEL0 module holds 25 rows of 339 where the LDEF gives 1024 of 1024: two notices
+        // of their own, left out here.
+        std::string failures;
+        for (std::size_t from = 0; from < r.err.size();)
+        {
+            const std::size_t end = r.err.find('\n', from);
+            const std::string line = r.err.substr(from, end - from);
+            if (line.find(": CEL0 module holds 25 complete rows") == std::string::npos &&
+                line.find(": warning: 25 CEL0 records") == std::string::npos)
+            {
+                failures += line + "\n";
+            }
+            from = end == std::string::npos ? r.err.size() : end + 1;
+        }
+        r.err = failures;
+        if (!converted)
+        {
+            ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+            picture_refused = picture_refused ||
+                              r.err.find(": not enough memory for the preview picture") !=
+                                  std::string::npos;
+            ASSERT_BYTES_EQ(fixture::file_bytes(scene.dem), scene.old_dem);
+            ASSERT_BYTES_EQ(fixture::file_bytes(scene.png), scene.old_png);
+        }
+    }
+    EXPECT_TRUE(converted);
+    EXPECT_TRUE(picture_refused) << "no limit left the grid room but not the picture";
+#endif
+}
+
 #endif
 
 // The names of descriptors the program holds are written on the descriptor, as "-" is: the
