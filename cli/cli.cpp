@@ -395,8 +395,8 @@ int run_single(const Options& options)
         conversion.hold_output();
         conversion.add_other_output(options.preview);
     }
-    if (!open_output(input, conversion) || (with_preview && !open_preview(options.preview,
-                                                                            picture_file)))
+    if (!open_output(input, conversion) ||
+        (with_preview && !open_preview(options.preview, picture_file)))
     {
         return kExitFailed;
     }
@@ -670,7 +670,8 @@ std::string failure_line(const RunResult& result, const std::string& input, bool
     // A member of an archive is named after the archive it is in.
     std::string name = failure_name(result, input);
     if (from_archive && name != input && result.failure != RunResult::Failure::kCreate &&
-        result.failure != RunResult::Failure::kWrite && result.failure != RunResult::Failure::kField)
+        result.failure != RunResult::Failure::kWrite &&
+        result.failure != RunResult::Failure::kField)
     {
         name = input + ": " + name;
     }

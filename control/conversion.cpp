@@ -75,8 +75,7 @@ namespace
 {
 
 // True when path is prefix and module's suffix in some case.
-bool names_module(const std::string& path, const std::string& prefix,
-                  const cli::ModuleName& module)
+bool names_module(const std::string& path, const std::string& prefix, const cli::ModuleName& module)
 {
     const std::string upper = module.upper_suffix;
     if (path.size() != prefix.size() + upper.size() || path.compare(0, prefix.size(), prefix) != 0)
@@ -104,10 +103,10 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
     platform::InFile probe;
     for (const auto& module : cli::kModules)
     {
-        std::string name = names_module(named_module_, prefix, module) &&
-                                   probe.open(named_module_.c_str())
-                               ? named_module_
-                               : cli::open_module(probe, prefix, module);
+        std::string name =
+            names_module(named_module_, prefix, module) && probe.open(named_module_.c_str())
+                ? named_module_
+                : cli::open_module(probe, prefix, module);
         if (name.empty())
         {
             const std::string lower = prefix + module.lower_suffix;
@@ -126,8 +125,8 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
                 // is named with the reason; else neither name is there.
                 for (const auto& tried : {lower, upper})
                 {
-                    if (what.empty() && !probe.open(tried.c_str()) && probe.open_error() != ENOENT &&
-                        probe.open_error() != 0)
+                    if (what.empty() && !probe.open(tried.c_str()) &&
+                        probe.open_error() != ENOENT && probe.open_error() != 0)
                     {
                         what = "cannot open " + tried;
                         error = probe.open_error();
@@ -155,8 +154,9 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
                 if (platform::same_file(name, output))
                 {
                     k.report_failure(RunResult::Failure::kSameFile, output,
-                                     "is the module " + name + " of the transfer; not written "
-                                                               "over");
+                                     "is the module " + name +
+                                         " of the transfer; not written "
+                                         "over");
                     break;
                 }
             }

@@ -80,8 +80,7 @@ void add_user()
     for (std::size_t i = 0; i < kSignalCount; ++i)
     {
         struct sigaction current;
-        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 ||
-            current.sa_handler == SIG_IGN)
+        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
         {
             continue;
         }

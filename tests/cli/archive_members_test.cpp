@@ -219,7 +219,10 @@ TEST(ModuleNames, AModuleNamedByItsPathIsReadByThatName)
 TEST(Messages, C1ControlsInNamesAreEscaped)
 {
     fixture::TempDir temp;
-    const std::string raw = temp.file("a\x9b" "31mb\xc2\x9b" "0m\xc3\xa9").string();
+    const std::string raw = temp.file("a\x9b"
+                                      "31mb\xc2\x9b"
+                                      "0m\xc3\xa9")
+                                .string();
     const fixture::ChildResult r = run_kelvane({"-q", raw + "/1107", temp.file("o.dem").string()});
     EXPECT_EQ(r.status, 1);
     const std::string shown = temp.file("a\\x9B31mb\\u009B0m\xc3\xa9").string();
@@ -254,8 +257,8 @@ TEST(Messages, FailuresAreSaidAsTheyAre)
     fs::create_directories(many);
     for (const char* p : {"1101", "1102", "1103", "1104", "1105", "1106", "1107", "1108"})
     {
-        ASSERT_TRUE(fixture::write_bytes(many / (std::string(p) + "CEL0.DDF"),
-                                         fixture::text_bytes("x")));
+        ASSERT_TRUE(
+            fixture::write_bytes(many / (std::string(p) + "CEL0.DDF"), fixture::text_bytes("x")));
     }
     const fs::path outdir = temp.file("dems");
     fs::create_directories(outdir);
@@ -290,9 +293,10 @@ TEST(Messages, FailuresAreSaidAsTheyAre)
         {"many transfers",
          {"-q", many.string(), dem},
          {},
-         "kelvane2: " + many.string() + ": the directory holds 8 transfers (1101, 1102, 1103, "
-                                        "1104, 1105 and 3 more); name one by its path and "
-                                        "prefix\n"},
+         "kelvane2: " + many.string() +
+             ": the directory holds 8 transfers (1101, 1102, 1103, "
+             "1104, 1105 and 3 more); name one by its path and "
+             "prefix\n"},
     };
     for (const auto& c : cases)
     {

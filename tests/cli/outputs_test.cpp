@@ -138,14 +138,16 @@ TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
         {"the OUTPUT by another path",
          {"--preview", (scene.out / "." / "1107.dem").string(), prefix, dem},
          (scene.out / "." / "1107.dem").string() + ": is the OUTPUT as well"},
-        {"the OUTPUT through a link", {"--preview", link.string(), prefix, dem},
+        {"the OUTPUT through a link",
+         {"--preview", link.string(), prefix, dem},
          link.string() + ": is the OUTPUT as well"},
         {"the module INPUT names", {"--preview", cel0, cel0, dem}, cel0 + ": is the input"},
-        {"a module the prefix names", {"--preview", xref, prefix, dem},
-         xref + ": is the module"},
-        {"the archive", {"--preview", scene.archive.string(), scene.archive.string(), dem},
+        {"a module the prefix names", {"--preview", xref, prefix, dem}, xref + ": is the module"},
+        {"the archive",
+         {"--preview", scene.archive.string(), scene.archive.string(), dem},
          scene.archive.string() + ": is the input"},
-        {"standard output with OUTPUT -", {"--preview", "/dev/stdout", prefix, "-"},
+        {"standard output with OUTPUT -",
+         {"--preview", "/dev/stdout", prefix, "-"},
          "/dev/stdout: is the OUTPUT as well"},
     };
     const auto before = files_under(scene.temp.path());
@@ -271,9 +273,9 @@ TEST(PreviewOutput, MemoryForThePictureIsChecked)
         if (!converted)
         {
             ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-            picture_refused = picture_refused ||
-                              r.err.find(": not enough memory for the preview picture") !=
-                                  std::string::npos;
+            picture_refused =
+                picture_refused ||
+                r.err.find(": not enough memory for the preview picture") != std::string::npos;
             ASSERT_BYTES_EQ(fixture::file_bytes(scene.dem), scene.old_dem);
             ASSERT_BYTES_EQ(fixture::file_bytes(scene.png), scene.old_png);
         }
@@ -298,17 +300,16 @@ TEST(DescriptorOutput, DevStdoutIsWrittenInPlaceNotReplaced)
     for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
     {
         SCOPED_TRACE(name);
-        const std::string command = "( echo header; '" + std::string(kBinary) + "' -q '" +
-                                    prefix + "' " + name + "; echo trailer ) > '" +
-                                    log.string() + "'";
+        const std::string command = "( echo header; '" + std::string(kBinary) + "' -q '" + prefix +
+                                    "' " + name + "; echo trailer ) > '" + log.string() + "'";
         ASSERT_EQ(fixture::run_child({"sh", "-c", command}).status, 0);
         EXPECT_BYTES_EQ(fixture::file_bytes(log),
                         fixture::text_bytes("header\n" + reference.out + "trailer\n"));
     }
-    const fixture::ChildResult appended = fixture::run_child(
-        {"sh", "-c",
-         "'" + std::string(kBinary) + "' -q '" + prefix + "' /dev/stdout >> '" +
-             scene.dem.string() + "'"});
+    const fixture::ChildResult appended =
+        fixture::run_child({"sh", "-c",
+                            "'" + std::string(kBinary) + "' -q '" + prefix + "' /dev/stdout >> '" +
+                                scene.dem.string() + "'"});
     ASSERT_EQ(appended.status, 0) << appended.err;
     fixture::Bytes expected = scene.old_dem;
     const fixture::Bytes dem = fixture::text_bytes(reference.out);

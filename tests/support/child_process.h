@@ -30,7 +30,7 @@ struct ChildSetup
     rlim_t open_files = 0;             // RLIMIT_NOFILE; 0: no limit set
     // Signals set to be ignored before the program starts, as nohup leaves SIGHUP.
     std::vector<int> ignored_signals;
-    std::vector<int> closed;           // standard descriptors closed before the program starts
+    std::vector<int> closed; // standard descriptors closed before the program starts
     // Standard error is a packet socket, which keeps each write call apart (err_writes).
     bool err_as_packets = false;
     // Above 0: standard error is a pseudo-terminal of this many columns, in raw mode (no
