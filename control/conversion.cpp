@@ -135,7 +135,11 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
                 probe.close();
                 if (what.empty())
                 {
-                    what = "cannot open " + lower + " (nor " + upper + ")";
+                    what = "cannot open ";
+                    what += lower;
+                    what += " (nor ";
+                    what += upper;
+                    what += ")";
                 }
             }
             k.report_failure(RunResult::Failure::kModule, lower, what, error);
