@@ -2,6 +2,7 @@
 // reads, and how names that hold controls reach the messages.
 #include "tests/support/byte_compare.h"
 #include "tests/support/child_process.h"
+#include "tests/support/kelvane_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -21,26 +22,9 @@ namespace fs = std::filesystem;
 
 const char* const kBinary = KELVANE_BINARY;
 
-fixture::ChildResult run_kelvane(std::vector<std::string> args,
-                                 const fixture::ChildSetup& setup = {})
-{
-    args.insert(args.begin(), kBinary);
-    return fixture::run_child(args, setup);
-}
+using fixture::run_kelvane;
 
-// The 25-row sample's shape with other elevations.
-fixture::TransferPlan other_transfer(const std::string& prefix)
-{
-    fixture::GridOptions options;
-    options.keep_rows = 25;
-    options.seed = 1183;
-    options.min_elevation = 400;
-    options.max_elevation = 900;
-    fixture::TransferPlan plan;
-    fixture::set_grid(plan, fixture::synthetic_grid(options));
-    plan.prefix = prefix;
-    return plan;
-}
+using fixture::other_transfer;
 
 void write_modules(const fs::path& directory, const fixture::TransferPlan& plan,
                    fixture::FileNames names)

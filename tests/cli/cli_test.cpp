@@ -3,6 +3,7 @@
 #include "tests/golden/golden_cases.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/child_process.h"
+#include "tests/support/kelvane_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
 #if KELVANE_HAVE_LIBPNG
@@ -43,11 +44,7 @@ using RunSetup = fixture::ChildSetup;
 using RunResult = fixture::ChildResult;
 using fixture::run_child;
 
-RunResult run_kelvane(std::vector<std::string> args, const RunSetup& setup = {})
-{
-    args.insert(args.begin(), kBinary);
-    return run_child(args, setup);
-}
+using fixture::run_kelvane;
 
 // The number of line ends in text.
 long lines_in(const std::string& text)
@@ -92,19 +89,7 @@ std::vector<std::uint8_t> dialogue_dem(const fs::path& working_dir, const std::s
     return fixture::file_bytes(working_dir / output);
 }
 
-// A transfer different from sample_1107() in every elevation.
-fixture::TransferPlan other_transfer(const std::string& prefix, std::uint64_t seed = 1183)
-{
-    fixture::GridOptions options;
-    options.keep_rows = 25;
-    options.seed = seed;
-    options.min_elevation = 400;
-    options.max_elevation = 900;
-    fixture::TransferPlan plan;
-    fixture::set_grid(plan, fixture::synthetic_grid(options));
-    plan.prefix = prefix;
-    return plan;
-}
+using fixture::other_transfer;
 
 // --- One transfer, every way of naming it, against the dialogue ---
 

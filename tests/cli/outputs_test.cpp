@@ -2,6 +2,7 @@
 // failure or a signal leaves, the names of descriptors, and the signals the caller ignores.
 #include "tests/support/byte_compare.h"
 #include "tests/support/child_process.h"
+#include "tests/support/kelvane_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -29,12 +30,7 @@ namespace fs = std::filesystem;
 
 const char* const kBinary = KELVANE_BINARY;
 
-fixture::ChildResult run_kelvane(std::vector<std::string> args,
-                                 const fixture::ChildSetup& setup = {})
-{
-    args.insert(args.begin(), kBinary);
-    return fixture::run_child(args, setup);
-}
+using fixture::run_kelvane;
 
 // Every regular file under directory with its bytes, by path relative to it.
 std::map<std::string, fixture::Bytes> files_under(const fs::path& directory)
