@@ -285,6 +285,13 @@ TEST(Messages, FailuresAreSaidAsTheyAre)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's own files take the descriptors the limit leaves.
+        if (c.setup.open_files != 0)
+        {
+            continue;
+        }
+#endif
         const fixture::ChildResult r = run_kelvane(c.args, c.setup);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.compare(0, c.err.size(), c.err), 0) << r.err;
