@@ -97,7 +97,7 @@ bool names_module(const std::string& path, const std::string& prefix, const cli:
 } // namespace
 
 RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
-                              ConversionDetails* details)
+                              dem::RecordEnds record_ends, ConversionDetails* details)
 {
     kelvane4& k = *converter_;
     platform::InFile probe;
@@ -176,6 +176,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
     if (!k.run_result.failed() && open_output(ignored))
     {
         k.z_steps = z_steps;
+        k.record_ends = record_ends;
         k.ContainerFunction();
     }
     k.infile1.close();
@@ -211,10 +212,10 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
 }
 
 RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps,
-                  ConversionDetails* details)
+                  dem::RecordEnds record_ends, ConversionDetails* details)
 {
     Conversion conversion(output);
-    return conversion.convert(prefix, z_steps, details);
+    return conversion.convert(prefix, z_steps, record_ends, details);
 }
 
 } // namespace control
