@@ -255,19 +255,14 @@ bool write_preview(const std::string& path, const control::ConversionDetails& de
         }
         catch (const std::bad_alloc&)
         {
-            written = false;
+            error.clear();
         }
     }
     if (error.empty() && !written)
     {
+        // Only a shortage of memory fails without a reason of its own.
         picture_file.abandon();
-        error = "not enough memory for the preview picture of " +
-                std::to_string(details.preview.rows) + " rows and " +
-                std::to_string(details.preview.columns) + " columns; nothing written";
-        if (details.preview_no_memory)
-        {
-            error = "not enough memory for the preview picture; nothing written";
-        }
+        error = "not enough memory for the preview picture; nothing written";
     }
     if (!written)
     {
