@@ -145,9 +145,22 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
             k.report_failure(RunResult::Failure::kModule, lower, what, error);
             break;
         }
-        // Modules served from an archive are no files on disk.
+        // Modules served from an archive are no files on disk; the archive is refused already
+        // when it holds a module twice.
         if (platform::installed_file_store() == nullptr)
         {
+            // The module under both its names, two files (on a file system that tells case):
+            // which one is meant is the INPUT's to say, by naming it.
+            const std::string lower = prefix + module.lower_suffix;
+            const std::string upper = prefix + module.upper_suffix;
+            if (name != named_module_ && platform::look_up_error(lower) == 0 &&
+                platform::look_up_error(upper) == 0 && !platform::same_file(lower, upper))
+            {
+                k.report_failure(RunResult::Failure::kModule, lower,
+                                 upper + " and " + lower +
+                                     " are one module twice; name the one to read as INPUT");
+                break;
+            }
             std::vector<std::string> outputs = other_outputs_;
             if (k.output_path != "-")
             {

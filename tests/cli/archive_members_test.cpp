@@ -176,7 +176,8 @@ TEST(ArchiveMembers, ReadingTheWholeArchiveIsBounded)
 }
 
 // A module named by its path is read by that name when the other case of it is there too,
-// and the other name reads the other file.
+// and the other name reads the other file; a prefix or a directory names neither, and the
+// run is refused.
 TEST(ModuleNames, AModuleNamedByItsPathIsReadByThatName)
 {
     fixture::TempDir temp;
@@ -196,6 +197,19 @@ TEST(ModuleNames, AModuleNamedByItsPathIsReadByThatName)
         run_kelvane({"-q", (both / "1107cel0.ddf").string(), dem.string()});
     EXPECT_EQ(lower.status, 0) << lower.err;
     EXPECT_NE(fixture::file_bytes(dem), sample_dem);
+
+    // Named by the prefix or the directory, neither is taken over the other.
+    fs::remove(dem);
+    for (const std::string& input : {(both / "1107").string(), both.string()})
+    {
+        SCOPED_TRACE(input);
+        const fixture::ChildResult r = run_kelvane({"-q", input, dem.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "kelvane2: " + input + ": " + (both / "1107CEL0.DDF").string() + " and " +
+                             (both / "1107cel0.ddf").string() +
+                             " are one module twice; name the one to read as INPUT\n");
+        EXPECT_FALSE(fs::exists(dem));
+    }
 }
 
 // C1 controls in a name, as bytes and in their UTF-8 form, are escaped in the failure line:
