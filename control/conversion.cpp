@@ -156,9 +156,11 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
             if (name != named_module_ && platform::look_up_error(lower) == 0 &&
                 platform::look_up_error(upper) == 0 && !platform::same_file(lower, upper))
             {
-                k.report_failure(RunResult::Failure::kModule, lower,
-                                 upper + " and " + lower +
-                                     " are one module twice; name the one to read as INPUT");
+                std::string twice = upper;
+                twice += " and ";
+                twice += lower;
+                twice += " are one module twice; name the one to read as INPUT";
+                k.report_failure(RunResult::Failure::kModule, lower, twice);
                 break;
             }
             std::vector<std::string> outputs = other_outputs_;
