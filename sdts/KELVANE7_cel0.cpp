@@ -224,6 +224,10 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
                 constexpr int kRun = 64;
                 const int n = std::min(kRun, in_block - j);
                 std::uint32_t words[kRun];
+                // Loaded in the host's order and swapped: the words come out right on a
+                // little-endian host only. Loads with shifts measured no faster than this.
+                static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                              "the BFP32 fast path swaps little-endian loads");
                 std::memcpy(words, bytes + 4 * static_cast<std::size_t>(j),
                             4 * static_cast<std::size_t>(n));
                 bool at_once = !kScaled && i + j + n <= columns;
