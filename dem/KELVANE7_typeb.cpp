@@ -7,6 +7,7 @@
 #include "dem/fields.h"
 #include "dem/typeb_parts.h"
 #include "dem/z_resolution.h"
+#include "platform/elevation.h"
 #include "platform/lanes16.h"
 
 namespace
@@ -62,7 +63,7 @@ void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t
 [[gnu::noinline]] void put_rare_elevation(std::int16_t elevation, char* out)
 {
     // A 16-bit elevation always fits its six characters.
-    dem::i6_short(dem::is_void_elevation(elevation) ? dem::kVoidElevation : elevation, out);
+    dem::i6_short(dem::is_void_elevation(elevation) ? platform::kVoidElevation : elevation, out);
 }
 
 // Writes the I6 text of a post (the void text for a void) to out[0..5], with two scratch bytes

@@ -9,6 +9,7 @@
 #include "dem/overflow.h"
 #include "dem/typeb_parts.h"
 #include "dem/z_resolution.h"
+#include "platform/elevation.h"
 #include "sdts/scaled_elevation.h"
 
 // Written as WriteTypeBRecord writes a profile, with the same voids left out at the ends and
@@ -55,7 +56,7 @@ void kelvane4::WriteScaledTypeBRecord(std::int16_t column_index,
         {
             const std::int32_t steps = at(static_cast<int>(e));
             // settle_scaled_array has refused every elevation that would not fit.
-            if (!dem::i6_fits(steps == sdts::kScaledVoid ? dem::kVoidElevation : steps, to))
+            if (!dem::i6_fits(steps == sdts::kScaledVoid ? platform::kVoidElevation : steps, to))
             {
                 std::memset(to, '*', dem::kFieldWidth);
                 all_fit = false;

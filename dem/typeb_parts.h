@@ -10,6 +10,7 @@
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
+#include "platform/elevation.h"
 
 namespace dem
 {
@@ -20,8 +21,6 @@ inline constexpr int kLaterBlockFields = 170;
 inline constexpr std::size_t kFieldWidth = 6;
 inline constexpr char kBlockEnd[] = "    \r\n"; // positions 1021-1024 blank, then CR LF
 inline constexpr std::size_t kBlockEndSize = sizeof kBlockEnd - 1;
-// What a void between two elevations is written as.
-inline constexpr std::int16_t kVoidElevation = -32767;
 
 // The first and the last of elements 0 to count - 1 that void_at does not take: the voids
 // before the first and after the last elevation are left out of the record. last < first
@@ -56,7 +55,7 @@ template <typename VoidAt> ProfileEnds elevation_ends(int count, VoidAt void_at)
                                                       float basey_ut, long double min,
                                                       long double max)
 {
-    const float step = k.grid_spacing == 3 ? 30.0F : (k.grid_spacing == 1 ? 10.0F : 0.0F);
+    const auto step = static_cast<float>(platform::spacing_metres(k.grid_spacing));
     float start_y = basey_ut;
     if (written > 0)
     {
