@@ -13,6 +13,7 @@
 #include "cli/summary.h"
 #include "cli/transfer.h"
 #include "control/conversion.h"
+#include "dem/record_ends.h"
 #include "dem/z_resolution.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -34,8 +35,9 @@ constexpr const char* kErrorStart = "kelvane2: ";
 constexpr const char* kSeeHelp = " (kelvane2 --help shows the usage)";
 
 const char* const kUsage[] = {
-    "Usage: kelvane2 [-q | -v] [-z R] [--preview FILE.png] INPUT OUTPUT",
-    "       kelvane2 [-q | -v] [-z R] -d OUTDIR INPUT...",
+    "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]",
+    "                INPUT OUTPUT",
+    "       kelvane2 [-q | -v] [-z R] [--record-ends E] -d OUTDIR INPUT...",
     "       kelvane2",
     "",
     "Converts USGS 7.5-minute DEM SDTS raster transfers to USGS native DEM files.",
@@ -60,7 +62,20 @@ const char* const kUsage[] = {
     "  -v         verbose: the readers' messages and the header echo as well",
     "  -z R, --z-resolution R",
     "             z resolution of the elevations: 1 (whole metres or feet, the default),",
-    "             0.1 or 0.01, which keep the decimals of BFP32 elevations",
+    "             0.1 or 0.01, which keep the decimals of BFP32 elevations; no",
+    "             elevation field holds six digits without a sign, so the largest",
+    "             elevation is 999.99 at 0.01 and 9999.9 at 0.1, and a larger one",
+    "             fails the conversion",
+    "  --record-ends E",
+    "             what follows each 1024-character record of the DEM (the last",
+    "             record, of 60 characters, never has one):",
+    "               none  nothing, the default: the form the USGS distributed,",
+    "                     and the only one that every DEM reader studied takes",
+    "               lf    a line feed, to read the file with text tools; readers",
+    "                     that know 1025-byte records take it",
+    "               crlf  CR LF, the dialogue's DEM byte for byte; no reader",
+    "                     studied knows 1026-byte records, and readers that seek",
+    "                     to each 1024-byte record fail after some profiles",
     "  --preview FILE.png",
     "             also write the grid as a shaded-relief picture, one pixel a post",
     "             (one INPUT only)",
@@ -86,6 +101,8 @@ struct Options
     bool batch = false;
     // Steps of the z resolution per elevation unit; 0 until -z is given.
     std::int32_t z_steps = 0;
+    dem::RecordEnds record_ends = dem::RecordEnds::kNone;
+    bool record_ends_given = false;
     std::string preview; // the PNG file of --preview, or empty
     std::string out_dir;
     std::vector<std::string> operands;
@@ -251,8 +268,9 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
     RunResult result;
     {
         platform::ConsoleGuard guard(console);
-        result = conversion.convert(
-            transfer.prefix, options.z_steps == 0 ? dem::kWholeUnits : options.z_steps, &details);
+        result = conversion.convert(transfer.prefix,
+                                    options.z_steps == 0 ? dem::kWholeUnits : options.z_steps,
+                                    options.record_ends, &details);
     }
     if (!result.failed())
     {
@@ -389,6 +407,53 @@ bool take_z_resolution(const std::string& option, const std::string& text, Optio
     return true;
 }
 
+// Whether argv[i] is the long option `name` with a value, as --NAME VALUE (i then moves to
+// the value) or --NAME=VALUE, or is --NAME as the last argument, or is another argument.
+enum class LongOption
+{
+    kOther,
+    kValue,
+    kNoValue
+};
+LongOption long_option(const std::string& name, int argc, char** argv, int& i, std::string& value)
+{
+    const std::string arg = argv[i];
+    if (arg == name)
+    {
+        if (i + 1 >= argc)
+        {
+            return LongOption::kNoValue;
+        }
+        value = argv[++i];
+        return LongOption::kValue;
+    }
+    if (arg.compare(0, name.size() + 1, name + "=") == 0)
+    {
+        value = arg.substr(name.size() + 1);
+        return LongOption::kValue;
+    }
+    return LongOption::kOther;
+}
+
+// Sets the record ends that `text` names; false, with a usage error, for any other text or a
+// second --record-ends.
+bool take_record_ends(const std::string& text, Options& options)
+{
+    if (options.record_ends_given)
+    {
+        print_usage_error("--record-ends: given more than once");
+        return false;
+    }
+    options.record_ends_given = true;
+    if (!dem::record_ends_named(text, options.record_ends))
+    {
+        print_usage_error("--record-ends: the record ends are none, lf or crlf, not '" + text +
+                          "'");
+        return false;
+    }
+    return true;
+}
+
 // Reads the options and operands of argv into options.
 Parsed parse_options(int argc, char** argv, Options& options)
 {
@@ -414,18 +479,31 @@ Parsed parse_options(int argc, char** argv, Options& options)
         {
             return Parsed::kVersion;
         }
-        const std::string z_long = "--z-resolution";
-        if (arg == z_long || arg.compare(0, z_long.size() + 1, z_long + "=") == 0)
+        // --z-resolution R or --z-resolution=R, --record-ends E or --record-ends=E.
+        std::string value;
+        const LongOption z = long_option("--z-resolution", argc, argv, i, value);
+        if (z != LongOption::kOther)
         {
-            // --z-resolution R or --z-resolution=R.
-            const bool joined = arg.size() > z_long.size();
-            if (!joined && i + 1 >= argc)
+            if (z == LongOption::kNoValue)
             {
-                print_usage_error(z_long + ": needs the z resolution (1, 0.1 or 0.01)");
+                print_usage_error("--z-resolution: needs the z resolution (1, 0.1 or 0.01)");
                 return Parsed::kUsageError;
             }
-            if (!take_z_resolution(z_long, joined ? arg.substr(z_long.size() + 1) : argv[++i],
-                                   options))
+            if (!take_z_resolution("--z-resolution", value, options))
+            {
+                return Parsed::kUsageError;
+            }
+            continue;
+        }
+        const LongOption ends = long_option("--record-ends", argc, argv, i, value);
+        if (ends != LongOption::kOther)
+        {
+            if (ends == LongOption::kNoValue)
+            {
+                print_usage_error("--record-ends: needs the record ends (none, lf or crlf)");
+                return Parsed::kUsageError;
+            }
+            if (!take_record_ends(value, options))
             {
                 return Parsed::kUsageError;
             }

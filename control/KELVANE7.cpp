@@ -82,6 +82,7 @@ void kelvane4::set_starting_values()
     std::memset(vertical_datum, 0, sizeof vertical_datum);
     std::memset(elevation_unit, 0, sizeof elevation_unit);
     z_steps = 1;
+    record_ends = dem::RecordEnds::kCrLf;
     scaled_array = nullptr;
     profile_band_first = -1;
     profile_band_width = 0;

@@ -29,7 +29,7 @@ bool Conversion::open_output(RunResult& result)
 }
 
 RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
-                              ConversionDetails* details)
+                              dem::RecordEnds record_ends, ConversionDetails* details)
 {
     kelvane4& k = *converter_;
     platform::InFile probe;
@@ -73,6 +73,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
     if (!k.run_result.failed() && open_output(ignored))
     {
         k.z_steps = z_steps;
+        k.record_ends = record_ends;
         k.ContainerFunction();
     }
     k.infile1.close();
@@ -94,10 +95,10 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
 }
 
 RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps,
-                  ConversionDetails* details)
+                  dem::RecordEnds record_ends, ConversionDetails* details)
 {
     Conversion conversion(output);
-    return conversion.convert(prefix, z_steps, details);
+    return conversion.convert(prefix, z_steps, record_ends, details);
 }
 
 } // namespace control

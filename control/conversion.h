@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/run_result.h"
+#include "dem/record_ends.h"
 #include "platform/files.h"
 #include "shade/hillshade.h"
 
@@ -50,9 +51,11 @@ class Conversion
     // Converts the transfer whose module files are named prefix (path and four digits) and
     // a module suffix in either case into the output. The readers' messages go to the
     // console; a failure is only returned, never printed.
-    // z_steps: steps of the z resolution per elevation unit (1, 10 or 100). When the DEM
-    // was written and details is not null, details is filled in.
+    // z_steps: steps of the z resolution per elevation unit (1, 10 or 100); record_ends:
+    // what follows each 1024-character unit (none by default, as on the command line). When
+    // the DEM was written and details is not null, details is filled in.
     RunResult convert(const std::string& prefix, std::int32_t z_steps = 1,
+                      dem::RecordEnds record_ends = dem::RecordEnds::kNone,
                       ConversionDetails* details = nullptr);
 
   private:
@@ -61,6 +64,7 @@ class Conversion
 
 // open_output, then convert.
 RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps = 1,
+                  dem::RecordEnds record_ends = dem::RecordEnds::kNone,
                   ConversionDetails* details = nullptr);
 
 } // namespace control

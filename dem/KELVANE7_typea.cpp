@@ -87,7 +87,7 @@ void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
     put_text(outfile1, Header.L000210);
 }
 
-// Positions 545-1024 and CR LF: polygon sides, corners, elevation range, resolution,
+// Positions 545-1024 and the record end: polygon sides, corners, elevation range, resolution,
 // profile counts, datums; echoes the header values on the console.
 void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16_t min_elevation,
                               std::int16_t max_elevation, const char* datum)
@@ -167,6 +167,5 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     {
         put_text(outfile1, sixteen_blanks);
     }
-    outfile1.put('\r');
-    outfile1.put('\n');
+    put_text(outfile1, dem::record_end_text(record_ends));
 }

@@ -1,4 +1,4 @@
-// Type B record: one profile, south to north, in 1024-character blocks with CR LF.
+// Type B record: one profile, south to north, in 1024-character blocks, each with the record end.
 // Defines: WriteTypeBRecord
 #include <algorithm>
 #include <cstring>
@@ -117,7 +117,7 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     const int written = last >= first ? last - first + 1 : 0;
     dem::put_profile_header(*this, column_index, first, written, basex_ut, basey_ut,
                             static_cast<float>(lowest), static_cast<float>(highest));
-    dem::write_elevation_blocks(outfile1, first, last,
+    dem::write_elevation_blocks(outfile1, dem::block_end(record_ends), first, last,
                                 [profile](std::ptrdiff_t e, char* to)
                                 { put_elevation(profile[e], to); });
 }

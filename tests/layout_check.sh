@@ -15,7 +15,7 @@ folders="bench cli control dem fuzz grid platform sdts shade tests tools"
 # The source files that match each pattern ('*.cpp', 'cli/*'), one a line.
 source_files() {
     if [ -n "$in_git" ]; then
-        git ls-files -- "$@"
+        git ls-files -- "$@" | sort -u
         return
     fi
     local spec

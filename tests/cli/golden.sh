@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole runs of the built converter through its dialogue: for each golden transfer the answers
 # are piped in, and the DEM and the console transcript must match the goldens byte for byte.
-# The goldens of a finer z resolution are written by the command line and compared likewise.
+# The goldens of a finer z resolution, and those of one transfer in each form of --record-ends,
+# are written by the command line and compared likewise.
 # A run whose DEM goes to /dev/full must report the failure and exit with status 1; where
 # /dev/full cannot be written, that run is left out, and the last lines say so.
 # Usage: golden.sh <kelvane2> <write_golden_transfers> <golden directory>
@@ -37,12 +38,14 @@ run() {
 
 first_prefix=
 checked=()
-while read -r name prefix resolution; do
+while read -r name prefix resolution ends; do
     before=$failures
     if [ -n "$resolution" ]; then
-        # A finer z resolution, written by the command line: quiet, so nothing is printed.
+        # Written by the command line, at its z resolution and with its record ends: quiet, so
+        # nothing is printed.
         status=0
-        "$binary" -q -z "$resolution" "t/$prefix" "$name.dem" >"$name.out" 2>&1 || status=$?
+        "$binary" -q -z "$resolution" --record-ends "$ends" "t/$prefix" "$name.dem" \
+            >"$name.out" 2>&1 || status=$?
         [ "$status" = 0 ] || fail "$name: exit status $status, expected 0"
         [ ! -s "$name.out" ] || fail "$name: the quiet run printed: $(head -c 200 "$name.out")"
         if [ ! -f "$name.dem" ]; then
