@@ -54,8 +54,9 @@ void kelvane4::WriteScaledTypeBRecord(std::int16_t column_index,
                                 [&at, &all_fit](std::ptrdiff_t e, char* to)
                                 {
                                     const std::int32_t steps = at(static_cast<int>(e));
-                                    const std::int32_t value =
-                                        steps == sdts::kScaledVoid ? platform::kVoidElevation : steps;
+                                    const std::int32_t value = steps == sdts::kScaledVoid
+                                                                   ? platform::kVoidElevation
+                                                                   : steps;
                                     // settle_scaled_array has refused every elevation that would
                                     // not fit, six digits without a sign among them.
                                     if (value > dem::kHighestField || !dem::i6_fits(value, to))
