@@ -18,12 +18,12 @@ source_files() {
         git ls-files -- "$@" | sort -u
         return
     fi
-    local spec
-    for spec in "$@"; do
-        case "$spec" in
-            */*) [ -d "${spec%%/*}" ] && find "${spec%%/*}" -type f -name "${spec#*/}" ;;
+    local pattern
+    for pattern in "$@"; do
+        case "$pattern" in
+            */*) [ -d "${pattern%%/*}" ] && find "${pattern%%/*}" -type f -name "${pattern#*/}" ;;
             *) for folder in $folders; do
-                   [ -d "$folder" ] && find "$folder" -type f -name "$spec"
+                   [ -d "$folder" ] && find "$folder" -type f -name "$pattern"
                done ;;
         esac
     done | sort -u
