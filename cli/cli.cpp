@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -236,25 +237,48 @@ std::string failure_name(const RunResult& result, const std::string& input)
     return input;
 }
 
-// Writes the shaded relief of grid to path; false, with one failure line given, when it
-// cannot.
-bool write_preview(const std::string& path, const shade::Grid& grid)
+// Draws the shaded relief of details' grid into picture, which run_single opened, and
+// closes it, holding it for put_in_place(); false, with one failure line given, when it
+// cannot be drawn or written (and then nothing is left of it).
+bool write_preview(const std::string& path, const control::ConversionDetails& details,
+                   platform::OutFile& picture_file)
 {
-    const shade::Picture picture = shade::hillshade(grid);
     std::string error;
-    if (!platform::write_png(path, picture.width, picture.height, picture.grey_alpha, error))
+    bool written = false;
+    if (!details.preview_no_memory)
+    {
+        try
+        {
+            const shade::Picture picture = shade::hillshade(details.preview);
+            written = platform::write_png(picture_file, picture.width, picture.height,
+                                          picture.grey_alpha, error);
+        }
+        catch (const std::bad_alloc&)
+        {
+            error.clear();
+        }
+    }
+    if (error.empty() && !written)
+    {
+        // Only a shortage of memory fails without a reason of its own.
+        picture_file.abandon();
+        error = "not enough memory for the preview picture; nothing written";
+    }
+    if (!written)
     {
         print_failure(path, error);
-        return false;
     }
-    return true;
+    return written;
 }
 
 // Converts transfer into output, which conversion has opened, and the grid to the preview
-// picture when options ask for one; false, with one failure line given, when either was not
-// written. Nothing is left of a DEM that failed.
+// picture when options ask for one (into picture_file, opened); false, with one failure line
+// given, when either was not written. The DEM and the picture take their names only when
+// both are whole: nothing is left of a failed run, and the files of those names stay as
+// they were.
 bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
-             control::Conversion& conversion, const Options& options)
+             control::Conversion& conversion, const Options& options,
+             platform::OutFile* picture_file = nullptr)
 {
     std::unique_ptr<platform::FileStoreGuard> serve_archive;
     if (transfer.memory)
@@ -262,9 +286,13 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
         // The modules come from memory; the DEM still goes to disk.
         serve_archive.reset(new platform::FileStoreGuard(*transfer.memory));
     }
+    if (!transfer.named_module.empty())
+    {
+        conversion.read_module_as(transfer.named_module);
+    }
     ConversionConsole console(options.level == Level::kVerbose, input);
     control::ConversionDetails details;
-    details.want_preview = !options.preview.empty();
+    details.want_preview = picture_file != nullptr;
     RunResult result;
     {
         platform::ConsoleGuard guard(console);
@@ -272,17 +300,36 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
                                     options.z_steps == 0 ? dem::kWholeUnits : options.z_steps,
                                     options.record_ends, &details);
     }
-    if (!result.failed())
+    if (result.failed())
     {
-        if (options.level != Level::kQuiet)
-        {
-            print_error_line(conversion_summary(input, output, details.rows, details.datatype,
-                                                details.type_a.data(), details.type_a_size));
-        }
-        return details.want_preview ? write_preview(options.preview, details.preview) : true;
+        print_error_line(failure_line(result, input, transfer.memory != nullptr));
+        return false;
     }
-    print_error_line(failure_line(result, input, transfer.memory != nullptr));
-    return false;
+    if (picture_file != nullptr)
+    {
+        if (!write_preview(options.preview, details, *picture_file))
+        {
+            return false;
+        }
+        if (!conversion.put_output_in_place(result))
+        {
+            picture_file->abandon();
+            print_error_line(failure_line(result, input, false));
+            return false;
+        }
+        if (!picture_file->put_in_place())
+        {
+            print_failure(options.preview,
+                          "cannot write: " + platform::error_text(picture_file->error_number()));
+            return false;
+        }
+    }
+    if (options.level != Level::kQuiet)
+    {
+        print_error_line(conversion_summary(input, output, details.rows, details.datatype,
+                                            details.type_a.data(), details.type_a_size));
+    }
+    return true;
 }
 
 // Opens output for conversion; false, with one failure line given, when it cannot be.
@@ -308,18 +355,61 @@ bool output_is_input(const std::string& input, const std::string& output)
     return true;
 }
 
-// The output is created before the transfer is looked for, so that an output that
-// cannot be written fails before an archive has been read.
+// A preview that names the OUTPUT, the INPUT (a module file or the archive) or the same
+// file as either is never written; one failure line says so. Modules the INPUT does not
+// name are checked as the conversion finds them.
+bool preview_clashes(const std::string& input, const std::string& output,
+                     const std::string& preview)
+{
+    // Standard output is the same place whatever name reaches it.
+    const std::string output_place = output == "-" ? std::string("/dev/stdout") : output;
+    if (platform::same_place(preview, output_place))
+    {
+        print_failure(preview, "is the OUTPUT as well; not written over");
+        return true;
+    }
+    if (platform::same_place(preview, input))
+    {
+        print_failure(preview, "is the input " + input + "; not written over");
+        return true;
+    }
+    return false;
+}
+
+// Opens the preview picture like the DEM, before any input is read; false, with one failure
+// line given, when it cannot be created.
+bool open_preview(const std::string& preview, platform::OutFile& picture_file)
+{
+    if (picture_file.open(preview.c_str()))
+    {
+        picture_file.hold_on_close();
+        return true;
+    }
+    print_failure(preview, "cannot create: " + platform::error_text(picture_file.error_number()));
+    return false;
+}
+
+// The outputs are created before the transfer is looked for, so that an output that cannot
+// be written fails before an archive has been read.
 int run_single(const Options& options)
 {
     const std::string& input = options.operands[0];
     const std::string& output = options.operands[1];
-    if (output_is_input(input, output))
+    const bool with_preview = !options.preview.empty();
+    if (output_is_input(input, output) ||
+        (with_preview && preview_clashes(input, output, options.preview)))
     {
         return kExitFailed;
     }
     control::Conversion conversion(output);
-    if (!open_output(input, conversion))
+    platform::OutFile picture_file;
+    if (with_preview)
+    {
+        conversion.hold_output();
+        conversion.add_other_output(options.preview);
+    }
+    if (!open_output(input, conversion) ||
+        (with_preview && !open_preview(options.preview, picture_file)))
     {
         return kExitFailed;
     }
@@ -330,14 +420,19 @@ int run_single(const Options& options)
         print_failure(input, error);
         return kExitFailed;
     }
-    return convert(input, transfer, output, conversion, options) ? kExitConverted : kExitFailed;
+    return convert(input, transfer, output, conversion, options,
+                   with_preview ? &picture_file : nullptr)
+               ? kExitConverted
+               : kExitFailed;
 }
 
 int run_batch(const Options& options)
 {
     if (!platform::is_directory(options.out_dir))
     {
-        print_failure(options.out_dir, "not a directory");
+        const int error = platform::look_up_error(options.out_dir);
+        print_failure(options.out_dir,
+                      error != 0 ? platform::error_text(error) : std::string("not a directory"));
         return kExitFailed;
     }
     // Never when quiet, and only on a terminal: a log keeps only whole lines.
@@ -645,7 +740,15 @@ std::string failure_line(const RunResult& result, const std::string& input, bool
     {
         what += ": " + platform::error_text(result.error_number);
     }
-    return kErrorStart + failure_name(result, input) + ": " + what;
+    // A member of an archive is named after the archive it is in.
+    std::string name = failure_name(result, input);
+    if (from_archive && name != input && result.failure != RunResult::Failure::kCreate &&
+        result.failure != RunResult::Failure::kWrite &&
+        result.failure != RunResult::Failure::kField)
+    {
+        name = input + ": " + name;
+    }
+    return kErrorStart + name + ": " + what;
 }
 
 int run_command_line(int argc, char** argv)

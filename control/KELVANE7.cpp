@@ -9,6 +9,7 @@
 
 #include "grid/row_tables.h"
 #include "platform/console.h"
+#include "platform/elevation.h"
 
 namespace
 {
@@ -286,13 +287,10 @@ void kelvane4::ContainerFunction()
     for (int i = 0; i < ncols; ++i)
     {
         WriteTypeBRecord(column_index, number_elevation_values, basex_float, basey_float);
-        if (grid_spacing == 3)
+        const int step = platform::spacing_metres(grid_spacing);
+        if (step != 0)
         {
-            basex_float = basex_float + 30.0F;
-        }
-        else if (grid_spacing == 1)
-        {
-            basex_float = basex_float + 10.0F;
+            basex_float = basex_float + static_cast<float>(step);
         }
         else
         {

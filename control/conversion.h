@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "control/run_result.h"
 #include "dem/record_ends.h"
@@ -30,6 +31,8 @@ struct ConversionDetails
     std::array<std::uint8_t, platform::OutFile::kHeadSize> type_a{};
     std::size_t type_a_size = 0;
     shade::Grid preview; // the grid the Type B records were written from
+    // True when memory for preview ran out; preview is then empty.
+    bool preview_no_memory = false;
 };
 
 // The output is opened first, so that an output that cannot be created fails before any
@@ -48,6 +51,16 @@ class Conversion
     // Opens the output (for a regular file, a temporary file beside it); false, with the
     // failure in result, when it cannot be created.
     bool open_output(RunResult& result);
+    // The DEM, once written whole, waits as a temporary file for put_output_in_place(), so
+    // that it takes its name only together with another output (the preview picture).
+    void hold_output();
+    // Puts a held DEM in place; false, with the failure in result, when it cannot be.
+    bool put_output_in_place(RunResult& result);
+    // Another file the run writes: a module of that name fails the run like the output's.
+    void add_other_output(const std::string& path);
+    // The module file read for its module (prefix and a suffix in some case), whatever
+    // other case of the name is there too.
+    void read_module_as(const std::string& path);
     // Converts the transfer whose module files are named prefix (path and four digits) and
     // a module suffix in either case into the output. The readers' messages go to the
     // console; a failure is only returned, never printed.
@@ -60,6 +73,9 @@ class Conversion
 
   private:
     std::unique_ptr<kelvane4> converter_;
+    bool hold_ = false;
+    std::vector<std::string> other_outputs_;
+    std::string named_module_;
 };
 
 // open_output, then convert.

@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "control/KELVANE7.h"
 #include "platform/arguments.h"
+#include "platform/descriptor_names.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv)

@@ -11,6 +11,7 @@
 #include "dem/fields.h"
 #include "dem/overflow.h"
 #include "dem/record_ends.h"
+#include "platform/elevation.h"
 
 namespace dem
 {
@@ -21,8 +22,6 @@ inline constexpr int kLaterBlockFields = 170;
 inline constexpr std::size_t kFieldWidth = 6;
 // The most a block end takes (dem::BlockEnd): four blanks, CR LF, two scratch bytes.
 inline constexpr std::size_t kBlockEndRoom = sizeof BlockEnd{}.bytes;
-// What a void between two elevations is written as.
-inline constexpr std::int16_t kVoidElevation = -32767;
 
 // The first and the last of elements 0 to count - 1 that void_at does not take: the voids
 // before the first and after the last elevation are left out of the record. last < first
@@ -57,7 +56,7 @@ template <typename VoidAt> ProfileEnds elevation_ends(int count, VoidAt void_at)
                                                       float basey_ut, long double min,
                                                       long double max)
 {
-    const float step = k.grid_spacing == 3 ? 30.0F : (k.grid_spacing == 1 ? 10.0F : 0.0F);
+    const auto step = static_cast<float>(platform::spacing_metres(k.grid_spacing));
     float start_y = basey_ut;
     if (written > 0)
     {

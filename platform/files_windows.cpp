@@ -4,16 +4,14 @@
 #include "platform/files.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
+#include "platform/descriptor_names.h"
 #include "platform/paths.h"
+#include "platform/signals.h"
 #include "platform/utf16_windows.h"
 
 namespace platform
@@ -22,48 +20,6 @@ namespace
 {
 
 FileStore* g_file_store = nullptr;
-
-// The temporary DEM file being written, removed by the console handler below when Ctrl-C,
-// Ctrl-Break or the closing of the console ends the program: its wide name, and a pointer to
-// it that is set while the file may exist. One temporary file at a time: the program writes
-// one DEM at a time. The handler runs on a thread of its own, so the name is written only
-// while the pointer is null.
-wchar_t g_temporary_name[32768];
-std::atomic<const wchar_t*> g_temporary_path{nullptr};
-std::atomic<bool> g_handler_installed{false};
-
-// Ctrl-C, Ctrl-Break and the closing of the console end the program with the status Windows
-// gives a program that Ctrl-C ends, whether or not a DEM is being written (under Wine the
-// default would end it with 0).
-BOOL WINAPI end_on_interruption(DWORD)
-{
-    const wchar_t* path = g_temporary_path.exchange(nullptr);
-    if (path != nullptr)
-    {
-        // The file is open for writing with delete sharing: it goes when the process ends and
-        // closes it.
-        ::DeleteFileW(path);
-    }
-    ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-
-void handle_interruption()
-{
-    if (!g_handler_installed.exchange(true))
-    {
-        ::SetConsoleCtrlHandler(end_on_interruption, TRUE);
-    }
-}
-
-void watch_interruption(const std::wstring& path)
-{
-    g_temporary_path.store(nullptr);
-    const std::size_t size = std::min(path.size(), sizeof g_temporary_name / sizeof(wchar_t) - 1);
-    std::wmemcpy(g_temporary_name, path.data(), size);
-    g_temporary_name[size] = L'\0';
-    g_temporary_path.store(g_temporary_name);
-    handle_interruption();
-}
 
 // The stream classes keep a descriptor number; here it holds the handle's value, which the
 // system keeps within 32 bits so that it can be handed between 32- and 64-bit programs.
@@ -306,6 +262,36 @@ bool same_file(const std::string& first, const std::string& second)
            info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+bool same_place(const std::string& first, const std::string& second)
+{
+    if (same_file(first, second))
+    {
+        return true;
+    }
+    // A file not there yet: the same full path, letters compared as the file system does.
+    std::wstring full[2];
+    const std::string* paths[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::wstring wide = wide_text(*paths[i]);
+        const DWORD size = wide.empty() ? 0 : ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+        if (size == 0)
+        {
+            return false;
+        }
+        full[i].resize(size);
+        const DWORD written = ::GetFullPathNameW(wide.c_str(), size, &full[i][0], nullptr);
+        if (written == 0 || written >= size)
+        {
+            return false;
+        }
+        full[i].resize(written);
+    }
+    return full[0].size() == full[1].size() &&
+           ::CompareStringOrdinal(full[0].data(), static_cast<int>(full[0].size()), full[1].data(),
+                                  static_cast<int>(full[1].size()), TRUE) == CSTR_EQUAL;
+}
+
 std::string name_in_any_case(const std::string& path)
 {
     if (g_file_store != nullptr)
@@ -328,38 +314,21 @@ bool is_there_but_not_regular(const std::string& path)
     return kind == Kind::kDirectory || kind == Kind::kOther;
 }
 
+int look_up_error(const std::string& path)
+{
+    const std::wstring wide = wide_text(path);
+    if (wide.empty())
+    {
+        return ENOENT;
+    }
+    return ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES
+               ? 0
+               : errno_of(::GetLastError());
+}
+
 std::string error_text(int error_number)
 {
     return std::strerror(error_number);
-}
-
-void open_missing_standard_streams()
-{
-    // The console and the DEM on standard output go through the system's standard handles:
-    // one that is missing reads and writes NUL instead.
-    const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-    for (const DWORD which : standard)
-    {
-        const HANDLE handle = ::GetStdHandle(which);
-        if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-        {
-            const HANDLE null_device = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                     OPEN_EXISTING, 0, nullptr);
-            if (null_device != INVALID_HANDLE_VALUE)
-            {
-                ::SetStdHandle(which, null_device);
-            }
-        }
-    }
-    // From the start, so that an interruption ends every run with the same status.
-    handle_interruption();
-    // The C runtime's streams translate no byte either: a DEM keeps its CR LF and nothing
-    // more, and answers come in as typed.
-    for (int fd = 0; fd <= 2; ++fd)
-    {
-        ::_setmode(fd, _O_BINARY);
-    }
 }
 
 InFile::InFile() = default;
@@ -374,11 +343,13 @@ bool InFile::open(const char* name)
     close();
     eof_ = false;
     not_regular_ = false;
+    open_error_ = 0;
     if (g_file_store != nullptr)
     {
         const auto* bytes = g_file_store->find(name);
         if (bytes == nullptr)
         {
+            open_error_ = ENOENT;
             return false;
         }
         next_ = bytes->data();
@@ -389,6 +360,7 @@ bool InFile::open(const char* name)
     const std::wstring path = wide_text(name);
     if (path.empty())
     {
+        open_error_ = ENOENT;
         return false;
     }
     // Others may read (and write) the module while it is read, as on other systems.
@@ -397,6 +369,7 @@ bool InFile::open(const char* name)
                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
+        open_error_ = errno_of(::GetLastError());
         // A directory cannot be opened this way; it is there, but no module.
         not_regular_ = kind_of(path) == Kind::kDirectory;
         return false;
@@ -492,6 +465,7 @@ bool OutFile::open(const char* name)
     error_number_ = 0;
     used_ = 0;
     head_size_ = 0;
+    hold_ = false;
     if (g_file_store != nullptr)
     {
         stored_ = g_file_store->create(name);
@@ -501,6 +475,15 @@ bool OutFile::open(const char* name)
             open_ = true;
             return true;
         }
+    }
+    // A name ending in a separator names a directory, never a file to write: what is wrong
+    // with it is what looking it up says.
+    const std::size_t length = std::strlen(name);
+    if (length > 0 && is_path_separator(name[length - 1]))
+    {
+        const int error = look_up_error(name);
+        error_number_ = error != 0 ? error : EISDIR;
+        return false;
     }
     bool created = false;
     if (open_temporary(name, created))
@@ -559,10 +542,15 @@ bool OutFile::open_temporary(const char* name, bool& created)
     {
         const std::wstring temporary = temporary_name(directory);
         temporary_path_ = utf8_text(temporary);
-        // Known to the console handler before it exists, so that no interruption between its
-        // creation and then leaves it behind. Delete sharing lets the handler remove it while
-        // it is open.
-        watch_interruption(temporary);
+        // Known to the interruption handler before it exists, so that no interruption between
+        // its creation and then leaves it behind. Delete sharing lets the handler remove it
+        // while it is open.
+        if (!remove_on_signal(temporary_path_.c_str()))
+        {
+            // More outputs at once than the handler keeps: none is left behind unwatched.
+            error_number_ = EMFILE;
+            break;
+        }
         const HANDLE handle = ::CreateFileW(
             temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
             CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -573,7 +561,7 @@ bool OutFile::open_temporary(const char* name, bool& created)
             created = true;
             break;
         }
-        g_temporary_path.store(nullptr);
+        forget_on_signal(temporary_path_.c_str());
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
         {
             error_number_ = errno_of(error);
@@ -596,7 +584,22 @@ bool OutFile::open_stdout()
     error_number_ = 0;
     used_ = 0;
     head_size_ = 0;
-    fd_ = descriptor_of(::GetStdHandle(STD_OUTPUT_HANDLE));
+    hold_ = false;
+    return open_descriptor(1);
+}
+
+bool OutFile::open_descriptor(int fd)
+{
+    // Only the standard output is opened this way on Windows. A program started without one
+    // holds its own NUL there, no place the caller meant output to go.
+    const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (fd != 1 || standard_stream_was_closed(fd) || handle == nullptr ||
+        handle == INVALID_HANDLE_VALUE)
+    {
+        error_number_ = EBADF;
+        return false;
+    }
+    fd_ = descriptor_of(handle);
     owns_fd_ = false;
     open_ = true;
     return true;
@@ -680,7 +683,7 @@ void OutFile::close_descriptor()
 
 void OutFile::forget_temporary()
 {
-    g_temporary_path.store(nullptr);
+    forget_on_signal(temporary_path_.c_str());
     temporary_path_.clear();
     final_path_.clear();
 }
@@ -693,9 +696,17 @@ void OutFile::close()
     }
     flush_block();
     close_descriptor();
+    if (!hold_ || failed_)
+    {
+        put_in_place();
+    }
+}
+
+bool OutFile::put_in_place()
+{
     if (temporary_path_.empty())
     {
-        return;
+        return !failed_;
     }
     // The whole new file takes the name in one step; until then an existing file keeps what
     // it held.
@@ -711,11 +722,12 @@ void OutFile::close()
         ::DeleteFileW(wide_text(temporary_path_).c_str());
     }
     forget_temporary();
+    return !failed_;
 }
 
 void OutFile::abandon()
 {
-    if (!open_)
+    if (!open_ && temporary_path_.empty())
     {
         return;
     }

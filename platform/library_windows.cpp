@@ -59,13 +59,15 @@ const LinkedFunction kLinked[] = {
     {"archive_entry_filetype", address_of(&archive_entry_filetype)},
     {"archive_entry_size", address_of(&archive_entry_size)},
     {"archive_entry_size_is_set", address_of(&archive_entry_size_is_set)},
+    {"archive_filter_bytes", address_of(&archive_filter_bytes)},
 #endif
 #if KELVANE_HAVE_LIBPNG
     {"png_create_write_struct", address_of(&png_create_write_struct)},
     {"png_create_info_struct", address_of(&png_create_info_struct)},
     {"png_destroy_write_struct", address_of(&png_destroy_write_struct)},
     {"png_get_error_ptr", address_of(&png_get_error_ptr)},
-    {"png_init_io", address_of(&png_init_io)},
+    {"png_set_write_fn", address_of(&png_set_write_fn)},
+    {"png_get_io_ptr", address_of(&png_get_io_ptr)},
     {"png_set_IHDR", address_of(&png_set_IHDR)},
     {"png_write_info", address_of(&png_write_info)},
     {"png_write_row", address_of(&png_write_row)},

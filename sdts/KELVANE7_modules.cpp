@@ -7,6 +7,7 @@
 
 #include "control/KELVANE7.h"
 #include "platform/console.h"
+#include "platform/elevation.h"
 #include "platform/numtext.h"
 #include "sdts/floating.h"
 #include "sdts/iso8211.h"
@@ -67,15 +68,7 @@ void reach_subfield(kelvane4& k, int subfields)
 // single-precision step of a post is not moved across it.
 void place_on_posts(kelvane4& k, double west_easting, double nw_northing, double ne_northing)
 {
-    double step = 0.0;
-    if (k.grid_spacing == 3)
-    {
-        step = 30.0;
-    }
-    else if (k.grid_spacing == 1)
-    {
-        step = 10.0;
-    }
+    const double step = platform::spacing_metres(k.grid_spacing);
     if (step == 0.0 || k.nrows < 1 || !std::isfinite(west_easting) || !std::isfinite(nw_northing) ||
         !std::isfinite(ne_northing))
     {
@@ -106,12 +99,12 @@ void kelvane4::get_UTM_coordinates()
     const std::int16_t field_position = get_length(infile1, 2);
     strip(infile1, static_cast<std::int16_t>(field_position - 1));
     strip(infile1, 1);
-    double texts[8];
+    double corners[8];
     float values[8];
     for (int n = 0; n < 8; ++n)
     {
         const std::uint8_t terminator = n < 7 ? sdts::kUnitTerminator : sdts::kFieldTerminator;
-        std::string ddr_length;
+        std::string corner_text;
         for (;;)
         {
             const std::uint8_t byte = ReadOneByte(infile1);
@@ -119,14 +112,14 @@ void kelvane4::get_UTM_coordinates()
             {
                 break;
             }
-            ddr_length.push_back(static_cast<char>(byte));
+            corner_text.push_back(static_cast<char>(byte));
             if (byte == terminator)
             {
                 break;
             }
         }
-        texts[n] = platform::text_to_double(ddr_length.c_str());
-        values[n] = sdts::narrow_to_float(texts[n]);
+        corners[n] = platform::text_to_double(corner_text.c_str());
+        values[n] = sdts::narrow_to_float(corners[n]);
     }
     a11swx = values[0];
     a11swy = values[1];
@@ -159,7 +152,7 @@ void kelvane4::get_UTM_coordinates()
         basey_float = a11sey;
     }
     // The corners in file order: x, y of SW, NW, NE, SE.
-    place_on_posts(*this, north_west_is_west ? texts[2] : texts[0], texts[3], texts[5]);
+    place_on_posts(*this, north_west_is_west ? corners[2] : corners[0], corners[3], corners[5]);
     infile1.close();
 }
 

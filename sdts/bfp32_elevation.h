@@ -3,13 +3,11 @@
 
 #include <cstdint>
 
+#include "platform/elevation.h"
 #include "sdts/floating.h"
 
 namespace sdts
 {
-
-// What a BFP32 value with no 64-bit integer (magnitude 2^63 or more) is stored as.
-constexpr std::int16_t kUnrepresentable = -32767;
 
 // True for exponent fields 1 to 254: the decoded value of such a word is exactly its
 // single-precision value. The two reserved fields decode differently.
@@ -20,11 +18,12 @@ inline bool decodes_as_single(std::uint32_t word)
 }
 
 // The elevation of a word that decodes as a single: that float truncated toward zero, low
-// 16 bits kept. Much cheaper than truncating the extended result, and the same integer.
+// 16 bits kept, or the void for a value with no 64-bit integer (magnitude 2^63 or more). Much
+// cheaper than truncating the extended result, and the same integer.
 inline std::int16_t single_elevation(std::uint32_t word)
 {
     return static_cast<std::int16_t>(
-        sdts::truncate_to_int64(sdts::float_from_bits(word), kUnrepresentable));
+        sdts::truncate_to_int64(sdts::float_from_bits(word), platform::kVoidElevation));
 }
 
 // True for exponent fields 1 to 157: the word decodes as its single value, whose magnitude is
@@ -42,12 +41,12 @@ inline std::int16_t elevation_in_32_bits(float value)
 }
 
 // The elevation of `word` whose decoded value is `result`: the result truncated toward zero,
-// low 16 bits kept.
+// low 16 bits kept, or the void for a result with no 64-bit integer.
 inline std::int16_t bfp32_elevation(std::uint32_t word, long double result)
 {
-    return decodes_as_single(word)
-               ? single_elevation(word)
-               : static_cast<std::int16_t>(sdts::truncate_to_int64(result, kUnrepresentable));
+    return decodes_as_single(word) ? single_elevation(word)
+                                   : static_cast<std::int16_t>(
+                                         sdts::truncate_to_int64(result, platform::kVoidElevation));
 }
 
 } // namespace sdts

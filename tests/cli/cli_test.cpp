@@ -4,6 +4,7 @@
 #include "tests/support/byte_compare.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dem_reader.h"
+#include "tests/support/kelvane_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
 #if KELVANE_HAVE_LIBPNG
@@ -44,11 +45,7 @@ using RunSetup = fixture::ChildSetup;
 using RunResult = fixture::ChildResult;
 using fixture::run_child;
 
-RunResult run_kelvane(std::vector<std::string> args, const RunSetup& setup = {})
-{
-    args.insert(args.begin(), kBinary);
-    return run_child(args, setup);
-}
+using fixture::run_kelvane;
 
 // The number of line ends in text.
 long lines_in(const std::string& text)
@@ -105,19 +102,7 @@ std::vector<std::uint8_t> dialogue_dem_without_ends(const fs::path& working_dir,
     return without;
 }
 
-// A transfer different from sample_1107() in every elevation.
-fixture::TransferPlan other_transfer(const std::string& prefix, std::uint64_t seed = 1183)
-{
-    fixture::GridOptions options;
-    options.keep_rows = 25;
-    options.seed = seed;
-    options.min_elevation = 400;
-    options.max_elevation = 900;
-    fixture::TransferPlan plan;
-    fixture::set_grid(plan, fixture::synthetic_grid(options));
-    plan.prefix = prefix;
-    return plan;
-}
+using fixture::other_transfer;
 
 // --- One transfer, every way of naming it, against the dialogue ---
 
@@ -1330,11 +1315,24 @@ TEST(Batch, OutputDirectoryMustExist)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
-    const std::string outdir = temp.file("missing").string();
-    const RunResult r = run_kelvane({"-d", outdir, temp.file("a/1107").string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "kelvane2: " + outdir + ": not a directory\n");
-    EXPECT_FALSE(fs::exists(outdir));
+    const std::string file = temp.file("a/1107CEL0.DDF").string();
+    const struct
+    {
+        std::string outdir;
+        std::string why;
+    } cases[] = {
+        {temp.file("missing").string(), "No such file or directory"},
+        {file, "not a directory"},
+        {file + "/below", "Not a directory"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.outdir);
+        const RunResult r = run_kelvane({"-d", c.outdir, temp.file("a/1107").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "kelvane2: " + c.outdir + ": " + c.why + "\n");
+    }
+    EXPECT_FALSE(fs::exists(temp.file("missing")));
 }
 
 // --- The z resolution: -z R / --z-resolution R ---
@@ -1710,22 +1708,20 @@ TEST(Preview, SamplePictureIsWhatTheProgramDrawsToday)
         << "sample/1107-preview.png is out of date: bash scripts/preview-sample.sh writes it";
 }
 
-TEST(Preview, APictureThatCannotBeWrittenFailsTheRunAfterTheDem)
+TEST(Preview, APictureThatCannotBeCreatedLeavesTheOldDem)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
     const std::string png = temp.file("missing/p.png").string();
     const std::string dem = temp.file("t.dem").string();
+    ASSERT_TRUE(fixture::write_bytes(dem, fixture::text_bytes("old dem")));
     const std::string input = temp.file("t/1107").string();
     const RunResult r = run_kelvane({"--preview", png, input, dem});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, input + " -> " + dem +
-                         ": 25 x 339 posts, 30 m, BI16, UTM zone 16, NAD27, NGVD29, 182..273 m\n"
-                         "kelvane2: " +
-                         png + ": cannot create: No such file or directory\n");
-    // The whole DEM, without record ends: 1024 + 339 x 1024 + 60 bytes.
-    EXPECT_EQ(fixture::file_bytes(dem).size(), 348220U);
+    EXPECT_EQ(r.err, "kelvane2: " + png + ": cannot create: No such file or directory\n");
+    EXPECT_BYTES_EQ(fixture::file_bytes(dem), fixture::text_bytes("old dem"));
     EXPECT_FALSE(fs::exists(png));
+    EXPECT_EQ(fixture::names_in(temp.path()), (std::vector<std::string>{"t", "t.dem"}));
 
     // A conversion that fails draws nothing.
     const std::string good_png = temp.file("p.png").string();

@@ -111,11 +111,7 @@ TEST(PngWriter, RefusesWhatItCannotWrite)
     const Case cases[] = {
         {"no such directory", dir.file("missing/picture.png").string(), 1, 1, Bytes{1, 2},
          "cannot create: No such file or directory"},
-#if defined(_WIN32)
-        {"a directory", dir.path().string(), 1, 1, Bytes{1, 2}, "cannot create: Permission denied"},
-#else
         {"a directory", dir.path().string(), 1, 1, Bytes{1, 2}, "cannot create: Is a directory"},
-#endif
         {"too few bytes", dir.file("short.png").string(), 2, 2, Bytes(7, 0), "no picture to write"},
         {"too many bytes", dir.file("long.png").string(), 2, 2, Bytes(9, 0), "no picture to write"},
         {"no pixels", dir.file("empty.png").string(), 0, 0, Bytes{}, "no picture to write"},
