@@ -9,6 +9,7 @@
 
 #include "cli/module_names.h"
 #include "platform/archive.h"
+#include "platform/letter_case.h"
 #include "platform/paths.h"
 
 namespace cli
@@ -19,39 +20,16 @@ namespace
 // "1107" + "CEL0.DDF": a module file name ends in four letters or digits and ".DDF".
 constexpr std::size_t kModuleSuffixLength = 8;
 
-char upper_case(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool is_letter_or_digit(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// ends_with, letters compared without case; end is given in upper case.
-bool ends_with_any_case(const std::string& text, const std::string& upper_end)
-{
-    if (text.size() < upper_end.size())
-    {
-        return false;
-    }
-    const std::size_t from = text.size() - upper_end.size();
-    for (std::size_t i = 0; i < upper_end.size(); ++i)
-    {
-        if (upper_case(text[from + i]) != upper_end[i])
-        {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A module file name in either case: prefix, four letters or digits, ".DDF" ("1107catd.ddf").
 bool is_module_file(const std::string& path)
 {
     const std::string name = base_name(path);
-    if (name.size() < kModuleSuffixLength || !ends_with_any_case(name, ".DDF"))
+    if (name.size() < kModuleSuffixLength || !platform::ends_with_any_case(name, ".DDF"))
     {
         return false;
     }
@@ -74,21 +52,12 @@ bool is_read_module(const std::string& path)
     }
     for (const auto& module : kModules)
     {
-        if (ends_with_any_case(path, module.upper_suffix))
+        if (platform::ends_with_any_case(path, module.upper_suffix))
         {
             return true;
         }
     }
     return false;
-}
-
-std::string upper_cased(std::string text)
-{
-    for (char& c : text)
-    {
-        c = upper_case(c);
-    }
-    return text;
 }
 
 // A failure line for two members that are one module but for the case of their names (or
@@ -98,7 +67,7 @@ std::string duplicate_members(const std::vector<platform::ArchiveMember>& member
     std::map<std::string, std::string> seen; // the name in upper case -> as stored
     for (const auto& member : members)
     {
-        const auto earlier = seen.emplace(upper_cased(member.name), member.name);
+        const auto earlier = seen.emplace(platform::upper_cased(member.name), member.name);
         if (!earlier.second)
         {
             return "the archive holds " + earlier.first->second + " and " + member.name +
@@ -111,7 +80,7 @@ std::string duplicate_members(const std::vector<platform::ArchiveMember>& member
 // A CEL0 module name, its letters in any case.
 bool is_cel0_module(const std::string& path)
 {
-    return ends_with_any_case(path, kCel0Module.upper_suffix);
+    return platform::ends_with_any_case(path, kCel0Module.upper_suffix);
 }
 
 std::string strip_module_name(const std::string& path)
@@ -121,8 +90,8 @@ std::string strip_module_name(const std::string& path)
 
 bool is_archive_name(const std::string& path)
 {
-    return ends_with_any_case(path, ".TAR.GZ") || ends_with_any_case(path, ".TGZ") ||
-           ends_with_any_case(path, ".TAR");
+    return platform::ends_with_any_case(path, ".TAR.GZ") ||
+           platform::ends_with_any_case(path, ".TGZ") || platform::ends_with_any_case(path, ".TAR");
 }
 
 // "1107, 1183" for a failure line: the first few, and how many more there are, so that the

@@ -1,8 +1,8 @@
 // Tar archives read with libarchive: tar formats only, gzip or no compression. The library is
 // loaded when the first archive is read, so conversions of plain module files neither start
 // slower nor take more memory for it: with its own dependencies it is 13 more libraries, and
-// linking it at start-up measured 3.77 ms of processor time for the sample's conversion
-// against 1.61 ms (0.2 ms less for an archive's). Its file name comes from the build.
+// linking them at start-up would cost every conversion their loading time. Its file name
+// comes from the build.
 #include "platform/archive.h"
 
 #if KELVANE_HAVE_LIBARCHIVE
@@ -13,13 +13,34 @@
 #include <new>
 
 #include "platform/library.h"
+#include "platform/system_file.h"
 
 namespace platform
 {
 namespace
 {
 
-constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+// A limit as the failure lines write it: "128 MiB", "1 GiB".
+std::string size_text(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    if (bytes % kGiB == 0)
+    {
+        return std::to_string(bytes / kGiB) + " GiB";
+    }
+    return std::to_string(bytes / kMiB) + " MiB";
+}
+
+std::string member_too_large(const std::string& name)
+{
+    return "archive member " + name + " is larger than " + size_text(kArchiveMemberLimit);
+}
+
+std::string total_too_large()
+{
+    return "archive holds more than " + size_text(kArchiveTotalLimit) + " of modules";
+}
 
 // The libarchive functions used here, looked up in the loaded library.
 struct Library
@@ -108,10 +129,10 @@ std::string library_error(struct archive* a, const char* fallback)
 bool read_member_data(struct archive* a, const std::string& name, std::vector<std::uint8_t>& bytes,
                       std::uint64_t& total, std::string& error)
 {
-    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kBlockSize]);
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[kFileBlockSize]);
     for (;;)
     {
-        const la_ssize_t n = library()->read_data(a, block.get(), kBlockSize);
+        const la_ssize_t n = library()->read_data(a, block.get(), kFileBlockSize);
         if (n == 0)
         {
             return true;
@@ -125,12 +146,12 @@ bool read_member_data(struct archive* a, const std::string& name, std::vector<st
         const auto count = static_cast<std::uint64_t>(n);
         if (bytes.size() + count > kArchiveMemberLimit)
         {
-            error = "archive member " + name + " is larger than 128 MiB";
+            error = member_too_large(name);
             return false;
         }
         if (total + count > kArchiveTotalLimit)
         {
-            error = "archive holds more than 256 MiB of modules";
+            error = total_too_large();
             return false;
         }
         total += count;
@@ -159,7 +180,7 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
     // Only the tar family and gzip: nothing here hands data to an outside program.
     lib->support_format_tar(a.get());
     lib->support_filter_gzip(a.get());
-    if (lib->open_filename(a.get(), path.c_str(), kBlockSize) != ARCHIVE_OK)
+    if (lib->open_filename(a.get(), path.c_str(), kFileBlockSize) != ARCHIVE_OK)
     {
         // Opening reads ahead to tell the format, so a bad start shows here already.
         error = "cannot read the archive: " +
@@ -167,7 +188,8 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
         return false;
     }
     std::uint64_t total = 0;
-    const std::string past_read_limit = "archive is larger than 1 GiB uncompressed";
+    const std::string past_read_limit =
+        "archive is larger than " + size_text(kArchiveReadLimit) + " uncompressed";
     for (;;)
     {
         struct archive_entry* entry = nullptr;
@@ -212,12 +234,12 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
             const auto declared = static_cast<std::uint64_t>(lib->entry_size(entry));
             if (declared > kArchiveMemberLimit)
             {
-                error = "archive member " + name + " is larger than 128 MiB";
+                error = member_too_large(name);
                 return false;
             }
             if (total + declared > kArchiveTotalLimit)
             {
-                error = "archive holds more than 256 MiB of modules";
+                error = total_too_large();
                 return false;
             }
         }

@@ -13,12 +13,12 @@ namespace platform
 // 4096 rows of 4096 BFP32 values, makes a CEL0 module of 4096 x (4 x 4096 + 64) bytes, under
 // 68 MB; any larger member or archive is no transfer.
 // Each member kept (a module the conversion reads), by its data:
-constexpr std::uint64_t kArchiveMemberLimit = std::uint64_t{128} << 20; // 128 MiB
+constexpr std::uint64_t kArchiveMemberLimit = std::uint64_t{128} << 20;
 // The members kept, together:
-constexpr std::uint64_t kArchiveTotalLimit = std::uint64_t{256} << 20; // 256 MiB
+constexpr std::uint64_t kArchiveTotalLimit = std::uint64_t{256} << 20;
 // The archive as a whole, uncompressed, members passed over included: reading it stays
 // bounded in time whatever it holds beside the modules.
-constexpr std::uint64_t kArchiveReadLimit = std::uint64_t{1} << 30; // 1 GiB
+constexpr std::uint64_t kArchiveReadLimit = std::uint64_t{1} << 30;
 
 struct ArchiveMember
 {

@@ -1,5 +1,6 @@
 // Binary files: a buffered byte reader that tells a read error from the end of the file, and
-// a buffered writer with a sticky failure flag; on disk or in an installed file store.
+// a buffered writer with a sticky failure flag; on disk or in an installed file store. The
+// store and the path queries come with them.
 #pragma once
 
 #include <array>
@@ -10,76 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_store.h"
+#include "platform/paths.h"
 #include "platform/signals.h"
+#include "platform/system_file.h"
 
 namespace platform
 {
 
-// Stands in for the disk while installed (FileStoreGuard): InFile opens only the files the
-// store holds, and OutFile writes into the store when the store takes output. The command
-// line serves the modules of an archive this way; tests install stores of their own.
-class FileStore
-{
-  public:
-    virtual ~FileStore() = default;
-    // The bytes of the file `name`, or null when the store holds none of that name. They
-    // stay in place while the store is installed and the file is not written.
-    virtual const std::vector<std::uint8_t>* find(const std::string& name) const = 0;
-    // The emptied bytes that writes to `name` go into, or null to write `name` on disk.
-    virtual std::vector<std::uint8_t>* create(const std::string& name);
-    // False when the writes to `name`, a file created in the store, are to fail.
-    virtual bool writable(const std::string& name) const;
-    // The names of the files the store holds, for a look-up without regard to case; none
-    // unless the store lists them.
-    virtual std::vector<std::string> names() const;
-};
-
-class FileStoreGuard
-{
-  public:
-    explicit FileStoreGuard(FileStore& store);
-    ~FileStoreGuard();
-    FileStoreGuard(const FileStoreGuard&) = delete;
-    FileStoreGuard& operator=(const FileStoreGuard&) = delete;
-
-  private:
-    FileStore* previous_;
-};
-
-// The installed store, or null for the disk.
-FileStore* installed_file_store();
-
-// Paths on disk, whatever store is installed.
-
-// True when path names a directory (a link to one counts).
-bool is_directory(const std::string& path);
-// The names of the entries of directory (no "." or ".."), in no set order; false when
-// it cannot be read.
-bool directory_entries(const std::string& directory, std::vector<std::string>& names);
-// Removes path when it is a regular file itself (not a link, device or directory);
-// false otherwise or when the removal fails.
-bool remove_regular_file(const std::string& path);
-// True when both paths name the same file (device and inode), links followed; false when
-// either is not there.
-bool same_file(const std::string& first, const std::string& second);
-// True when both paths name one file, or one place in the file system for a file that is
-// not there yet ("out.dem" and "./out.dem").
-bool same_place(const std::string& first, const std::string& second);
-// The name of a file that is path but for the case of the letters of its last part
-// ("data/1107Cel0.ddf" for "data/1107cel0.ddf"), in the installed store or else on disk;
-// empty when there is none. Of several, the first in byte order.
-std::string name_in_any_case(const std::string& path);
-// True when path is there but is no regular file (a directory, a FIFO, a device).
-bool is_there_but_not_regular(const std::string& path);
-// errno of looking path up (ENOENT when it is not there, EACCES, ENOTDIR); 0 when it is there.
-int look_up_error(const std::string& path);
-// The system's text for an errno value ("No such file or directory").
-std::string error_text(int error_number);
-
 class InFile
 {
   public:
-    static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+    static constexpr std::size_t kBlockSize = kFileBlockSize;
 
     InFile();
     ~InFile();
@@ -157,12 +100,14 @@ class InFile
     }
 
   private:
+    // Opens name on disk, a regular file only; sets file_, or open_error_ and not_regular_.
+    bool open_on_disk(const char* name);
     int refill_and_get();
     bool refill();
 
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;
-    int fd_ = -1;
+    SystemFile file_ = kNoSystemFile;
     bool open_ = false;
     bool eof_ = false;
     bool not_regular_ = false;
@@ -176,7 +121,7 @@ class InFile
 class OutFile
 {
   public:
-    static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+    static constexpr std::size_t kBlockSize = kFileBlockSize;
 
     OutFile();
     ~OutFile();
@@ -269,6 +214,8 @@ class OutFile
     void flush_block();
     // Creates the temporary file for name; false when name is to be opened directly.
     bool open_temporary(const char* name, bool& created);
+    // Opens name, no regular file, for writing as it is (a FIFO, a device).
+    bool open_directly(const char* name);
     bool open_descriptor(int fd);
     void close_descriptor();
     void forget_temporary();
@@ -277,9 +224,9 @@ class OutFile
     // is written directly.
     std::string temporary_path_;
     std::string final_path_;
-    int fd_ = -1;
+    SystemFile file_ = kNoSystemFile;
     bool open_ = false;
-    bool owns_fd_ = false;
+    bool owns_file_ = false;
     bool failed_ = false;
     int error_number_ = 0;
     std::vector<std::uint8_t>* stored_ = nullptr;

@@ -1,8 +1,10 @@
-// Where the parts of a path divide: at '/', and on Windows also at '\' and after a drive's ':'.
+// Paths: where their parts divide (at '/', and on Windows also at '\' and after a drive's
+// ':'), and what is at them on disk.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform
 {
@@ -41,5 +43,32 @@ inline std::size_t directory_length(const std::string& path)
 #endif
     return 0;
 }
+
+// Paths on disk, whatever file store is installed.
+
+// True when path names a directory (a link to one counts).
+bool is_directory(const std::string& path);
+// The names of the entries of directory (no "." or ".."), in no set order; false when
+// it cannot be read.
+bool directory_entries(const std::string& directory, std::vector<std::string>& names);
+// Removes path when it is a regular file itself (not a link, device or directory);
+// false otherwise or when the removal fails.
+bool remove_regular_file(const std::string& path);
+// True when both paths name the same file (device and inode), links followed; false when
+// either is not there.
+bool same_file(const std::string& first, const std::string& second);
+// True when both paths name one file, or one place in the file system for a file that is
+// not there yet ("out.dem" and "./out.dem").
+bool same_place(const std::string& first, const std::string& second);
+// The name of a file that is path but for the case of the letters of its last part
+// ("data/1107Cel0.ddf" for "data/1107cel0.ddf"), in the installed store or else on disk;
+// empty when there is none. Of several, the first in byte order.
+std::string name_in_any_case(const std::string& path);
+// True when path is there but is no regular file (a directory, a FIFO, a device).
+bool is_there_but_not_regular(const std::string& path);
+// errno of looking path up (ENOENT when it is not there, EACCES, ENOTDIR); 0 when it is there.
+int look_up_error(const std::string& path);
+// The system's text for an errno value ("No such file or directory").
+std::string error_text(int error_number);
 
 } // namespace platform

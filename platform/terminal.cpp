@@ -1,10 +1,12 @@
 // Standard error: whether it is a terminal, its window size, and writes that take no buffer.
 #include "platform/terminal.h"
 
-#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "platform/system_file.h"
 
 namespace platform
 {
@@ -32,20 +34,9 @@ void write_error_bytes(const std::string& text)
 
 void write_error_data(const char* data, std::size_t size)
 {
-    while (size > 0)
-    {
-        const ssize_t n = ::write(STDERR_FILENO, data, size);
-        if (n < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (n <= 0)
-        {
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    // Nothing is left to tell a failure to.
+    int ignored = 0;
+    write_all(STDERR_FILENO, reinterpret_cast<const std::uint8_t*>(data), size, ignored);
 }
 
 } // namespace platform

@@ -2,7 +2,10 @@
 #include "platform/utf16_windows.h"
 
 #include <climits>
+#include <cstdint>
 #include <windows.h>
+
+#include "platform/system_file.h"
 
 namespace platform
 {
@@ -66,16 +69,8 @@ void write_text(void* handle, const char* data, std::size_t size)
         ::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
     }
-    while (size > 0)
-    {
-        DWORD n = 0;
-        if (::WriteFile(handle, data, static_cast<DWORD>(size), &n, nullptr) == 0 || n == 0)
-        {
-            return;
-        }
-        data += n;
-        size -= n;
-    }
+    int ignored = 0;
+    write_all(handle, reinterpret_cast<const std::uint8_t*>(data), size, ignored);
 }
 
 } // namespace platform

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/letter_case.h"
 #include "platform/paths.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/random_bytes.h"
@@ -178,11 +179,7 @@ TEST(WindowsFiles, SameFileBySpellings)
     {
         c = c == '\\' ? '/' : c;
     }
-    std::string upper = base;
-    for (char& c : upper)
-    {
-        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    const std::string upper = platform::upper_cased(base);
     const std::string file = base + "\\Data\\1107cel0.ddf";
     struct Case
     {

@@ -1,0 +1,105 @@
+// The input file: 64 KiB blocks read from disk, or the bytes of a file in the installed store
+// read in place.
+#include "platform/files.h"
+
+#include <cerrno>
+
+namespace platform
+{
+
+InFile::InFile() = default;
+
+InFile::~InFile()
+{
+    close();
+}
+
+bool InFile::open(const char* name)
+{
+    close();
+    eof_ = false;
+    not_regular_ = false;
+    open_error_ = 0;
+    const FileStore* store = installed_file_store();
+    if (store != nullptr)
+    {
+        const auto* bytes = store->find(name);
+        if (bytes == nullptr)
+        {
+            open_error_ = ENOENT;
+            return false;
+        }
+        next_ = bytes->data();
+        end_ = next_ + bytes->size();
+        open_ = true;
+        return true;
+    }
+    if (!open_on_disk(name))
+    {
+        return false;
+    }
+    open_ = true;
+    name_ = name;
+    if (!block_)
+    {
+        block_.reset(new std::uint8_t[kBlockSize]);
+    }
+    return true;
+}
+
+void InFile::close()
+{
+    if (file_ != kNoSystemFile)
+    {
+        int ignored = 0;
+        close_system_file(file_, ignored);
+        file_ = kNoSystemFile;
+    }
+    open_ = false;
+    next_ = end_ = nullptr;
+}
+
+bool InFile::refill()
+{
+    if (file_ == kNoSystemFile)
+    {
+        return false;
+    }
+    int error = 0;
+    const std::ptrdiff_t n = read_some(file_, block_.get(), kBlockSize, error);
+    if (n > 0)
+    {
+        next_ = block_.get();
+        end_ = next_ + n;
+        return true;
+    }
+    // End of file, or a read error (a directory, a device fault): both end the data, and an
+    // error is kept.
+    if (n < 0 && read_error_ == 0)
+    {
+        read_error_ = error;
+        read_error_name_ = name_;
+    }
+    int ignored = 0;
+    close_system_file(file_, ignored);
+    file_ = kNoSystemFile;
+    return false;
+}
+
+int InFile::refill_and_get()
+{
+    if (refill())
+    {
+        return *next_++;
+    }
+    // A closed stream, or one whose open failed, reads as an empty file.
+    eof_ = true;
+    return -1;
+}
+
+bool InFile::at_end()
+{
+    return next_ >= end_ && !refill();
+}
+
+} // namespace platform

@@ -1,0 +1,44 @@
+// The input file's open on Windows: a file on a disk only, shared with other readers, its
+// UTF-8 name handed to the system as UTF-16.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <windows.h>
+
+#include "platform/system_windows.h"
+#include "platform/utf16_windows.h"
+
+namespace platform
+{
+
+bool InFile::open_on_disk(const char* name)
+{
+    const std::wstring path = wide_text(name);
+    if (path.empty())
+    {
+        open_error_ = ENOENT;
+        return false;
+    }
+    // Others may read (and write) the module while it is read, as on other systems.
+    const HANDLE handle =
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        open_error_ = errno_of(::GetLastError());
+        // A directory cannot be opened this way; it is there, but no module.
+        not_regular_ = kind_of(path) == Kind::kDirectory;
+        return false;
+    }
+    // Only a file on a disk is a module: a device or a pipe may never end or never answer.
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+    {
+        ::CloseHandle(handle);
+        not_regular_ = true;
+        return false;
+    }
+    file_ = handle;
+    return true;
+}
+
+} // namespace platform
