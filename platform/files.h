@@ -211,6 +211,8 @@ class OutFile
     }
 
   private:
+    // Closes what is open and clears what the last open left, failure flag included.
+    void start_open();
     void flush_block();
     // Creates the temporary file for name; false when name is to be opened directly.
     bool open_temporary(const char* name, bool& created);

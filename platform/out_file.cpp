@@ -20,7 +20,7 @@ OutFile::~OutFile()
     abandon();
 }
 
-bool OutFile::open(const char* name)
+void OutFile::start_open()
 {
     close();
     failed_ = false;
@@ -28,6 +28,11 @@ bool OutFile::open(const char* name)
     used_ = 0;
     head_size_ = 0;
     hold_ = false;
+}
+
+bool OutFile::open(const char* name)
+{
+    start_open();
     FileStore* store = installed_file_store();
     if (store != nullptr)
     {
@@ -78,12 +83,7 @@ bool OutFile::open(const char* name)
 
 bool OutFile::open_stdout()
 {
-    close();
-    failed_ = false;
-    error_number_ = 0;
-    used_ = 0;
-    head_size_ = 0;
-    hold_ = false;
+    start_open();
     return open_descriptor(1);
 }
 
