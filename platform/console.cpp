@@ -2,106 +2,25 @@
 #include "platform/console.h"
 
 #include "platform/format.h"
-#include "platform/signals.h"
+#include "platform/standard_console.h"
 #include "platform/terminal.h"
 
 #include <cstring>
-
-#if defined(_WIN32)
-#include "platform/standard_console.h"
-#else
-#include <csignal>
-#include <cstdio>
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace platform
 {
 namespace
 {
 
-#if !defined(_WIN32)
-// Terminal settings saved while a key wait holds the terminal in raw mode, so a
-// signal that ends the program can put them back first.
-struct termios g_saved_termios;
-volatile std::sig_atomic_t g_raw_mode = 0;
-
-// Called by the signal handler, so only async-signal-safe calls.
-void restore_terminal()
-{
-    if (g_raw_mode != 0)
-    {
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-        g_raw_mode = 0;
-    }
-}
-
-class StandardConsole : public ConsoleDevice
-{
-  public:
-    void write(const char* data, std::size_t size) override
-    {
-        std::fwrite(data, 1, size, stdout);
-    }
-    void flush() override
-    {
-        std::fflush(stdout);
-    }
-    int read_byte() override
-    {
-        const int c = std::getc(stdin);
-        return c == EOF ? -1 : c;
-    }
-    bool wait_key() override
-    {
-        std::fflush(stdout);
-        if (isatty(STDIN_FILENO) == 0)
-        {
-            // Not a terminal: one byte of input is the key (a line end counts), and so is a
-            // CR LF line end, as answer files written on Windows give it.
-            const int c = std::getc(stdin);
-            if (c == '\r')
-            {
-                const int next = std::getc(stdin);
-                if (next != '\n' && next != EOF)
-                {
-                    std::ungetc(next, stdin);
-                }
-            }
-            return c != EOF;
-        }
-        struct termios raw;
-        if (tcgetattr(STDIN_FILENO, &g_saved_termios) != 0)
-        {
-            return std::getc(stdin) != EOF;
-        }
-        raw = g_saved_termios;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        // A signal that ends the program during the wait puts the settings back first.
-        const RestoreOnSignal restore(restore_terminal);
-        g_raw_mode = 1;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-        const int c = std::getc(stdin);
-        restore_terminal();
-        return c != EOF;
-    }
-};
-
-StandardConsole g_standard_console;
-ConsoleDevice* g_device = &g_standard_console;
-#else
-// The Windows form is in console_windows.cpp.
-ConsoleDevice* g_device = &standard_console();
-#endif
+// The console in use: a guard's, or null for the standard console (asked for at first use,
+// so that no order of static initialisation matters).
+ConsoleDevice* g_device = nullptr;
 
 } // namespace
 
 ConsoleDevice& console_device()
 {
-    return *g_device;
+    return g_device != nullptr ? *g_device : standard_console();
 }
 
 ConsoleGuard::ConsoleGuard(ConsoleDevice& device) : previous_(g_device)
@@ -164,12 +83,12 @@ void print(const char* text)
     {
         ++n;
     }
-    g_device->write(text, n);
+    console_device().write(text, n);
 }
 
 void print(char c)
 {
-    g_device->write(&c, 1);
+    console_device().write(&c, 1);
 }
 
 void print_lines(const char* text)
@@ -181,7 +100,7 @@ void print_lines(const char* text)
             line_end == nullptr ? std::strlen(text) : static_cast<std::size_t>(line_end - text);
         if (n > 0)
         {
-            g_device->write(text, n);
+            console_device().write(text, n);
         }
         if (line_end == nullptr)
         {
@@ -236,37 +155,37 @@ std::string escaped_name(const std::string& name)
 void print_name(const std::string& name)
 {
     const std::string text = escaped_name(name);
-    g_device->write(text.data(), text.size());
+    console_device().write(text.data(), text.size());
 }
 
 void print_int(long value)
 {
     char text[32];
     const std::size_t n = format_integer(text, sizeof text, value, 0);
-    g_device->write(text, n < sizeof text ? n : sizeof text - 1);
+    console_device().write(text, n < sizeof text ? n : sizeof text - 1);
 }
 
 void print_exp(long double value, int precision, int width)
 {
     char text[128];
     const std::size_t n = format_exponent(text, sizeof text, value, precision, width);
-    g_device->write(text, n < sizeof text ? n : sizeof text - 1);
+    console_device().write(text, n < sizeof text ? n : sizeof text - 1);
 }
 
 void end_line()
 {
-    g_device->write("\n", 1);
-    g_device->flush();
+    console_device().write("\n", 1);
+    console_device().flush();
 }
 
 void begin_notice()
 {
-    g_device->begin_notice();
+    console_device().begin_notice();
 }
 
 LineRead read_line(char* buffer, std::size_t capacity)
 {
-    g_device->flush();
+    console_device().flush();
     LineRead read{false, false, false};
     std::size_t kept = 0;
     const auto keep = [&](char c)
@@ -284,7 +203,7 @@ LineRead read_line(char* buffer, std::size_t capacity)
     bool held_cr = false;
     for (;;)
     {
-        const int c = g_device->read_byte();
+        const int c = console_device().read_byte();
         if (c < 0)
         {
             break;
@@ -317,8 +236,8 @@ LineRead read_line(char* buffer, std::size_t capacity)
 
 bool wait_key()
 {
-    g_device->flush();
-    return g_device->wait_key();
+    console_device().flush();
+    return console_device().wait_key();
 }
 
 } // namespace platform

@@ -1,5 +1,5 @@
 // The console device on the process's standard input and output, in the form of the system
-// the program is built for (the POSIX one is in console.cpp).
+// the program is built for (console_posix.cpp, console_windows.cpp).
 #pragma once
 
 #include "platform/console.h"
