@@ -367,6 +367,48 @@ bool InFile::at_end()
     return next_ >= end_ && !refill();
 }
 
+bool InFile::look_ahead(std::size_t n)
+{
+    if (buffered() >= n)
+    {
+        return true;
+    }
+    if (fd_ < 0 || n > kBlockSize)
+    {
+        return false;
+    }
+    // What is left moves to the start of the block, and the reads fill the block behind it.
+    const std::size_t kept = buffered();
+    if (kept > 0)
+    {
+        std::memmove(block_.get(), next_, kept);
+    }
+    next_ = block_.get();
+    end_ = next_ + kept;
+    while (buffered() < n)
+    {
+        const ssize_t got = ::read(fd_, block_.get() + buffered(), kBlockSize - buffered());
+        if (got > 0)
+        {
+            end_ += got;
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (got < 0 && read_error_ == 0)
+        {
+            read_error_ = errno;
+            read_error_name_ = name_;
+        }
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    return true;
+}
+
 // The block exists from the start, so a write to a stream that was never opened is
 // buffered and then dropped like any write to a closed stream.
 OutFile::OutFile() : block_(new std::uint8_t[kBlockSize]) {}

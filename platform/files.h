@@ -124,6 +124,9 @@ class InFile
     {
         next_ += n;
     }
+    // Reads ahead until at least n bytes are buffered, without taking any; false when the file
+    // ends first or n is more than a block.
+    bool look_ahead(std::size_t n);
     // True once a read has gone past the end of the file.
     bool eof() const
     {

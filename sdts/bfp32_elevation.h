@@ -8,8 +8,17 @@
 namespace sdts
 {
 
-// What a BFP32 value with no 64-bit integer (magnitude 2^63 or more) is stored as.
+// What a BFP32 value is stored as when its truncation toward zero has no 16-bit elevation
+// (outside -32768 to 32767, or no 64-bit integer at all): the void, never its low 16 bits,
+// which would pass for a plausible elevation.
 constexpr std::int16_t kUnrepresentable = -32767;
+
+// A truncated value as the stored elevation: itself within 16 bits, else the void.
+constexpr std::int16_t elevation_of_integer(std::int64_t truncated)
+{
+    return truncated < -32768 || truncated > 32767 ? kUnrepresentable
+                                                   : static_cast<std::int16_t>(truncated);
+}
 
 // True for exponent fields 1 to 254: the decoded value of such a word is exactly its
 // single-precision value. The two reserved fields decode differently.
@@ -19,11 +28,11 @@ inline bool decodes_as_single(std::uint32_t word)
     return field != 0 && field != 0xFFU;
 }
 
-// The elevation of a word that decodes as a single: that float truncated toward zero, low
-// 16 bits kept. Much cheaper than truncating the extended result, and the same integer.
+// The elevation of a word that decodes as a single: that float truncated toward zero. Much
+// cheaper than truncating the extended result, and the same integer.
 inline std::int16_t single_elevation(std::uint32_t word)
 {
-    return static_cast<std::int16_t>(
+    return elevation_of_integer(
         sdts::truncate_to_int64(sdts::float_from_bits(word), kUnrepresentable));
 }
 
@@ -38,16 +47,17 @@ inline bool truncates_in_32_bits(std::uint32_t word)
 // The elevation of a word for which truncates_in_32_bits holds, from its single value.
 inline std::int16_t elevation_in_32_bits(float value)
 {
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(value));
+    const std::int32_t truncated = static_cast<std::int32_t>(value);
+    return truncated < -32768 || truncated > 32767 ? kUnrepresentable
+                                                   : static_cast<std::int16_t>(truncated);
 }
 
-// The elevation of `word` whose decoded value is `result`: the result truncated toward zero,
-// low 16 bits kept.
+// The elevation of `word` whose decoded value is `result`: the result truncated toward zero.
 inline std::int16_t bfp32_elevation(std::uint32_t word, long double result)
 {
     return decodes_as_single(word)
                ? single_elevation(word)
-               : static_cast<std::int16_t>(sdts::truncate_to_int64(result, kUnrepresentable));
+               : elevation_of_integer(sdts::truncate_to_int64(result, kUnrepresentable));
 }
 
 } // namespace sdts

@@ -395,6 +395,7 @@ enum class Outcome
     kConverts,        // status 0 and a well-formed DEM
     kConvertsOrFails, // either way, as long as the run ends as a run may
     kNoTransfer,      // fails without a DEM: the modules are no transfer
+    kTooLarge,        // fails without a DEM: the grid is larger than any transfer's
 };
 
 struct CountCase
@@ -420,7 +421,11 @@ const CountCase kCountCases[] = {
     {"columns 0", "DR", "", "0", {}, Outcome::kNoTransfer},
     {"rows and columns 0", "DR", "0", "0", {}, Outcome::kNoTransfer},
     {"rows -32768", "DR", "-32768", "", {}, Outcome::kNoTransfer},
-    {"rows 99999 (low 16 bits negative)", "DR", "99999", "", {}, Outcome::kNoTransfer},
+    {"rows 99999 (low 16 bits negative)", "DR", "99999", "", {}, Outcome::kTooLarge},
+    {"rows 70000 (low 16 bits 4464)", "DR", "70000", "", {}, Outcome::kTooLarge},
+    {"columns 65537 (low 16 bits 1)", "DR", "", "65537", {}, Outcome::kTooLarge},
+    {"rows -70000", "DR", "-70000", "", {}, Outcome::kNoTransfer},
+    {"rows that are no number", "DR", "8a", "", {}, Outcome::kNoTransfer},
     {"columns 1 of 12", "DR", "", "1", {}, Outcome::kConverts},
     {"rows 9, one more than CEL0 holds", "DR", "9", "", {}, Outcome::kConverts},
     // The CEL0 data descriptive record.
@@ -657,11 +662,20 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                     sweep.report(what, "not failed as no transfer: " + r.console);
                 }
                 break;
+            case Outcome::kTooLarge:
+                if (r.status != 1 || r.dem_written ||
+                    r.outcome.failure != ::RunResult::Failure::kGrid)
+                {
+                    sweep.report(what, "not refused as too large: " + r.console);
+                }
+                break;
             }
         }
     }
 }
 
+// Corner and zone texts that are no usable numbers are no transfer; those next to them still
+// convert.
 TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
 {
     struct Case
@@ -669,19 +683,25 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
         const char* name;
         std::string corner; // every one of the eight corner texts
         const char* zone;
+        bool converts;
     };
     const Case cases[] = {
-        {"NaN corners", "nan", "16"},
-        {"infinite corners", "inf", "16"},
-        {"negative infinite corners", "-inf", "16"},
-        {"corners beyond single precision", "1e39", "16"},
-        {"corners rounding to the largest single", "3.4028235e38", "16"},
-        {"corners below single precision", "1e-50", "16"},
-        {"empty corner texts", "", "16"},
-        {"a 300-digit corner", "1" + std::string(299, '0'), "16"},
-        {"negative zone", "666390.5", "-9"},
-        {"empty zone", "666390.5", ""},
-        {"zone without digits", "666390.5", "ZZ"},
+        {"NaN corners", "nan", "16", false},
+        {"infinite corners", "inf", "16", false},
+        {"negative infinite corners", "-inf", "16", false},
+        {"corners beyond single precision", "1e39", "16", false},
+        {"corners beyond double precision", "1e999", "16", false},
+        {"corners rounding to the largest single", "3.4028235e38", "16", true},
+        {"corners below single precision", "1e-50", "16", true},
+        {"empty corner texts", "", "16", false},
+        {"corner texts of letters", "abc", "16", false},
+        {"a 300-digit corner", "1" + std::string(299, '0'), "16", false},
+        {"a 30-digit corner", "1" + std::string(29, '0'), "16", true},
+        {"negative zone", "666390.5", "-9", false},
+        {"empty zone", "666390.5", "", false},
+        {"zone without digits", "666390.5", "ZZ", false},
+        {"zone 1", "666390.5", "1", true},
+        {"zone 60", "666390.5", "60", true},
     };
     Sweep sweep;
     for (const Transfer& t : fixture_transfers())
@@ -693,9 +713,14 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
             transfer.corners.fill(c.corner);
             transfer.zone = c.zone;
             const fixture::InProcessRun r = sweep.check(what, fixture::build_transfer(transfer));
-            if (r.status != 0)
+            if (c.converts != (r.status == 0))
             {
-                sweep.report(what, "did not convert: " + r.console);
+                sweep.report(what, c.converts ? "did not convert: " + r.console
+                                              : "converted: " + r.console);
+            }
+            if (!c.converts && r.outcome.failure != ::RunResult::Failure::kTransfer)
+            {
+                sweep.report(what, "not failed as no transfer");
             }
         }
     }
