@@ -279,7 +279,8 @@ void kelvane4::ContainerFunction()
     {
         note_problem_line(cel0_fileBuffer, "the grid holds no elevation");
     }
-    if (rows_read == nrows)
+    // Rows beyond those declared are worth a word only about a grid that is a transfer's.
+    if (rows_read == nrows && problem_file.empty())
     {
         count_surplus_rows();
     }
