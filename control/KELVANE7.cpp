@@ -222,8 +222,8 @@ void kelvane4::ContainerFunction()
     }
     else if (ldef_rows <= 0 || ldef_cols <= 0)
     {
-        note_problem(ldef_fileBuffer, "LDEF declares " + std::to_string(ldef_rows) +
-                                          " rows and " + std::to_string(ldef_cols) + " columns");
+        note_problem(ldef_fileBuffer, "LDEF declares " + std::to_string(ldef_rows) + " rows and " +
+                                          std::to_string(ldef_cols) + " columns");
     }
     grid_spacing = get_xy_spacing();
     if (read_failed() || stopped_by_problem())

@@ -147,8 +147,7 @@ bool real_number(const std::string& text, double& value)
 std::int64_t count_of(kelvane4& k)
 {
     std::uint8_t ended_on = 0;
-    const std::string text =
-        text_before(k, sdts::kUnitTerminator, sdts::kUnitTerminator, ended_on);
+    const std::string text = text_before(k, sdts::kUnitTerminator, sdts::kUnitTerminator, ended_on);
     std::int64_t value = 0;
     if (ended_on != sdts::kUnitTerminator || !whole_number(text, value))
     {

@@ -1119,10 +1119,24 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
         // BFP32 beyond 16 bits: voids (their DEM is checked in the sdts tests).
         {"BFP32 -40000 70000 -65000 -100000", bfp32, r,
          set_cells({-40000.0F, 70000.0F, -65000.0F, -100000.0F}), Damage::kConverts, "", ""},
-        {"BFP32 -40000 at z 0.1", bfp32, r, set_cells({-40000.0F}), Damage::kConverts, "", "",
-         nullptr, {"-z", "0.1"}},
-        {"BFP32 -40000 at z 0.01", bfp32, d, set_cells({-40000.0F, 9999.5F}), Damage::kConverts,
-         "", "", nullptr, {"-z", "0.01"}},
+        {"BFP32 -40000 at z 0.1",
+         bfp32,
+         r,
+         set_cells({-40000.0F}),
+         Damage::kConverts,
+         "",
+         "",
+         nullptr,
+         {"-z", "0.1"}},
+        {"BFP32 -40000 at z 0.01",
+         bfp32,
+         d,
+         set_cells({-40000.0F, 9999.5F}),
+         Damage::kConverts,
+         "",
+         "",
+         nullptr,
+         {"-z", "0.01"}},
         // LDEF counts read whole.
         {"NROW 65596 NCOL 65586", bi16, d,
          Change([](TransferPlan& p) { p.ldef_rows = "65596", p.ldef_cols = "65586"; }),
@@ -1141,8 +1155,7 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
         {"corner nan", bi16, d, corner("nan"), Damage::kNoTransfer, "spdm.ddf", no_finite},
         {"corner inf", bi16, d, corner("inf"), Damage::kNoTransfer, "spdm.ddf", no_finite},
         {"corner 1e308", bi16, d, corner("1e308"), Damage::kNoTransfer, "spdm.ddf", no_finite},
-        {"corner of letters", bi16, d, corner("north"), Damage::kNoTransfer, "spdm.ddf",
-         no_finite},
+        {"corner of letters", bi16, d, corner("north"), Damage::kNoTransfer, "spdm.ddf", no_finite},
         // XREF zones.
         {"zone ab", bi16, d, zone("ab"), Damage::kNoTransfer, "xref.ddf",
          "not a transfer: the UTM zone is not a number"},
@@ -1155,10 +1168,8 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
         {"zone 1000000", bi16, d, zone("1000000"), Damage::kNoTransfer, "xref.ddf",
          zone_outside("1000000")},
         // IREF spacings.
-        {"spacing 100000", bi16, d, spacing("100000"), Damage::kNoTransfer, "iref.ddf",
-         no_spacing},
-        {"spacing 1", bi16, d, spacing("1.00000000"), Damage::kNoTransfer, "iref.ddf",
-         no_spacing},
+        {"spacing 100000", bi16, d, spacing("100000"), Damage::kNoTransfer, "iref.ddf", no_spacing},
+        {"spacing 1", bi16, d, spacing("1.00000000"), Damage::kNoTransfer, "iref.ddf", no_spacing},
         {"spacing 1e308", bi16, d, spacing("1e308"), Damage::kNoTransfer, "iref.ddf", no_spacing},
         {"spacing 30.5", bi16, d, spacing("30.5"), Damage::kNoTransfer, "iref.ddf", no_spacing},
         // DDSH types.
@@ -1180,8 +1191,9 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
          Damage::kNoTransfer, "cel0.ddf", "not a transfer: the grid holds no elevation"},
         // Silent cuts, now said.
         {"CEL0 holds 3 rows more", bi16, d, Change([](TransferPlan& p) { p.ldef_rows = "5"; }),
-         Damage::kWarns, "", "warning: CEL0 holds 3 rows more than the 5 LDEF declares; they are "
-                             "left out"},
+         Damage::kWarns, "",
+         "warning: CEL0 holds 3 rows more than the 5 LDEF declares; they are "
+         "left out"},
         {"CEL0 holds 1 row more, leaderless BFP32", bfp32, r,
          Change([](TransferPlan& p) { p.ldef_rows = "7"; }), Damage::kWarns, "",
          "warning: CEL0 holds 1 row more than the 7 LDEF declares; it is left out"},

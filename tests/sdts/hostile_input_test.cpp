@@ -726,7 +726,8 @@ TEST(HostileInput, ValuesThatCannotBeRightGiveTheDemOfVoids)
         voided.bi16[3 * kCols + 11] = fixture::kVoidValue;
         voided.bfp32[3 * kCols + 11] = static_cast<float>(fixture::kVoidValue);
         const fixture::InProcessRun r = fixture::run_direct(modules);
-        const fixture::InProcessRun reference = fixture::run_direct(fixture::build_transfer(voided));
+        const fixture::InProcessRun reference =
+            fixture::run_direct(fixture::build_transfer(voided));
         EXPECT_EQ(r.status, 0) << r.console;
         EXPECT_EQ(r.rows_read, kRows);
         EXPECT_BYTES_EQ(r.dem, reference.dem);

@@ -494,8 +494,7 @@ const XrefCase kXref[] = {
     {"zone 99", "99", "NAS", "NGVD", 99, 'S', "NGVD", "the UTM zone 99 is not one of 1 to 60\n"},
     {"zone -3", "-3", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone -3 is not one of 1 to 60\n"},
     {"letters", "ab", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone is not a number\n"},
-    {"digits and a letter", "1a", "NAS", "NGVD", -1, 'S', "NGVD",
-     "the UTM zone is not a number\n"},
+    {"digits and a letter", "1a", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone is not a number\n"},
     {"empty", "", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone is not a number\n"},
 };
 

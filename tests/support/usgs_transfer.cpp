@@ -242,7 +242,7 @@ Iso8211Builder ddsh_module(const TransferPlan& plan)
         b, plan, "DDSH",
         {Field("DDSH", ddr_field("1600;&", "Data Dictionary/Schema",
                                  "MODN!RCID!NAME!TYPE!ATLB!AUTH!FMT!UNIT!PREC", "(A,I,6A,R)"))});
-    const std::string format = !plan.format.empty()                ? plan.format
+    const std::string format = !plan.format.empty()               ? plan.format
                                : plan.encoding == Encoding::kBi16 ? "BI16"
                                                                   : "BFP32";
     b.record({record_number(1),
