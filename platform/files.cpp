@@ -319,20 +319,14 @@ void InFile::close()
     next_ = end_ = nullptr;
 }
 
-bool InFile::refill()
+std::size_t InFile::read_block(std::uint8_t* to, std::size_t room)
 {
-    if (fd_ < 0)
-    {
-        return false;
-    }
     for (;;)
     {
-        const ssize_t n = ::read(fd_, block_.get(), kBlockSize);
+        const ssize_t n = ::read(fd_, to, room);
         if (n > 0)
         {
-            next_ = block_.get();
-            end_ = next_ + n;
-            return true;
+            return static_cast<std::size_t>(n);
         }
         if (n < 0 && errno == EINTR)
         {
@@ -347,8 +341,24 @@ bool InFile::refill()
         }
         ::close(fd_);
         fd_ = -1;
+        return 0;
+    }
+}
+
+bool InFile::refill()
+{
+    if (fd_ < 0)
+    {
         return false;
     }
+    const std::size_t n = read_block(block_.get(), kBlockSize);
+    if (n == 0)
+    {
+        return false;
+    }
+    next_ = block_.get();
+    end_ = next_ + n;
+    return true;
 }
 
 int InFile::refill_and_get()
@@ -387,24 +397,12 @@ bool InFile::look_ahead(std::size_t n)
     end_ = next_ + kept;
     while (buffered() < n)
     {
-        const ssize_t got = ::read(fd_, block_.get() + buffered(), kBlockSize - buffered());
-        if (got > 0)
+        const std::size_t got = read_block(block_.get() + buffered(), kBlockSize - buffered());
+        if (got == 0)
         {
-            end_ += got;
-            continue;
+            return false;
         }
-        if (got < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (got < 0 && read_error_ == 0)
-        {
-            read_error_ = errno;
-            read_error_name_ = name_;
-        }
-        ::close(fd_);
-        fd_ = -1;
-        return false;
+        end_ += got;
     }
     return true;
 }
