@@ -1072,6 +1072,7 @@ struct DamageCase
     std::vector<std::string> options = {};
 };
 
+// Cells 13 on hold values: as they are in BFP32, and in BI16 those that 16 bits hold.
 std::function<void(fixture::TransferPlan&)> set_cells(std::vector<float> values)
 {
     return [values](fixture::TransferPlan& p)
@@ -1079,7 +1080,10 @@ std::function<void(fixture::TransferPlan&)> set_cells(std::vector<float> values)
         for (std::size_t i = 0; i < values.size(); ++i)
         {
             p.bfp32[13 + i] = values[i];
-            p.bi16[13 + i] = static_cast<std::int16_t>(values[i]);
+            if (values[i] >= -32768.0F && values[i] <= 32767.0F)
+            {
+                p.bi16[13 + i] = static_cast<std::int16_t>(values[i]);
+            }
         }
     };
 }
