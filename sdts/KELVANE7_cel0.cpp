@@ -391,9 +391,10 @@ std::int16_t held_values(kelvane4& k, std::size_t width)
     return k.data_elements;
 }
 
-// Reads a leaderless record's values with `read`, only those it holds; the cells of the values
-// it lacks stay void, and the lack is counted for the warning.
-template <typename Read> void read_held_values(kelvane4& k, std::size_t width, Read read)
+// Sets data_elements to the values the leaderless record at the stream holds, counting a lack
+// for the warning, and returns the count it held before, which the caller puts back after the
+// values: the cells of the values lacking stay void. Kept out of line: it runs once a record.
+[[gnu::noinline]] std::int16_t hold_to_record(kelvane4& k, std::size_t width)
 {
     const std::int16_t expected = k.data_elements;
     const std::int16_t held = held_values(k, width);
@@ -403,8 +404,7 @@ template <typename Read> void read_held_values(kelvane4& k, std::size_t width, R
         k.missing_values += expected - held;
         k.data_elements = held;
     }
-    read();
-    k.data_elements = expected;
+    return expected;
 }
 
 } // namespace
@@ -461,7 +461,9 @@ void kelvane4::get_data(std::int16_t row_index)
         // Leaderless: the values follow the first field terminator from byte 8 on.
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
-        read_held_values(*this, 2, [&] { read_bi16(*this, row_index, true); });
+        const std::int16_t expected = hold_to_record(*this, 2);
+        read_bi16(*this, row_index, true);
+        data_elements = expected;
         ReadOneByte(infile1);
     }
     else if (datatype == 'F')
@@ -471,7 +473,9 @@ void kelvane4::get_data(std::int16_t row_index)
         ReadOneByte(infile1);
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
-        read_held_values(*this, 4, [&] { read_bfp32(*this, row_index); });
+        const std::int16_t expected = hold_to_record(*this, 4);
+        read_bfp32(*this, row_index);
+        data_elements = expected;
     }
     else
     {
