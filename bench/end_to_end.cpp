@@ -1,5 +1,6 @@
 // End-to-end benchmark: converts quadrangle-sized transfers with the kelvane2 binary (through
-// its dialogue, as a user runs it) and in process, and runs the I/O floor of each in the same
+// its dialogue, as a user runs it, CR LF after each 1024-character unit), on its command line
+// (the default form, no record ends) and in process, and runs the I/O floor of each in the same
 // loop: kelvane_io_floor, a small static program that reads the six modules in 64 KiB reads and
 // creates an output of the DEM's size. The two processes alternate, and each creates a fresh
 // output (removed before every run); the same pairs are then timed writing over the output they
@@ -91,6 +92,9 @@ struct CaseResult
     double floor_existing_ms = 0.0;
     double binary_existing_ms = 0.0;
     double start_ms = 0.0; // kelvane2 started and ended at once: loading, banner, exit
+    // kelvane2 -q INPUT OUTPUT, fresh output: the command line's default form, no record ends.
+    double command_line_ms = 0.0;
+    bool command_line_agrees = false; // its DEM is the dialogue's without the record ends
     double in_process_ms = 0.0;
     long rss_kib = 0;       // /usr/bin/time -v; 0 when it could not be measured
     IoCounts in_process_io; // the conversion alone, console silent
@@ -369,6 +373,9 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
         out << '\n';
     }
     const fs::path binary_dem = work / binary_dem_name;
+    const fs::path command_line_dem = work / (transfer.name + "-command-line.dem");
+    const std::vector<std::string> command_line_argv = {
+        options.kelvane2, "-q", (case_dir / kPrefix).string(), command_line_dem.string()};
     const fs::path in_process_dem = work / (transfer.name + "-in-process.dem");
     const fs::path floor_file = work / (transfer.name + "-floor.out");
 
@@ -388,6 +395,19 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
         const fixture::DemFieldCheck fields = fixture::check_dem_fields(dem);
         result.field_difference = fields.first_difference;
         result.fields_checked = fields.i6_fields + fields.real_fields;
+        if (full)
+        {
+            // The dialogue's DEM with the CR LF after each 1024-character unit taken out.
+            std::string without;
+            const std::size_t units = dem.size() >= 60 ? (dem.size() - 60) / 1026 : 0;
+            for (std::size_t u = 0; u < units; ++u)
+            {
+                without.append(dem, u * 1026, 1024);
+            }
+            without.append(dem, units * 1026, std::string::npos);
+            result.command_line_agrees = run_child(command_line_argv, work, start_only).ok() &&
+                                         file_bytes(command_line_dem) == without;
+        }
     }
     floor_argv[1] = floor_file.string();
     floor_argv[2] = std::to_string(result.dem_bytes);
@@ -404,6 +424,7 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
     std::vector<double> floor_existing_times;
     std::vector<double> binary_existing_times;
     std::vector<double> start_times;
+    std::vector<double> command_line_times;
     std::vector<double> in_process_times;
     const auto timed_pair =
         [&](bool fresh, int r, std::vector<double>& floors, std::vector<double>& binaries)
@@ -437,6 +458,10 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
         if (full)
         {
             const ChildRun start = run_child({options.kelvane2}, work, start_only);
+            remove_file(command_line_dem);
+            const ChildRun command_line = run_child(command_line_argv, work, start_only);
+            ok = ok && command_line.ok();
+            command_line_times.push_back(command_line.seconds);
             remove_file(in_process_dem);
             const double own = run_in_process(case_dir, in_process_dem, result.in_process_io);
             ok = ok && start.ran && own >= 0.0;
@@ -456,6 +481,7 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
     if (full)
     {
         result.start_ms = 1000.0 * median(start_times);
+        result.command_line_ms = 1000.0 * median(command_line_times);
         result.in_process_ms = 1000.0 * median(in_process_times);
     }
     remove_file(binary_dem);
@@ -472,6 +498,7 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
         std::error_code error;
         fs::remove_all(case_dir, error);
         remove_file(binary_dem);
+        remove_file(command_line_dem);
         remove_file(in_process_dem);
     }
     return true;
@@ -536,23 +563,25 @@ int main(int argc, char** argv)
         results.push_back(result);
     }
 
-    std::printf("%-12s %8s %7s %8s %9s %9s %6s %9s %9s %6s %9s %9s %6s\n", "transfer", "cells",
-                "in KiB", "DEM KiB", "floor ms", "kelvane2", "ratio", "floor ex", "kelv. ex",
-                "ratio", "start ms", "in-proc", "ratio");
+    std::printf("%-12s %8s %7s %8s %9s %9s %6s %9s %9s %6s %9s %9s %6s %9s %6s\n", "transfer",
+                "cells", "in KiB", "DEM KiB", "floor ms", "kelvane2", "ratio", "floor ex",
+                "kelv. ex", "ratio", "start ms", "in-proc", "ratio", "cmd line", "ratio");
     for (const CaseResult& r : results)
     {
         std::printf("%-12s %8llu %7.0f %8.0f %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %9.3f %9.3f "
-                    "%6.2f\n",
+                    "%6.2f %9.3f %6.2f\n",
                     r.name.c_str(), static_cast<unsigned long long>(r.cells), kib(r.input_bytes),
                     kib(r.dem_bytes), r.floor_ms, r.binary_ms, r.binary_ms / r.floor_ms,
                     r.floor_existing_ms, r.binary_existing_ms,
                     r.binary_existing_ms / r.floor_existing_ms, r.start_ms, r.in_process_ms,
-                    r.in_process_ms / r.floor_ms);
+                    r.in_process_ms / r.floor_ms, r.command_line_ms,
+                    r.command_line_ms / r.floor_ms);
     }
-    std::printf("(floor, kelvane2: each process from spawn to exit creating a fresh output; ex: "
-                "the same\n writing over the output of the run before; start: kelvane2 stopping "
-                "after its banner;\n in-proc: the conversion alone in this process, fresh "
-                "output)\n");
+    std::printf("(floor, kelvane2: each process from spawn to exit creating a fresh output, "
+                "kelvane2 through\n its dialogue (CR LF); ex: the same writing over the output "
+                "of the run before; start:\n kelvane2 stopping after its banner; in-proc: the "
+                "conversion alone in this process, fresh\n output; cmd line: kelvane2 -q INPUT "
+                "OUTPUT, fresh output, no record ends, against the\n same floor)\n");
 
     std::printf("\n%-12s %13s %12s %14s\n", "transfer", "peak RSS KiB", "limit KiB",
                 "(RSS-4MiB)/cell");
@@ -653,6 +682,10 @@ int main(int argc, char** argv)
         std::snprintf(line, sizeof line, "%s: kelvane2 and the in-process run write the same DEM",
                       name);
         verdict(r.outputs_agree, line);
+        std::snprintf(line, sizeof line,
+                      "%s: the command line writes the dialogue's DEM without its record ends",
+                      name);
+        verdict(r.command_line_agrees, line);
         std::snprintf(line, sizeof line,
                       "%s: all %llu number fields of the DEM are those of snprintf with the "
                       "literal formats%s%s",

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/summary.h"
 #include "cli/transfer.h"
 #include "control/conversion.h"
+#include "dem/record_ends.h"
 #include "dem/z_resolution.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -34,8 +36,9 @@ constexpr const char* kErrorStart = "kelvane2: ";
 constexpr const char* kSeeHelp = " (kelvane2 --help shows the usage)";
 
 const char* const kUsage[] = {
-    "Usage: kelvane2 [-q | -v] [-z R] [--preview FILE.png] INPUT OUTPUT",
-    "       kelvane2 [-q | -v] [-z R] -d OUTDIR INPUT...",
+    "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]",
+    "                INPUT OUTPUT",
+    "       kelvane2 [-q | -v] [-z R] [--record-ends E] -d OUTDIR INPUT...",
     "       kelvane2",
     "",
     "Converts USGS 7.5-minute DEM SDTS raster transfers to USGS native DEM files.",
@@ -60,7 +63,20 @@ const char* const kUsage[] = {
     "  -v         verbose: the readers' messages and the header echo as well",
     "  -z R, --z-resolution R",
     "             z resolution of the elevations: 1 (whole metres or feet, the default),",
-    "             0.1 or 0.01, which keep the decimals of BFP32 elevations",
+    "             0.1 or 0.01, which keep the decimals of BFP32 elevations; no",
+    "             elevation field holds six digits without a sign, so the largest",
+    "             elevation is 999.99 at 0.01 and 9999.9 at 0.1, and a larger one",
+    "             fails the conversion",
+    "  --record-ends E",
+    "             what follows each 1024-character record of the DEM (the last",
+    "             record, of 60 characters, never has one):",
+    "               none  nothing, the default: the form the USGS distributed,",
+    "                     and the only one that every DEM reader studied takes",
+    "               lf    a line feed, to read the file with text tools; readers",
+    "                     that know 1025-byte records take it",
+    "               crlf  CR LF, the dialogue's DEM byte for byte; no reader",
+    "                     studied knows 1026-byte records, and readers that seek",
+    "                     to each 1024-byte record fail after some profiles",
     "  --preview FILE.png",
     "             also write the grid as a shaded-relief picture, one pixel a post",
     "             (one INPUT only)",
@@ -86,6 +102,8 @@ struct Options
     bool batch = false;
     // Steps of the z resolution per elevation unit; 0 until -z is given.
     std::int32_t z_steps = 0;
+    dem::RecordEnds record_ends = dem::RecordEnds::kNone;
+    bool record_ends_given = false;
     std::string preview; // the PNG file of --preview, or empty
     std::string out_dir;
     std::vector<std::string> operands;
@@ -219,25 +237,48 @@ std::string failure_name(const RunResult& result, const std::string& input)
     return input;
 }
 
-// Writes the shaded relief of grid to path; false, with one failure line given, when it
-// cannot.
-bool write_preview(const std::string& path, const shade::Grid& grid)
+// Draws the shaded relief of details' grid into picture, which run_single opened, and
+// closes it, holding it for put_in_place(); false, with one failure line given, when it
+// cannot be drawn or written (and then nothing is left of it).
+bool write_preview(const std::string& path, const control::ConversionDetails& details,
+                   platform::OutFile& picture_file)
 {
-    const shade::Picture picture = shade::hillshade(grid);
     std::string error;
-    if (!platform::write_png(path, picture.width, picture.height, picture.grey_alpha, error))
+    bool written = false;
+    if (!details.preview_no_memory)
+    {
+        try
+        {
+            const shade::Picture picture = shade::hillshade(details.preview);
+            written = platform::write_png(picture_file, picture.width, picture.height,
+                                          picture.grey_alpha, error);
+        }
+        catch (const std::bad_alloc&)
+        {
+            error.clear();
+        }
+    }
+    if (error.empty() && !written)
+    {
+        // Only a shortage of memory fails without a reason of its own.
+        picture_file.abandon();
+        error = "not enough memory for the preview picture; nothing written";
+    }
+    if (!written)
     {
         print_failure(path, error);
-        return false;
     }
-    return true;
+    return written;
 }
 
 // Converts transfer into output, which conversion has opened, and the grid to the preview
-// picture when options ask for one; false, with one failure line given, when either was not
-// written. Nothing is left of a DEM that failed.
+// picture when options ask for one (into picture_file, opened); false, with one failure line
+// given, when either was not written. The DEM and the picture take their names only when
+// both are whole: nothing is left of a failed run, and the files of those names stay as
+// they were.
 bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
-             control::Conversion& conversion, const Options& options)
+             control::Conversion& conversion, const Options& options,
+             platform::OutFile* picture_file = nullptr)
 {
     std::unique_ptr<platform::FileStoreGuard> serve_archive;
     if (transfer.memory)
@@ -245,26 +286,50 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
         // The modules come from memory; the DEM still goes to disk.
         serve_archive.reset(new platform::FileStoreGuard(*transfer.memory));
     }
+    if (!transfer.named_module.empty())
+    {
+        conversion.read_module_as(transfer.named_module);
+    }
     ConversionConsole console(options.level == Level::kVerbose, input);
     control::ConversionDetails details;
-    details.want_preview = !options.preview.empty();
+    details.want_preview = picture_file != nullptr;
     RunResult result;
     {
         platform::ConsoleGuard guard(console);
-        result = conversion.convert(
-            transfer.prefix, options.z_steps == 0 ? dem::kWholeUnits : options.z_steps, &details);
+        result = conversion.convert(transfer.prefix,
+                                    options.z_steps == 0 ? dem::kWholeUnits : options.z_steps,
+                                    options.record_ends, &details);
     }
-    if (!result.failed())
+    if (result.failed())
     {
-        if (options.level != Level::kQuiet)
-        {
-            print_error_line(conversion_summary(input, output, details.rows, details.datatype,
-                                                details.type_a.data(), details.type_a_size));
-        }
-        return details.want_preview ? write_preview(options.preview, details.preview) : true;
+        print_error_line(failure_line(result, input, transfer.memory != nullptr));
+        return false;
     }
-    print_error_line(failure_line(result, input, transfer.memory != nullptr));
-    return false;
+    if (picture_file != nullptr)
+    {
+        if (!write_preview(options.preview, details, *picture_file))
+        {
+            return false;
+        }
+        if (!conversion.put_output_in_place(result))
+        {
+            picture_file->abandon();
+            print_error_line(failure_line(result, input, false));
+            return false;
+        }
+        if (!picture_file->put_in_place())
+        {
+            print_failure(options.preview,
+                          "cannot write: " + platform::error_text(picture_file->error_number()));
+            return false;
+        }
+    }
+    if (options.level != Level::kQuiet)
+    {
+        print_error_line(conversion_summary(input, output, details.rows, details.datatype,
+                                            details.type_a.data(), details.type_a_size));
+    }
+    return true;
 }
 
 // Opens output for conversion; false, with one failure line given, when it cannot be.
@@ -290,18 +355,61 @@ bool output_is_input(const std::string& input, const std::string& output)
     return true;
 }
 
-// The output is created before the transfer is looked for, so that an output that
-// cannot be written fails before an archive has been read.
+// A preview that names the OUTPUT, the INPUT (a module file or the archive) or the same
+// file as either is never written; one failure line says so. Modules the INPUT does not
+// name are checked as the conversion finds them.
+bool preview_clashes(const std::string& input, const std::string& output,
+                     const std::string& preview)
+{
+    // Standard output is the same place whatever name reaches it.
+    const std::string output_place = output == "-" ? std::string("/dev/stdout") : output;
+    if (platform::same_place(preview, output_place))
+    {
+        print_failure(preview, "is the OUTPUT as well; not written over");
+        return true;
+    }
+    if (platform::same_place(preview, input))
+    {
+        print_failure(preview, "is the input " + input + "; not written over");
+        return true;
+    }
+    return false;
+}
+
+// Opens the preview picture like the DEM, before any input is read; false, with one failure
+// line given, when it cannot be created.
+bool open_preview(const std::string& preview, platform::OutFile& picture_file)
+{
+    if (picture_file.open(preview.c_str()))
+    {
+        picture_file.hold_on_close();
+        return true;
+    }
+    print_failure(preview, "cannot create: " + platform::error_text(picture_file.error_number()));
+    return false;
+}
+
+// The outputs are created before the transfer is looked for, so that an output that cannot
+// be written fails before an archive has been read.
 int run_single(const Options& options)
 {
     const std::string& input = options.operands[0];
     const std::string& output = options.operands[1];
-    if (output_is_input(input, output))
+    const bool with_preview = !options.preview.empty();
+    if (output_is_input(input, output) ||
+        (with_preview && preview_clashes(input, output, options.preview)))
     {
         return kExitFailed;
     }
     control::Conversion conversion(output);
-    if (!open_output(input, conversion))
+    platform::OutFile picture_file;
+    if (with_preview)
+    {
+        conversion.hold_output();
+        conversion.add_other_output(options.preview);
+    }
+    if (!open_output(input, conversion) ||
+        (with_preview && !open_preview(options.preview, picture_file)))
     {
         return kExitFailed;
     }
@@ -312,14 +420,19 @@ int run_single(const Options& options)
         print_failure(input, error);
         return kExitFailed;
     }
-    return convert(input, transfer, output, conversion, options) ? kExitConverted : kExitFailed;
+    return convert(input, transfer, output, conversion, options,
+                   with_preview ? &picture_file : nullptr)
+               ? kExitConverted
+               : kExitFailed;
 }
 
 int run_batch(const Options& options)
 {
     if (!platform::is_directory(options.out_dir))
     {
-        print_failure(options.out_dir, "not a directory");
+        const int error = platform::look_up_error(options.out_dir);
+        print_failure(options.out_dir,
+                      error != 0 ? platform::error_text(error) : std::string("not a directory"));
         return kExitFailed;
     }
     // Never when quiet, and only on a terminal: a log keeps only whole lines.
@@ -389,6 +502,53 @@ bool take_z_resolution(const std::string& option, const std::string& text, Optio
     return true;
 }
 
+// Whether argv[i] is the long option `name` with a value, as --NAME VALUE (i then moves to
+// the value) or --NAME=VALUE, or is --NAME as the last argument, or is another argument.
+enum class LongOption
+{
+    kOther,
+    kValue,
+    kNoValue
+};
+LongOption long_option(const std::string& name, int argc, char** argv, int& i, std::string& value)
+{
+    const std::string arg = argv[i];
+    if (arg == name)
+    {
+        if (i + 1 >= argc)
+        {
+            return LongOption::kNoValue;
+        }
+        value = argv[++i];
+        return LongOption::kValue;
+    }
+    if (arg.compare(0, name.size() + 1, name + "=") == 0)
+    {
+        value = arg.substr(name.size() + 1);
+        return LongOption::kValue;
+    }
+    return LongOption::kOther;
+}
+
+// Sets the record ends that `text` names; false, with a usage error, for any other text or a
+// second --record-ends.
+bool take_record_ends(const std::string& text, Options& options)
+{
+    if (options.record_ends_given)
+    {
+        print_usage_error("--record-ends: given more than once");
+        return false;
+    }
+    options.record_ends_given = true;
+    if (!dem::record_ends_named(text, options.record_ends))
+    {
+        print_usage_error("--record-ends: the record ends are none, lf or crlf, not '" + text +
+                          "'");
+        return false;
+    }
+    return true;
+}
+
 // Reads the options and operands of argv into options.
 Parsed parse_options(int argc, char** argv, Options& options)
 {
@@ -414,18 +574,31 @@ Parsed parse_options(int argc, char** argv, Options& options)
         {
             return Parsed::kVersion;
         }
-        const std::string z_long = "--z-resolution";
-        if (arg == z_long || arg.compare(0, z_long.size() + 1, z_long + "=") == 0)
+        // --z-resolution R or --z-resolution=R, --record-ends E or --record-ends=E.
+        std::string value;
+        const LongOption z = long_option("--z-resolution", argc, argv, i, value);
+        if (z != LongOption::kOther)
         {
-            // --z-resolution R or --z-resolution=R.
-            const bool joined = arg.size() > z_long.size();
-            if (!joined && i + 1 >= argc)
+            if (z == LongOption::kNoValue)
             {
-                print_usage_error(z_long + ": needs the z resolution (1, 0.1 or 0.01)");
+                print_usage_error("--z-resolution: needs the z resolution (1, 0.1 or 0.01)");
                 return Parsed::kUsageError;
             }
-            if (!take_z_resolution(z_long, joined ? arg.substr(z_long.size() + 1) : argv[++i],
-                                   options))
+            if (!take_z_resolution("--z-resolution", value, options))
+            {
+                return Parsed::kUsageError;
+            }
+            continue;
+        }
+        const LongOption ends = long_option("--record-ends", argc, argv, i, value);
+        if (ends != LongOption::kOther)
+        {
+            if (ends == LongOption::kNoValue)
+            {
+                print_usage_error("--record-ends: needs the record ends (none, lf or crlf)");
+                return Parsed::kUsageError;
+            }
+            if (!take_record_ends(value, options))
             {
                 return Parsed::kUsageError;
             }
@@ -567,7 +740,15 @@ std::string failure_line(const RunResult& result, const std::string& input, bool
     {
         what += ": " + platform::error_text(result.error_number);
     }
-    return kErrorStart + failure_name(result, input) + ": " + what;
+    // A member of an archive is named after the archive it is in.
+    std::string name = failure_name(result, input);
+    if (from_archive && name != input && result.failure != RunResult::Failure::kCreate &&
+        result.failure != RunResult::Failure::kWrite &&
+        result.failure != RunResult::Failure::kField)
+    {
+        name = input + ": " + name;
+    }
+    return kErrorStart + name + ": " + what;
 }
 
 int run_command_line(int argc, char** argv)

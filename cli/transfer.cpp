@@ -70,6 +70,49 @@ bool is_module_file(const std::string& path)
     return true;
 }
 
+// The name of one of the six modules the conversion reads, its letters in any case.
+bool is_read_module(const std::string& path)
+{
+    if (!is_module_file(path))
+    {
+        return false;
+    }
+    for (const auto& module : kModules)
+    {
+        if (ends_with_any_case(path, module.upper_suffix))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string upper_cased(std::string text)
+{
+    for (char& c : text)
+    {
+        c = upper_case(c);
+    }
+    return text;
+}
+
+// A failure line for two members that are one module but for the case of their names (or
+// not even that), or empty when every module is there once.
+std::string duplicate_members(const std::vector<platform::ArchiveMember>& members)
+{
+    std::map<std::string, std::string> seen; // the name in upper case -> as stored
+    for (const auto& member : members)
+    {
+        const auto earlier = seen.emplace(upper_cased(member.name), member.name);
+        if (!earlier.second)
+        {
+            return "the archive holds " + earlier.first->second + " and " + member.name +
+                   ", one module twice; it must hold each once";
+        }
+    }
+    return std::string();
+}
+
 // A CEL0 module name, its letters in any case.
 bool is_cel0_module(const std::string& path)
 {
@@ -87,14 +130,23 @@ bool is_archive_name(const std::string& path)
            ends_with_any_case(path, ".TAR");
 }
 
-// "1107, 1183" for a failure line.
+// "1107, 1183" for a failure line: the first few, and how many more there are, so that the
+// line stays short however many the archive or directory holds.
 std::string listed(const std::set<std::string>& prefixes)
 {
+    constexpr std::size_t kShown = 5;
     std::string text;
+    std::size_t shown = 0;
     for (const auto& prefix : prefixes)
     {
+        if (shown == kShown)
+        {
+            text += " and " + std::to_string(prefixes.size() - kShown) + " more";
+            break;
+        }
         text += text.empty() ? "" : ", ";
         text += prefix.empty() ? std::string("(no prefix)") : prefix;
+        ++shown;
     }
     return text;
 }
@@ -122,7 +174,13 @@ bool cel0_opens(const std::string& prefix)
 bool locate_in_archive(const std::string& input, Transfer& transfer, std::string& error)
 {
     std::vector<platform::ArchiveMember> members;
-    if (!platform::read_archive(input, is_module_file, members, error))
+    // Only the modules the conversion reads are kept; the rest of the archive is passed over.
+    if (!platform::read_archive(input, is_read_module, members, error))
+    {
+        return false;
+    }
+    error = duplicate_members(members);
+    if (!error.empty())
     {
         return false;
     }
@@ -219,6 +277,7 @@ bool locate_transfer(const std::string& input, Transfer& transfer, std::string& 
         return locate_in_archive(input, transfer, error);
     }
     transfer.prefix = is_module_file(input) ? strip_module_name(input) : input;
+    transfer.named_module = is_read_module(input) ? input : std::string();
     return true;
 }
 

@@ -33,6 +33,9 @@ struct Transfer
     std::string prefix;
     // The modules of an archive; null for modules on disk.
     std::unique_ptr<ArchiveFiles> memory;
+    // The module file INPUT named by its path, read by that name whatever other case of it
+    // is there too; empty when INPUT named none.
+    std::string named_module;
 };
 
 // Finds the transfer that input names; false with error set to one line when there is none.

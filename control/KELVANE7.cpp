@@ -10,6 +10,7 @@
 #include "dem/z_resolution.h"
 #include "grid/row_tables.h"
 #include "platform/console.h"
+#include "platform/elevation.h"
 
 namespace
 {
@@ -105,6 +106,7 @@ void kelvane4::set_starting_values()
     std::memset(vertical_datum, 0, sizeof vertical_datum);
     std::memset(elevation_unit, 0, sizeof elevation_unit);
     z_steps = 1;
+    record_ends = dem::RecordEnds::kCrLf;
     scaled_array = nullptr;
     profile_band_first = -1;
     profile_band_width = 0;
@@ -331,13 +333,10 @@ void kelvane4::ContainerFunction()
     for (int i = 0; i < ncols; ++i)
     {
         WriteTypeBRecord(column_index, number_elevation_values, basex_float, basey_float);
-        if (grid_spacing == 3)
+        const int step = platform::spacing_metres(grid_spacing);
+        if (step != 0)
         {
-            basex_float = basex_float + 30.0F;
-        }
-        else if (grid_spacing == 1)
-        {
-            basex_float = basex_float + 10.0F;
+            basex_float = basex_float + static_cast<float>(step);
         }
         else
         {

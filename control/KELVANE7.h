@@ -6,6 +6,7 @@
 #include <string>
 
 #include "control/run_result.h"
+#include "dem/record_ends.h"
 #include "platform/files.h"
 
 class kelvane4
@@ -155,6 +156,9 @@ class kelvane4
     std::int32_t run_status;
     // Set when console input ends while a prompt waits for a line.
     bool input_ended;
+    // What follows each 1024-character unit of the DEM: CR LF in the dialogue (and by
+    // default); the command line sets the form its --record-ends names.
+    dem::RecordEnds record_ends;
     // CEL0 data records read to their end.
     std::int16_t rows_read;
     // 'D' and 'R' records whose value count was not ncols, and the fewest and most values

@@ -55,10 +55,22 @@ void print_cannot_open(const char* name)
     platform::end_line();
 }
 
+constexpr const char* kNulAnswer =
+    "The answer holds a NUL byte, which no file name can hold; please answer again.";
+
 // Reads an answer into buffer; an answer longer than the buffer keeps is named as kept.
-bool read_answer(char* buffer, std::size_t capacity)
+// nul is set for an answer that holds a NUL byte, which is neither kept nor named.
+bool read_answer(char* buffer, std::size_t capacity, bool& nul)
 {
     const platform::LineRead read = platform::read_line(buffer, capacity);
+    nul = read.nul;
+    if (nul)
+    {
+        buffer[0] = '\0';
+        platform::print(kNulAnswer);
+        platform::end_line();
+        return read.got;
+    }
     if (read.cut)
     {
         platform::print("The answer is longer than ");
@@ -84,12 +96,19 @@ constexpr const char* kOutputPrompt =
 constexpr const char* kInputEnded =
     "Console input ended before an answer was given; no DEM written.";
 
-// Prints the prompt and reads the answer into buffer; when console input has ended first,
-// says so, marks the run as stopped for it and returns false.
+// Prints the prompt and reads the answer into buffer, again after an answer that holds a NUL
+// byte; when console input has ended first, says so, marks the run as stopped for it and
+// returns false.
 bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
 {
-    platform::print_lines(prompt);
-    if (read_answer(buffer, capacity))
+    bool nul = true;
+    bool got = true;
+    while (nul && got)
+    {
+        platform::print_lines(prompt);
+        got = read_answer(buffer, capacity, nul);
+    }
+    if (got)
     {
         return true;
     }

@@ -2,6 +2,9 @@
 #include "control/conversion.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
+#include <vector>
 
 #include "cli/module_names.h"
 #include "control/KELVANE7.h"
@@ -20,27 +23,96 @@ Conversion::~Conversion() = default;
 
 bool Conversion::open_output(RunResult& result)
 {
-    if (converter_->outfile1.is_open() || converter_->open_output_path())
+    if (converter_->outfile1.is_open())
     {
+        return true;
+    }
+    if (converter_->open_output_path())
+    {
+        if (hold_)
+        {
+            converter_->outfile1.hold_on_close();
+        }
         return true;
     }
     result = converter_->run_result;
     return false;
 }
 
+void Conversion::hold_output()
+{
+    hold_ = true;
+    if (converter_->outfile1.is_open())
+    {
+        converter_->outfile1.hold_on_close();
+    }
+}
+
+bool Conversion::put_output_in_place(RunResult& result)
+{
+    kelvane4& k = *converter_;
+    if (k.outfile1.put_in_place())
+    {
+        return true;
+    }
+    k.report_failure(RunResult::Failure::kWrite, k.output_path, "cannot write the DEM",
+                     k.outfile1.error_number());
+    result = k.run_result;
+    return false;
+}
+
+void Conversion::add_other_output(const std::string& path)
+{
+    other_outputs_.push_back(path);
+}
+
+void Conversion::read_module_as(const std::string& path)
+{
+    named_module_ = path;
+}
+
+namespace
+{
+
+// True when path is prefix and module's suffix in some case.
+bool names_module(const std::string& path, const std::string& prefix, const cli::ModuleName& module)
+{
+    const std::string upper = module.upper_suffix;
+    if (path.size() != prefix.size() + upper.size() || path.compare(0, prefix.size(), prefix) != 0)
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < upper.size(); ++i)
+    {
+        const char c = path[prefix.size() + i];
+        const char lower = module.lower_suffix[i];
+        if (c != upper[i] && c != lower)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
-                              ConversionDetails* details)
+                              dem::RecordEnds record_ends, ConversionDetails* details)
 {
     kelvane4& k = *converter_;
     platform::InFile probe;
     for (const auto& module : cli::kModules)
     {
-        std::string name = cli::open_module(probe, prefix, module);
+        std::string name =
+            names_module(named_module_, prefix, module) && probe.open(named_module_.c_str())
+                ? named_module_
+                : cli::open_module(probe, prefix, module);
         if (name.empty())
         {
             const std::string lower = prefix + module.lower_suffix;
             const std::string upper = prefix + module.upper_suffix;
             std::string what;
+            int error = 0;
             if (platform::is_there_but_not_regular(lower) ||
                 platform::is_there_but_not_regular(upper))
             {
@@ -49,22 +121,68 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
             }
             else
             {
-                what = "cannot open ";
-                what += lower;
-                what += " (nor ";
-                what += upper;
-                what += ")";
+                // A name that is there but does not open (no permission, no descriptor left)
+                // is named with the reason; else neither name is there.
+                for (const auto& tried : {lower, upper})
+                {
+                    if (what.empty() && !probe.open(tried.c_str()) &&
+                        probe.open_error() != ENOENT && probe.open_error() != 0)
+                    {
+                        what = "cannot open " + tried;
+                        error = probe.open_error();
+                    }
+                }
+                probe.close();
+                if (what.empty())
+                {
+                    what = "cannot open ";
+                    what += lower;
+                    what += " (nor ";
+                    what += upper;
+                    what += ")";
+                }
             }
-            k.report_failure(RunResult::Failure::kModule, lower, what);
+            k.report_failure(RunResult::Failure::kModule, lower, what, error);
             break;
         }
-        // Modules served from an archive are no files on disk.
-        if (platform::installed_file_store() == nullptr && k.output_path != "-" &&
-            platform::same_file(name, k.output_path))
+        // Modules served from an archive are no files on disk; the archive is refused already
+        // when it holds a module twice.
+        if (platform::installed_file_store() == nullptr)
         {
-            k.report_failure(RunResult::Failure::kSameFile, k.output_path,
-                             "is the module " + name + " of the transfer; not written over");
-            break;
+            // The module under both its names, two files (on a file system that tells case):
+            // which one is meant is the INPUT's to say, by naming it.
+            const std::string lower = prefix + module.lower_suffix;
+            const std::string upper = prefix + module.upper_suffix;
+            if (name != named_module_ && platform::look_up_error(lower) == 0 &&
+                platform::look_up_error(upper) == 0 && !platform::same_file(lower, upper))
+            {
+                std::string twice = upper;
+                twice += " and ";
+                twice += lower;
+                twice += " are one module twice; name the one to read as INPUT";
+                k.report_failure(RunResult::Failure::kModule, lower, twice);
+                break;
+            }
+            std::vector<std::string> outputs = other_outputs_;
+            if (k.output_path != "-")
+            {
+                outputs.insert(outputs.begin(), k.output_path);
+            }
+            for (const auto& output : outputs)
+            {
+                if (platform::same_file(name, output))
+                {
+                    k.report_failure(RunResult::Failure::kSameFile, output,
+                                     "is the module " + name +
+                                         " of the transfer; not written "
+                                         "over");
+                    break;
+                }
+            }
+            if (k.run_result.failed())
+            {
+                break;
+            }
         }
         k.*module.buffer = name;
     }
@@ -73,11 +191,16 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
     if (!k.run_result.failed() && open_output(ignored))
     {
         k.z_steps = z_steps;
+        k.record_ends = record_ends;
         k.ContainerFunction();
     }
     k.infile1.close();
-    // A run that stopped before the DEM was whole still has the output open.
-    k.outfile1.abandon();
+    // A run that stopped before the DEM was whole still has the output open; a failed one
+    // keeps nothing, not even a DEM held for put_output_in_place().
+    if (k.outfile1.is_open() || k.run_result.failed())
+    {
+        k.outfile1.abandon();
+    }
     if (details != nullptr && !k.run_result.failed())
     {
         details->rows = k.nrows;
@@ -87,17 +210,27 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
         details->type_a_size = k.outfile1.head_size();
         if (details->want_preview)
         {
-            details->preview = preview_grid(k);
+            // The copy is the one allocation here that throws; its shortage is the caller's
+            // to report, with an empty grid.
+            try
+            {
+                details->preview = preview_grid(k);
+            }
+            catch (const std::bad_alloc&)
+            {
+                details->preview = shade::Grid();
+                details->preview_no_memory = true;
+            }
         }
     }
     return k.run_result;
 }
 
 RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps,
-                  ConversionDetails* details)
+                  dem::RecordEnds record_ends, ConversionDetails* details)
 {
     Conversion conversion(output);
-    return conversion.convert(prefix, z_steps, details);
+    return conversion.convert(prefix, z_steps, record_ends, details);
 }
 
 } // namespace control

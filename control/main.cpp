@@ -1,6 +1,7 @@
 // Program entry: without arguments, one interactive conversion; with arguments, the command line.
 #include "cli/cli.h"
 #include "control/KELVANE7.h"
+#include "platform/descriptor_names.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv)

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "control/KELVANE7.h"
+#include "platform/elevation.h"
 
 namespace control
 {
@@ -19,10 +19,10 @@ shade::Grid preview_grid(const kelvane4& k)
     }
     grid.rows = k.nrows;
     grid.columns = k.ncols;
-    // The Type B records step 30 m for spacing code 3 and 10 m for code 1.
-    grid.spacing = k.grid_spacing == 3 ? 30.0 : (k.grid_spacing == 1 ? 10.0 : 0.0);
-    // The header's elevation unit is feet exactly when DDSH says FEET.
-    grid.metres_per_unit = std::strcmp(k.elevation_unit, "FEET") == 0 ? 0.3048 : 1.0;
+    // The step of the Type B records.
+    grid.spacing = platform::spacing_metres(k.grid_spacing);
+    // The unit the Type A header gives the elevations.
+    grid.metres_per_unit = platform::unit_is_feet(k.elevation_unit) ? 0.3048 : 1.0;
     grid.elevations.reserve(static_cast<std::size_t>(grid.rows) *
                             static_cast<std::size_t>(grid.columns));
     // raw_array's rows run from north to south as a map's do; profile c is its column c.

@@ -8,6 +8,7 @@
 #include "dem/overflow.h"
 #include "dem/z_resolution.h"
 #include "platform/console.h"
+#include "platform/elevation.h"
 
 namespace
 {
@@ -69,7 +70,7 @@ void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
     copy_text(Header.L0000A0, " 1    ");
     // Ground units 2 (metres) at 534; elevation units at 540, 1 for feet, 2 for metres.
     copy_text(Header.L000210, "     2     2    ");
-    if (std::strcmp(elevation_unit, "FEET") == 0)
+    if (platform::unit_is_feet(elevation_unit))
     {
         Header.L000210[11] = '1';
     }
@@ -86,7 +87,7 @@ void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
     put_text(outfile1, Header.L000210);
 }
 
-// Positions 545-1024 and CR LF: polygon sides, corners, elevation range, resolution,
+// Positions 545-1024 and the record end: polygon sides, corners, elevation range, resolution,
 // profile counts, datums; echoes the header values on the console.
 void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16_t min_elevation,
                               std::int16_t max_elevation, const char* datum)
@@ -129,7 +130,7 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
 
     dem::put_field(*this, dem::d24_15(0.0L));
     dem::put_field(*this, dem::i6(0));
-    const float resolution = static_cast<float>(grid_spacing) * 10.0F;
+    const auto resolution = static_cast<float>(platform::spacing_metres(grid_spacing));
     dem::put_field(*this, dem::e12_6(resolution));
     dem::put_field(*this, dem::e12_6(resolution));
     // Spatial resolution z: 1 unit, or the step the elevations are written in.
@@ -138,9 +139,10 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     dem::put_field(*this, dem::i6(1));
     dem::put_field(*this, dem::i6(ncols));
 
-    char temp17[17];
-    fill_text(temp17, "", 16);
-    put_text(outfile1, temp17);
+    // Sixteen blanks: positions 865-880 here, and eight times over for 897-1024.
+    char sixteen_blanks[17];
+    fill_text(sixteen_blanks, "", 16);
+    put_text(outfile1, sixteen_blanks);
     // Vertical datum at 890 (2 NGVD 29, 3 NAVD 88), horizontal at 892 (1 NAD 27, 4 NAD 83).
     char datum_text[17];
     copy_text(datum_text, datum[4] == 'C' ? "         4 1    " : "         2 1    ");
@@ -163,8 +165,7 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     put_text(outfile1, datum_text);
     for (int i = 0; i < 8; ++i)
     {
-        put_text(outfile1, temp17);
+        put_text(outfile1, sixteen_blanks);
     }
-    outfile1.put('\r');
-    outfile1.put('\n');
+    put_text(outfile1, dem::record_end_text(record_ends));
 }

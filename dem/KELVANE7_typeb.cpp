@@ -1,18 +1,19 @@
-// Type B record: one profile, south to north, in 1024-character blocks with CR LF.
+// Type B record: one profile, south to north, in 1024-character blocks, each with the record end.
 // Defines: WriteTypeBRecord
 #include <algorithm>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
 #include "dem/typeb_parts.h"
 #include "dem/z_resolution.h"
+#include "platform/elevation.h"
+#include "platform/lanes16.h"
 
 namespace
 {
+
+namespace lanes = platform::lanes16::simd;
 
 // Takes the posts from `at` to `end` into the lowest and highest elevation: an elevation is
 // above -1000; the lowest takes in those up to 30000, the highest those below 9000 (never
@@ -20,39 +21,29 @@ namespace
 void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t& lowest,
                    std::int16_t& highest)
 {
-#ifdef __SSE2__
-    // Eight posts a step, with 16-bit compares, minima and maxima and selects for branches.
-    if (end - at >= 8)
+    // Eight posts a step: in the lanes where a post counts for a bound it is taken in, elsewhere
+    // the bound's neutral value (32767 for the lowest, -32768 for the highest).
+    if (end - at >= lanes::kLanes)
     {
-        const __m128i fill = _mm_set1_epi16(-1000);
-        const __m128i top = _mm_set1_epi16(30000);
-        const __m128i high_end = _mm_set1_epi16(9000);
-        __m128i low = _mm_set1_epi16(32767);
-        __m128i high = _mm_setzero_si128();
-        for (; end - at >= 8; at += 8)
+        const lanes::Lanes fill = lanes::splat(-1000);
+        const lanes::Lanes top = lanes::splat(30000);
+        const lanes::Lanes high_end = lanes::splat(9000);
+        const lanes::Lanes no_low = lanes::splat(32767);
+        const lanes::Lanes no_high = lanes::splat(-32768);
+        lanes::Lanes low = no_low;
+        lanes::Lanes high = lanes::splat(0);
+        for (; end - at >= lanes::kLanes; at += lanes::kLanes)
         {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            const __m128i above_fill = _mm_cmpgt_epi16(v, fill);
-            const __m128i low_ok = _mm_andnot_si128(_mm_cmpgt_epi16(v, top), above_fill);
-            const __m128i high_ok = _mm_and_si128(_mm_cmpgt_epi16(high_end, v), above_fill);
-            // Where low_ok, the lower of v and low, elsewhere low; where high_ok, the higher of
-            // v and high, elsewhere high.
-            const __m128i lower = _mm_and_si128(low_ok, _mm_cmpgt_epi16(low, v));
-            low = _mm_or_si128(_mm_and_si128(lower, v), _mm_andnot_si128(lower, low));
-            const __m128i higher = _mm_and_si128(high_ok, _mm_cmpgt_epi16(v, high));
-            high = _mm_or_si128(_mm_and_si128(higher, v), _mm_andnot_si128(higher, high));
+            const lanes::Lanes v = lanes::load(at);
+            const lanes::Lanes above_fill = lanes::greater(v, fill);
+            const lanes::Lanes low_ok = lanes::but_not(lanes::greater(v, top), above_fill);
+            const lanes::Lanes high_ok = lanes::both(lanes::greater(high_end, v), above_fill);
+            low = lanes::min(low, lanes::select(low_ok, v, no_low));
+            high = lanes::max(high, lanes::select(high_ok, v, no_high));
         }
-        alignas(16) std::int16_t lows[8];
-        alignas(16) std::int16_t highs[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
-        _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
-        for (int lane = 0; lane < 8; ++lane)
-        {
-            lowest = std::min(lowest, lows[lane]);
-            highest = std::max(highest, highs[lane]);
-        }
+        lowest = std::min(lowest, lanes::lowest(low));
+        highest = std::max(highest, lanes::highest(high));
     }
-#endif
     for (; at < end; ++at)
     {
         const std::int16_t elevation = *at;
@@ -72,7 +63,7 @@ void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t
 [[gnu::noinline]] void put_rare_elevation(std::int16_t elevation, char* out)
 {
     // A 16-bit elevation always fits its six characters.
-    dem::i6_short(dem::is_void_elevation(elevation) ? dem::kVoidElevation : elevation, out);
+    dem::i6_short(dem::is_void_elevation(elevation) ? platform::kVoidElevation : elevation, out);
 }
 
 // Writes the I6 text of a post (the void text for a void) to out[0..5], with two scratch bytes
@@ -126,7 +117,7 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     const int written = last >= first ? last - first + 1 : 0;
     dem::put_profile_header(*this, column_index, first, written, basex_ut, basey_ut,
                             static_cast<float>(lowest), static_cast<float>(highest));
-    dem::write_elevation_blocks(outfile1, first, last,
+    dem::write_elevation_blocks(outfile1, dem::block_end(record_ends), first, last,
                                 [profile](std::ptrdiff_t e, char* to)
                                 { put_elevation(profile[e], to); });
 }

@@ -9,6 +9,7 @@
 #include "dem/overflow.h"
 #include "dem/typeb_parts.h"
 #include "dem/z_resolution.h"
+#include "platform/elevation.h"
 #include "sdts/scaled_elevation.h"
 
 // Written as WriteTypeBRecord writes a profile, with the same voids left out at the ends and
@@ -49,18 +50,21 @@ void kelvane4::WriteScaledTypeBRecord(std::int16_t column_index,
                             static_cast<long double>(min) / per_unit,
                             static_cast<long double>(max) / per_unit);
     bool all_fit = true;
-    dem::write_elevation_blocks(
-        outfile1, first, last,
-        [&at, &all_fit](std::ptrdiff_t e, char* to)
-        {
-            const std::int32_t steps = at(static_cast<int>(e));
-            // settle_scaled_array has refused every elevation that would not fit.
-            if (!dem::i6_fits(steps == sdts::kScaledVoid ? dem::kVoidElevation : steps, to))
-            {
-                std::memset(to, '*', dem::kFieldWidth);
-                all_fit = false;
-            }
-        });
+    dem::write_elevation_blocks(outfile1, dem::block_end(record_ends), first, last,
+                                [&at, &all_fit](std::ptrdiff_t e, char* to)
+                                {
+                                    const std::int32_t steps = at(static_cast<int>(e));
+                                    const std::int32_t value = steps == sdts::kScaledVoid
+                                                                   ? platform::kVoidElevation
+                                                                   : steps;
+                                    // settle_scaled_array has refused every elevation that would
+                                    // not fit, six digits without a sign among them.
+                                    if (value > dem::kHighestField || !dem::i6_fits(value, to))
+                                    {
+                                        std::memset(to, '*', dem::kFieldWidth);
+                                        all_fit = false;
+                                    }
+                                });
     if (!all_fit)
     {
         dem::report_overflow(*this);

@@ -1,6 +1,6 @@
-// DEM field renderings, each the literal printf format named in fields.h; where a measured
-// speed gain needs another form (the I6 table, std::to_chars for the reals), the comment says
-// so, and the tests hold every form against snprintf with the literal format.
+// DEM field renderings, each the literal printf format named in fields.h; where speed needs
+// another form (the I6 table, std::to_chars for the reals), the comment says so, and the tests
+// hold every form against snprintf with the literal format.
 #include "dem/fields.h"
 
 #include <charconv>
@@ -12,27 +12,37 @@ namespace dem
 namespace
 {
 
+// The I6 text of `value`, -99999 to 999999, into out[0..5]: right to left, the digits, then the
+// sign, then blanks.
+constexpr void put_i6_digits(std::int32_t value, char* out)
+{
+    const bool negative = value < 0;
+    auto rest = static_cast<std::uint32_t>(negative ? -value : value);
+    int at = 5;
+    do
+    {
+        out[at--] = static_cast<char>('0' + rest % 10U);
+        rest /= 10U;
+    } while (rest != 0U);
+    if (negative)
+    {
+        out[at--] = '-';
+    }
+    while (at >= 0)
+    {
+        out[at--] = ' ';
+    }
+}
+
 constexpr I6Table make_i6_table()
 {
     I6Table table{};
     for (std::int32_t value = kI6TableFirst; value < kI6TableEnd; ++value)
     {
         char* field = &table.text[8 * static_cast<std::size_t>(value - kI6TableFirst)];
-        for (int i = 0; i < 8; ++i)
-        {
-            field[i] = ' ';
-        }
-        std::uint32_t rest = static_cast<std::uint32_t>(value < 0 ? -value : value);
-        int at = 5;
-        do
-        {
-            field[at--] = static_cast<char>('0' + rest % 10U);
-            rest /= 10U;
-        } while (rest != 0U);
-        if (value < 0)
-        {
-            field[at] = '-';
-        }
+        put_i6_digits(value, field);
+        field[6] = ' ';
+        field[7] = ' ';
     }
     return table;
 }
@@ -57,15 +67,14 @@ Field align(const char* text, std::size_t length, std::size_t width, bool keep_l
 }
 
 // printf "%*.*Le" through std::to_chars, which gives the same correctly rounded digits and the
-// same signed exponent of at least two digits, and takes half the time of snprintf or less
-// (measured on the micro-benchmark's mix: 178 ns against 319 ns a D24.15 field). Every value
+// same signed exponent of at least two digits and is faster than snprintf (BM_D24_15). Every value
 // the writers render is a float or an integer widened without change, which the faster double
 // overload holds exactly; other values take the long double one.
 Field exponent(long double value, int precision, std::size_t width)
 {
     // A whole number of at most precision + 1 digits has them as its significant digits,
     // zeros after: nearly every real the writers render (a post's coordinates, a profile's
-    // range) is one, and this takes a tenth of the time of the general conversion.
+    // range) is one, and this is much faster than the general conversion.
     if (value > -1.0e15L && value < 1.0e15L &&
         value == static_cast<long double>(static_cast<std::int64_t>(value)))
     {
@@ -120,23 +129,7 @@ bool i6_fits(std::int32_t value, char* out)
     {
         return false;
     }
-    // Right to left: the digits, then the sign, then blanks.
-    const bool negative = value < 0;
-    auto rest = static_cast<std::uint32_t>(negative ? -value : value);
-    int at = 5;
-    do
-    {
-        out[at--] = static_cast<char>('0' + rest % 10U);
-        rest /= 10U;
-    } while (rest != 0U);
-    if (negative)
-    {
-        out[at--] = '-';
-    }
-    while (at >= 0)
-    {
-        out[at--] = ' ';
-    }
+    put_i6_digits(value, out);
     return true;
 }
 

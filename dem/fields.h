@@ -39,8 +39,8 @@ Field e12_6(long double value);
 
 // The I6 texts of -1000 to 9999 in 8-byte entries whose last two bytes are blanks: one 8-byte
 // copy renders a field. Nearly every value the writers put into an I6 field is an elevation in
-// this range, and the copy replaces the divisions of a literal "%6d" (measured: 0.6 ns a value
-// against 6.9 ns for a 4-digit table with divisions for the rest).
+// this range, and the copy replaces the divisions of a literal "%6d", which are many times
+// slower (BM_I6).
 inline constexpr std::int32_t kI6TableFirst = -1000;
 inline constexpr std::int32_t kI6TableEnd = 10000;
 struct I6Table

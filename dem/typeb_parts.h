@@ -10,6 +10,8 @@
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
+#include "dem/record_ends.h"
+#include "platform/elevation.h"
 
 namespace dem
 {
@@ -18,10 +20,8 @@ namespace dem
 inline constexpr int kFirstBlockFields = 146;
 inline constexpr int kLaterBlockFields = 170;
 inline constexpr std::size_t kFieldWidth = 6;
-inline constexpr char kBlockEnd[] = "    \r\n"; // positions 1021-1024 blank, then CR LF
-inline constexpr std::size_t kBlockEndSize = sizeof kBlockEnd - 1;
-// What a void between two elevations is written as.
-inline constexpr std::int16_t kVoidElevation = -32767;
+// The most a block end takes (dem::BlockEnd): four blanks, CR LF, two scratch bytes.
+inline constexpr std::size_t kBlockEndRoom = sizeof BlockEnd{}.bytes;
 
 // The first and the last of elements 0 to count - 1 that void_at does not take: the voids
 // before the first and after the last elevation are left out of the record. last < first
@@ -56,7 +56,7 @@ template <typename VoidAt> ProfileEnds elevation_ends(int count, VoidAt void_at)
                                                       float basey_ut, long double min,
                                                       long double max)
 {
-    const float step = k.grid_spacing == 3 ? 30.0F : (k.grid_spacing == 1 ? 10.0F : 0.0F);
+    const auto step = static_cast<float>(platform::spacing_metres(k.grid_spacing));
     float start_y = basey_ut;
     if (written > 0)
     {
@@ -82,11 +82,11 @@ template <typename VoidAt> ProfileEnds elevation_ends(int count, VoidAt void_at)
     }
 }
 
-// Puts the block end at `to` and returns the position after it.
-inline char* end_block(char* to)
+// Puts the block end at `to` (with scratch bytes up to eight) and returns the position after it.
+inline char* end_block(char* to, const BlockEnd& end)
 {
-    std::memcpy(to, kBlockEnd, kBlockEndSize);
-    return to + kBlockEndSize;
+    std::memcpy(to, end.bytes, sizeof end.bytes);
+    return to + end.size;
 }
 
 // Where the next block is put together: the output's buffer when `size` bytes fit there,
@@ -113,15 +113,17 @@ inline void hand_over_block(platform::OutFile& out, const char* block, const cha
     }
 }
 
-// Writes elements first to last of the profile (none when last < first) after the header.
+// Writes elements first to last of the profile (none when last < first) after the header, each
+// block ended by `end`.
 // Each block's fields and its end are put straight into the output's buffer when it has room
 // for a whole block, or else together in a scratch block and written at once; the last block
 // is filled with blank fields. put(e, to) renders element e into to[0..5]; it may write two
 // bytes of scratch to to[6..7], which the next field or the block end overwrites.
 template <typename Put>
-void write_elevation_blocks(platform::OutFile& out, int first, int last, Put put)
+void write_elevation_blocks(platform::OutFile& out, const BlockEnd& end, int first, int last,
+                            Put put)
 {
-    char scratch[kLaterBlockFields * kFieldWidth + kBlockEndSize + 2];
+    char scratch[kLaterBlockFields * kFieldWidth + kBlockEndRoom];
     char* block = block_room(out, scratch, sizeof scratch);
     char* next = block;
     int capacity = kFirstBlockFields;
@@ -130,7 +132,7 @@ void write_elevation_blocks(platform::OutFile& out, int first, int last, Put put
     {
         if (in_block == capacity)
         {
-            next = end_block(next);
+            next = end_block(next, end);
             hand_over_block(out, block, next, scratch);
             block = block_room(out, scratch, sizeof scratch);
             next = block;
@@ -161,7 +163,7 @@ void write_elevation_blocks(platform::OutFile& out, int first, int last, Put put
     }
     const auto blank_fields = static_cast<std::size_t>(capacity - in_block);
     std::memset(next, ' ', blank_fields * kFieldWidth);
-    next = end_block(next + blank_fields * kFieldWidth);
+    next = end_block(next + blank_fields * kFieldWidth, end);
     hand_over_block(out, block, next, scratch);
 }
 

@@ -11,8 +11,11 @@ namespace dem
 // Steps per elevation unit: a stored elevation times 1 / steps is the elevation.
 constexpr std::int32_t kWholeUnits = 1;
 
-// An elevation field is I6: six characters, a minus sign counting as one.
-constexpr std::int64_t kHighestField = 999999;
+// An elevation field is I6: six characters, a minus sign counting as one. A value of six
+// digits would fill its field and touch the field before it, and readers that split the
+// elevations on blanks would take the two for one number: the highest is five digits. A
+// negative value may fill the field, as its minus sign parts it from the field before.
+constexpr std::int64_t kHighestField = 99999;
 constexpr std::int64_t kLowestField = -99999;
 
 // Void and fill, judged on the stored 16-bit elevation: -1000 and below, or above 30000.

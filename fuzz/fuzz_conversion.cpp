@@ -2,6 +2,7 @@
 // memory; a run that reports success must have written a DEM file that reads back without fault.
 #include <cstdlib>
 
+#include "dem/record_ends.h"
 #include "fuzz/harness.h"
 #include "fuzz/module_split.h"
 #include "tests/support/dem_reader.h"
@@ -49,14 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // In whole units, then at 0.1 or 0.01 (BI16 is refused there): a run that succeeds writes
     // a well-formed DEM, and at a finer resolution the same posts, so a DEM of the same size.
+    // Each input takes one of the three record ends, the same for both runs.
     const std::int32_t finer = size % 2 == 0 ? 10 : 100;
+    const fixture::RecordEndForm& form = fixture::kRecordEndForms[size / 2 % 3];
     std::size_t whole_size = 0;
     for (const std::int32_t z_steps : {1, finer})
     {
         fixture::InProcessOptions options;
         options.z_steps = z_steps;
+        dem::record_ends_named(form.name, options.record_ends);
         const fixture::InProcessRun run = fixture::run_direct(modules, options);
-        if (run.status == 0 && (!run.dem_written || !fixture::DemReader(run.dem).ok()))
+        if (run.status == 0 && (!run.dem_written || !fixture::DemReader(run.dem, form.end).ok()))
         {
             std::abort();
         }

@@ -9,13 +9,11 @@
 
 #include "control/KELVANE7.h"
 #include "grid/row_tables.h"
+#include "platform/elevation.h"
 #include "platform/memory.h"
 
 namespace
 {
-
-// The value of cells that no CEL0 value reaches.
-constexpr std::int16_t kVoid = -32767;
 
 using grid::extent;
 
@@ -83,8 +81,8 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
 {
     // A new grid may take the place of an old one: no profile gathered from that is kept.
     profile_band_first = -1;
-    if (!grid::new_table(*this, raw_array, number_rows, number_columns, kVoid, &kelvane4::allocate,
-                         &kelvane4::de_allocate))
+    if (!grid::new_table(*this, raw_array, number_rows, number_columns, platform::kVoidElevation,
+                         &kelvane4::allocate, &kelvane4::de_allocate))
     {
         grid::report_no_memory(*this, "a grid", number_rows, number_columns);
         return false;

@@ -36,6 +36,7 @@ struct Library
     decltype(&archive_entry_filetype) entry_filetype = nullptr;
     decltype(&archive_entry_size) entry_size = nullptr;
     decltype(&archive_entry_size_is_set) entry_size_is_set = nullptr;
+    decltype(&archive_filter_bytes) filter_bytes = nullptr;
 };
 
 // Why the library could not be loaded: the loader's words.
@@ -74,7 +75,8 @@ const Library* library()
             look_up(handle, "archive_entry_pathname", functions.entry_pathname) &&
             look_up(handle, "archive_entry_filetype", functions.entry_filetype) &&
             look_up(handle, "archive_entry_size", functions.entry_size) &&
-            look_up(handle, "archive_entry_size_is_set", functions.entry_size_is_set);
+            look_up(handle, "archive_entry_size_is_set", functions.entry_size_is_set) &&
+            look_up(handle, "archive_filter_bytes", functions.filter_bytes);
         if (!found)
         {
             note_load_error();
@@ -117,7 +119,7 @@ bool read_member_data(struct archive* a, const std::string& name, std::vector<st
         if (n < 0)
         {
             error = "cannot read the archive member " + name + ": " +
-                    library_error(a, "unreadable data");
+                    library_error(a, "the data ends early or is damaged");
             return false;
         }
         const auto count = static_cast<std::uint64_t>(n);
@@ -160,10 +162,12 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
     if (lib->open_filename(a.get(), path.c_str(), kBlockSize) != ARCHIVE_OK)
     {
         // Opening reads ahead to tell the format, so a bad start shows here already.
-        error = "cannot read the archive: " + library_error(a.get(), "unknown reason");
+        error = "cannot read the archive: " +
+                library_error(a.get(), "the data ends early or is damaged");
         return false;
     }
     std::uint64_t total = 0;
+    const std::string past_read_limit = "archive is larger than 1 GiB uncompressed";
     for (;;)
     {
         struct archive_entry* entry = nullptr;
@@ -174,7 +178,21 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
         }
         if ((status != ARCHIVE_OK && status != ARCHIVE_WARN) || entry == nullptr)
         {
-            error = "cannot read the archive: " + library_error(a.get(), "unreadable header");
+            error = "cannot read the archive: " +
+                    library_error(a.get(), "the data ends early or is damaged");
+            return false;
+        }
+        // Everything read so far, the tar data of the members passed over included; a member
+        // whose size would take the reading past the bound fails before it is passed over.
+        const la_int64_t position = lib->filter_bytes(a.get(), 0);
+        const std::uint64_t read_so_far = position > 0 ? static_cast<std::uint64_t>(position) : 0;
+        const std::uint64_t declared_size =
+            lib->entry_size_is_set(entry) != 0 && lib->entry_size(entry) > 0
+                ? static_cast<std::uint64_t>(lib->entry_size(entry))
+                : 0;
+        if (read_so_far + declared_size > kArchiveReadLimit)
+        {
+            error = past_read_limit;
             return false;
         }
         const char* raw_name = lib->entry_pathname(entry);

@@ -12,8 +12,13 @@ namespace platform
 // Sizes past which an archive is refused rather than read on. The largest grid accepted,
 // 4096 rows of 4096 BFP32 values, makes a CEL0 module of 4096 x (4 x 4096 + 64) bytes, under
 // 68 MB; any larger member or archive is no transfer.
+// Each member kept (a module the conversion reads), by its data:
 constexpr std::uint64_t kArchiveMemberLimit = std::uint64_t{128} << 20; // 128 MiB
-constexpr std::uint64_t kArchiveTotalLimit = std::uint64_t{256} << 20;  // 256 MiB
+// The members kept, together:
+constexpr std::uint64_t kArchiveTotalLimit = std::uint64_t{256} << 20; // 256 MiB
+// The archive as a whole, uncompressed, members passed over included: reading it stays
+// bounded in time whatever it holds beside the modules.
+constexpr std::uint64_t kArchiveReadLimit = std::uint64_t{1} << 30; // 1 GiB
 
 struct ArchiveMember
 {
@@ -22,7 +27,8 @@ struct ArchiveMember
 };
 
 // Reads the regular-file members of the tar archive at path whose names `wanted`
-// accepts, in archive order. Nothing is written to disk. On failure (not an archive,
+// accepts, in archive order; the others are passed over without being kept. Nothing is
+// written to disk. On failure (not an archive,
 // a corrupt or truncated one, a member or a total past the limits, memory running out)
 // it returns false, sets error to one line saying why and leaves members empty. Reading
 // stops as soon as a limit is passed.

@@ -2,6 +2,7 @@
 #include "platform/console.h"
 
 #include "platform/format.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 #include <csignal>
@@ -20,15 +21,14 @@ namespace
 struct termios g_saved_termios;
 volatile std::sig_atomic_t g_raw_mode = 0;
 
-void restore_terminal_and_reraise(int signal_number)
+// Called by the signal handler, so only async-signal-safe calls.
+void restore_terminal()
 {
     if (g_raw_mode != 0)
     {
         tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
         g_raw_mode = 0;
     }
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
 }
 
 class StandardConsole : public ConsoleDevice
@@ -74,21 +74,12 @@ class StandardConsole : public ConsoleDevice
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        const int caught[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-        void (*previous[4])(int) = {};
-        for (int i = 0; i < 4; ++i)
-        {
-            previous[i] = std::signal(caught[i], restore_terminal_and_reraise);
-        }
+        // A signal that ends the program during the wait puts the settings back first.
+        const RestoreOnSignal restore(restore_terminal);
         g_raw_mode = 1;
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
         const int c = std::getc(stdin);
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
-        g_raw_mode = 0;
-        for (int i = 0; i < 4; ++i)
-        {
-            std::signal(caught[i], previous[i]);
-        }
+        restore_terminal();
         return c != EOF;
     }
 };
@@ -196,9 +187,11 @@ std::string escaped_name(const std::string& name)
     static const char kHex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(name.size());
-    for (const char c : name)
+    for (std::size_t i = 0; i < name.size(); ++i)
     {
+        const char c = name[i];
         const auto byte = static_cast<unsigned char>(c);
+        const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0U;
         if (c == '\n')
         {
             text += "\\n";
@@ -207,8 +200,17 @@ std::string escaped_name(const std::string& name)
         {
             text += "\\t";
         }
-        else if (byte < 0x20 || byte == 0x7F)
+        else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F)
         {
+            // The UTF-8 form of a C1 control, U+0080 to U+009F.
+            text += "\\u00";
+            text += kHex[next >> 4];
+            text += kHex[next & 0x0F];
+            ++i;
+        }
+        else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F))
+        {
+            // C0 and C1 controls: a terminal may take either for the start of a command.
             text += "\\x";
             text += kHex[byte >> 4];
             text += kHex[byte & 0x0F];
@@ -255,7 +257,7 @@ void begin_notice()
 LineRead read_line(char* buffer, std::size_t capacity)
 {
     g_device->flush();
-    LineRead read{false, false};
+    LineRead read{false, false, false};
     std::size_t kept = 0;
     const auto keep = [&](char c)
     {
@@ -278,6 +280,7 @@ LineRead read_line(char* buffer, std::size_t capacity)
             break;
         }
         read.got = true;
+        read.nul = read.nul || c == 0;
         if (c == '\n')
         {
             held_cr = false;

@@ -64,8 +64,9 @@ void print(const char* text);
 void print(char c);
 // Prints text, ending the line (and flushing) at each '\n' in it, as end_line does.
 void print_lines(const char* text);
-// A file or member name for a message: control characters become \n, \t or \xHH, so
-// a name can neither end a message line early nor send escape sequences to a terminal.
+// A file or member name for a message: control characters become \n, \t or \xHH, C1
+// controls too (bytes 0x80 to 0x9F as \xHH, their UTF-8 forms U+0080 to U+009F as \u00HH),
+// so a name can neither end a message line early nor send commands to a terminal.
 std::string escaped_name(const std::string& name);
 // Prints name as escaped_name gives it.
 void print_name(const std::string& name);
@@ -84,6 +85,7 @@ struct LineRead
 {
     bool got; // false only when input had already ended before any byte was read
     bool cut; // the line held more than the buffer keeps; the rest was dropped
+    bool nul; // the line held a NUL byte, which would end the text kept early
 };
 
 // Reads one whole line, its line end included. Keeps the bytes before the line end, less

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -14,78 +13,14 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/descriptor_names.h"
+
 namespace platform
 {
 namespace
 {
 
 FileStore* g_file_store = nullptr;
-
-// The temporary DEM file being written, removed by the handlers below when a signal ends
-// the program. A pointer into the OutFile's own path, set while the file exists.
-std::atomic<const char*> g_temporary_path{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
-
-const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previous_actions[3];
-bool g_handlers_installed[3] = {false, false, false};
-
-extern "C" void remove_temporary_and_reraise(int signal_number)
-{
-    const char* path = g_temporary_path.exchange(nullptr);
-    if (path != nullptr)
-    {
-        ::unlink(path);
-    }
-    // The signal's own action ends the program with the usual status once the handler
-    // returns and the signal, blocked while it runs, is delivered again.
-    struct sigaction default_action;
-    std::memset(&default_action, 0, sizeof default_action);
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    ::sigaction(signal_number, &default_action, nullptr);
-    ::raise(signal_number);
-}
-
-// Removes path should one of the signals end the program; a signal that is ignored (as
-// nohup leaves SIGHUP) stays ignored. One temporary file at a time: the program writes one
-// DEM at a time.
-void watch_signals(const char* path)
-{
-    g_temporary_path.store(path);
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        struct sigaction current;
-        if (g_handlers_installed[i] || ::sigaction(kCleanupSignals[i], nullptr, &current) != 0 ||
-            current.sa_handler == SIG_IGN)
-        {
-            continue;
-        }
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = remove_temporary_and_reraise;
-        sigemptyset(&action.sa_mask);
-        for (const int blocked : kCleanupSignals)
-        {
-            sigaddset(&action.sa_mask, blocked);
-        }
-        g_handlers_installed[i] =
-            ::sigaction(kCleanupSignals[i], &action, &g_previous_actions[i]) == 0;
-    }
-}
-
-void stop_watching_signals()
-{
-    g_temporary_path.store(nullptr);
-    for (std::size_t i = 0; i < 3; ++i)
-    {
-        if (g_handlers_installed[i])
-        {
-            ::sigaction(kCleanupSignals[i], &g_previous_actions[i], nullptr);
-            g_handlers_installed[i] = false;
-        }
-    }
-}
 
 // Permission bits for a new file: 0666 less the umask, as open() would give them.
 mode_t new_file_mode()
@@ -165,6 +100,22 @@ bool same_file(const std::string& first, const std::string& second)
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool same_place(const std::string& first, const std::string& second)
+{
+    if (same_file(first, second))
+    {
+        return true;
+    }
+    std::error_code error;
+    const std::filesystem::path a = std::filesystem::weakly_canonical(first, error);
+    if (error)
+    {
+        return false;
+    }
+    const std::filesystem::path b = std::filesystem::weakly_canonical(second, error);
+    return !error && a == b;
+}
+
 namespace
 {
 
@@ -228,26 +179,15 @@ bool is_there_but_not_regular(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+int look_up_error(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 ? 0 : errno;
+}
+
 std::string error_text(int error_number)
 {
     return std::strerror(error_number);
-}
-
-void open_missing_standard_streams()
-{
-    for (int fd = 0; fd <= 2; ++fd)
-    {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
-        {
-            continue;
-        }
-        // open takes the lowest free descriptor, which is this one: the lower ones are open.
-        const int opened = ::open("/dev/null", O_RDWR);
-        if (opened >= 0 && opened != fd)
-        {
-            ::close(opened);
-        }
-    }
 }
 
 InFile::InFile() = default;
@@ -262,11 +202,13 @@ bool InFile::open(const char* name)
     close();
     eof_ = false;
     not_regular_ = false;
+    open_error_ = 0;
     if (g_file_store != nullptr)
     {
         const auto* bytes = g_file_store->find(name);
         if (bytes == nullptr)
         {
+            open_error_ = ENOENT;
             return false;
         }
         next_ = bytes->data();
@@ -282,6 +224,7 @@ bool InFile::open(const char* name)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
+        open_error_ = errno;
         return false;
     }
     // Only a regular file is a module: a FIFO or a device may never end or never answer, and a
@@ -423,6 +366,7 @@ bool OutFile::open(const char* name)
     error_number_ = 0;
     used_ = 0;
     head_size_ = 0;
+    hold_ = false;
     if (g_file_store != nullptr)
     {
         stored_ = g_file_store->create(name);
@@ -433,11 +377,27 @@ bool OutFile::open(const char* name)
             return true;
         }
     }
+    const int named = descriptor_named(name);
+    if (named >= 0)
+    {
+        return open_descriptor(named);
+    }
+    // A name ending in '/' names a directory, never a file to write: what is wrong with it
+    // is what looking it up says ("o/c.dem/" with c.dem a file: Not a directory).
+    const std::size_t length = std::strlen(name);
+    if (length > 0 && name[length - 1] == '/')
+    {
+        const int error = look_up_error(name);
+        error_number_ = error != 0 ? error : EISDIR;
+        return false;
+    }
+    file_size_signal_.emplace();
     bool created = false;
     if (open_temporary(name, created))
     {
         if (!created)
         {
+            file_size_signal_.reset();
             return false;
         }
         owns_fd_ = true;
@@ -452,10 +412,26 @@ bool OutFile::open(const char* name)
     if (fd < 0)
     {
         error_number_ = errno;
+        file_size_signal_.reset();
         return false;
     }
     fd_ = fd;
     owns_fd_ = true;
+    open_ = true;
+    return true;
+}
+
+bool OutFile::open_descriptor(int fd)
+{
+    // A descriptor the program was started without holds its own /dev/null, or nothing.
+    if (standard_stream_was_closed(fd) || ::fcntl(fd, F_GETFD) < 0)
+    {
+        error_number_ = EBADF;
+        return false;
+    }
+    file_size_signal_.emplace();
+    fd_ = fd;
+    owns_fd_ = false;
     open_ = true;
     return true;
 }
@@ -490,23 +466,26 @@ bool OutFile::open_temporary(const char* name, bool& created)
     }
     // The signals wait until their handlers know the file, so that none ends the program
     // between the file's creation and then and leaves it behind.
-    sigset_t cleanup_signals;
-    sigset_t previous_mask;
-    sigemptyset(&cleanup_signals);
-    for (const int signal_number : kCleanupSignals)
+    int fd;
+    int create_error;
     {
-        sigaddset(&cleanup_signals, signal_number);
+        const SignalsHeld held;
+        temporary_path_ = directory + ".kelvane2-XXXXXX";
+        fd = ::mkostemp(&temporary_path_[0], O_CLOEXEC);
+        create_error = errno;
+        if (fd >= 0 && !remove_on_signal(temporary_path_.c_str()))
+        {
+            // More outputs at once than the handlers keep: none is left behind unwatched.
+            ::close(fd);
+            ::unlink(temporary_path_.c_str());
+            fd = -1;
+            create_error = EMFILE;
+        }
+        if (fd >= 0)
+        {
+            final_path_ = target;
+        }
     }
-    ::sigprocmask(SIG_BLOCK, &cleanup_signals, &previous_mask);
-    temporary_path_ = directory + ".kelvane2-XXXXXX";
-    const int fd = ::mkostemp(&temporary_path_[0], O_CLOEXEC);
-    const int create_error = errno;
-    if (fd >= 0)
-    {
-        final_path_ = target;
-        watch_signals(temporary_path_.c_str());
-    }
-    ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
     if (fd < 0)
     {
         temporary_path_.clear();
@@ -528,10 +507,8 @@ bool OutFile::open_stdout()
     error_number_ = 0;
     used_ = 0;
     head_size_ = 0;
-    fd_ = STDOUT_FILENO;
-    owns_fd_ = false;
-    open_ = true;
-    return true;
+    hold_ = false;
+    return open_descriptor(STDOUT_FILENO);
 }
 
 void OutFile::write(const char* data, std::size_t size)
@@ -612,11 +589,12 @@ void OutFile::close_descriptor()
     stored_ = nullptr;
     store_unwritable_ = false;
     open_ = false;
+    file_size_signal_.reset();
 }
 
 void OutFile::forget_temporary()
 {
-    stop_watching_signals();
+    forget_on_signal(temporary_path_.c_str());
     temporary_path_.clear();
     final_path_.clear();
 }
@@ -629,9 +607,17 @@ void OutFile::close()
     }
     flush_block();
     close_descriptor();
+    if (!hold_ || failed_)
+    {
+        put_in_place();
+    }
+}
+
+bool OutFile::put_in_place()
+{
     if (temporary_path_.empty())
     {
-        return;
+        return !failed_;
     }
     if (!failed_ && ::rename(temporary_path_.c_str(), final_path_.c_str()) != 0)
     {
@@ -643,11 +629,12 @@ void OutFile::close()
         ::unlink(temporary_path_.c_str());
     }
     forget_temporary();
+    return !failed_;
 }
 
 void OutFile::abandon()
 {
-    if (!open_)
+    if (!open_ && temporary_path_.empty())
     {
         return;
     }

@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/signals.h"
 
 namespace platform
 {
@@ -59,17 +62,19 @@ bool remove_regular_file(const std::string& path);
 // True when both paths name the same file (device and inode), links followed; false when
 // either is not there.
 bool same_file(const std::string& first, const std::string& second);
+// True when both paths name one file, or one place in the file system for a file that is
+// not there yet ("out.dem" and "./out.dem").
+bool same_place(const std::string& first, const std::string& second);
 // The name of a file that is path but for the case of the letters of its last part
 // ("data/1107Cel0.ddf" for "data/1107cel0.ddf"), in the installed store or else on disk;
 // empty when there is none. Of several, the first in byte order.
 std::string name_in_any_case(const std::string& path);
 // True when path is there but is no regular file (a directory, a FIFO, a device).
 bool is_there_but_not_regular(const std::string& path);
+// errno of looking path up (ENOENT when it is not there, EACCES, ENOTDIR); 0 when it is there.
+int look_up_error(const std::string& path);
 // The system's text for an errno value ("No such file or directory").
 std::string error_text(int error_number);
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no file the
-// program opens later takes the place of a standard stream and receives console text.
-void open_missing_standard_streams();
 
 class InFile
 {
@@ -90,6 +95,12 @@ class InFile
     bool not_regular() const
     {
         return not_regular_;
+    }
+    // errno of the last failed open (ENOENT for a name the installed store lacks); 0 after
+    // a successful one.
+    int open_error() const
+    {
+        return open_error_;
     }
     bool is_open() const
     {
@@ -161,6 +172,7 @@ class InFile
     bool open_ = false;
     bool eof_ = false;
     bool not_regular_ = false;
+    int open_error_ = 0;
     int read_error_ = 0;
     std::string name_;
     std::string read_error_name_;
@@ -181,10 +193,25 @@ class OutFile
     // to a temporary file in the same directory that close() renames over the name once
     // every byte is written: until then an existing file stays as it was, and a failed or
     // interrupted write (SIGINT, SIGTERM, SIGHUP remove the temporary file) leaves nothing.
-    // Anything else (a FIFO, a device such as /dev/null) is opened and written directly.
+    // Anything else (a FIFO, a device such as /dev/null) is opened and written directly, and
+    // a name of a descriptor the program holds (/dev/stdout, /dev/fd/N) is written on that
+    // descriptor as it is, like standard output. While the stream is open SIGXFSZ is
+    // ignored: a write past the file-size limit is a failed write.
     bool open(const char* name);
-    // Writes to standard output instead of a file.
+    // Writes to standard output instead of a file; fails (EBADF) when the program was
+    // started with standard output closed.
     bool open_stdout();
+    // From now on close() writes the file whole but leaves it as a temporary file, for
+    // put_in_place() or abandon() to settle: two outputs are put in place only when both
+    // are whole. Until the next open.
+    void hold_on_close()
+    {
+        hold_ = true;
+    }
+    // Puts a file that close() held in place of its name; false (error_number() set) when
+    // the rename fails or the file had failed, and then nothing is left of it. True when
+    // there is nothing to put in place.
+    bool put_in_place();
     bool is_open() const
     {
         return open_;
@@ -248,6 +275,7 @@ class OutFile
     void flush_block();
     // Creates the temporary file for name; false when name is to be opened directly.
     bool open_temporary(const char* name, bool& created);
+    bool open_descriptor(int fd);
     void close_descriptor();
     void forget_temporary();
 
@@ -262,6 +290,8 @@ class OutFile
     int error_number_ = 0;
     std::vector<std::uint8_t>* stored_ = nullptr;
     bool store_unwritable_ = false;
+    bool hold_ = false;
+    std::optional<FileSizeSignalIgnored> file_size_signal_;
     std::size_t used_ = 0;
     std::unique_ptr<std::uint8_t[]> block_;
     // Held in the object, so keeping it never allocates.

@@ -29,9 +29,8 @@ template <typename T> void delete_array(T* array)
 
 // A block of `bytes` bytes for the rows of a grid, or null when memory runs out (the hook is
 // asked as for new_array). A large block comes straight from the system with its pages mapped
-// in the same call, which costs a third less than a page fault at the first touch of each of
-// its pages (measured: 1.2 against 1.8 ms for the rows of a 10 m grid). Whatever was in the
-// block is undefined.
+// in the same call, which costs less than a page fault at the first touch of each of its pages
+// (BM_SetupAndProcessArray10m). Whatever was in the block is undefined.
 void* allocate_block(std::size_t bytes);
 // Gives back a block from allocate_block; null does nothing.
 void release_block(void* block);

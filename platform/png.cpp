@@ -1,10 +1,8 @@
 // PNG writer over libpng, loaded when first used: grey and alpha, 8 bits each, no interlacing.
 #include "platform/png.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -32,7 +30,8 @@ struct Library
     decltype(&png_create_info_struct) create_info_struct = nullptr;
     decltype(&png_destroy_write_struct) destroy_write_struct = nullptr;
     decltype(&png_get_error_ptr) get_error_ptr = nullptr;
-    decltype(&png_init_io) init_io = nullptr;
+    decltype(&png_set_write_fn) set_write_fn = nullptr;
+    decltype(&png_get_io_ptr) get_io_ptr = nullptr;
     decltype(&png_set_IHDR) set_ihdr = nullptr;
     decltype(&png_write_info) write_info = nullptr;
     decltype(&png_write_row) write_row = nullptr;
@@ -71,7 +70,8 @@ const Loaded& library()
             look_up(handle, "png_create_info_struct", functions.create_info_struct) &&
             look_up(handle, "png_destroy_write_struct", functions.destroy_write_struct) &&
             look_up(handle, "png_get_error_ptr", functions.get_error_ptr) &&
-            look_up(handle, "png_init_io", functions.init_io) &&
+            look_up(handle, "png_set_write_fn", functions.set_write_fn) &&
+            look_up(handle, "png_get_io_ptr", functions.get_io_ptr) &&
             look_up(handle, "png_set_IHDR", functions.set_ihdr) &&
             look_up(handle, "png_write_info", functions.write_info) &&
             look_up(handle, "png_write_row", functions.write_row) &&
@@ -107,9 +107,18 @@ struct PngFailure
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+// libpng's output goes into the OutFile, which keeps the first failure to itself.
+void on_png_write(png_structp png, png_bytep data, std::size_t size)
+{
+    auto* file = static_cast<OutFile*>(library().functions->get_io_ptr(png));
+    file->write(reinterpret_cast<const char*>(data), size);
+}
+
+void on_png_flush(png_structp) {}
+
 // The libpng part, kept free of objects with destructors because an error leaves it by
 // longjmp. Returns false with failure->text set.
-bool write_rows(std::FILE* file, int width, int height, const std::uint8_t* pixels,
+bool write_rows(OutFile* file, int width, int height, const std::uint8_t* pixels,
                 PngFailure* failure)
 {
     const Library& lib = *failure->png;
@@ -133,7 +142,7 @@ bool write_rows(std::FILE* file, int width, int height, const std::uint8_t* pixe
         lib.destroy_write_struct(&png, &info);
         return false;
     }
-    lib.init_io(png, file);
+    lib.set_write_fn(png, file, on_png_write, on_png_flush);
     lib.set_ihdr(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -155,50 +164,35 @@ bool png_supported()
     return true;
 }
 
-bool write_png(const std::string& path, int width, int height,
-               const std::vector<std::uint8_t>& grey_alpha, std::string& error)
+bool write_png(OutFile& file, int width, int height, const std::vector<std::uint8_t>& grey_alpha,
+               std::string& error)
 {
     if (width <= 0 || height <= 0 ||
         grey_alpha.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2)
     {
         error = "no picture to write";
+        file.abandon();
         return false;
     }
     const Loaded& loaded = library();
     if (loaded.functions == nullptr)
     {
         error = loaded.failure;
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        error = "cannot create: " + error_text(errno);
+        file.abandon();
         return false;
     }
     PngFailure failure{loaded.functions, {}, {}};
-    errno = 0;
-    bool written = write_rows(file, width, height, grey_alpha.data(), &failure);
-    int reason = written ? 0 : errno;
-    if (written && (std::fflush(file) != 0 || std::ferror(file) != 0))
-    {
-        written = false;
-        reason = errno;
-    }
-    if (std::fclose(file) != 0 && written)
-    {
-        written = false;
-        reason = errno;
-    }
-    if (written)
+    const bool encoded = write_rows(&file, width, height, grey_alpha.data(), &failure);
+    file.close();
+    if (encoded && !file.failed())
     {
         return true;
     }
+    file.abandon();
     error = "cannot write: ";
-    error += reason != 0            ? error_text(reason)
-             : failure.text[0] != 0 ? std::string(failure.text)
-                                    : std::string("write failed");
-    remove_regular_file(path);
+    error += file.error_number() != 0 ? error_text(file.error_number())
+             : failure.text[0] != 0   ? std::string(failure.text)
+                                      : std::string("write failed");
     return false;
 }
 
@@ -209,12 +203,25 @@ bool png_supported()
     return false;
 }
 
-bool write_png(const std::string&, int, int, const std::vector<std::uint8_t>&, std::string& error)
+bool write_png(OutFile& file, int, int, const std::vector<std::uint8_t>&, std::string& error)
 {
+    file.abandon();
     error = "this kelvane2 was built without libpng and cannot write PNG files";
     return false;
 }
 
 #endif
+
+bool write_png(const std::string& path, int width, int height,
+               const std::vector<std::uint8_t>& grey_alpha, std::string& error)
+{
+    OutFile file;
+    if (!file.open(path.c_str()))
+    {
+        error = "cannot create: " + error_text(file.error_number());
+        return false;
+    }
+    return write_png(file, width, height, grey_alpha, error);
+}
 
 } // namespace platform

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace platform
 {
 
@@ -12,8 +14,13 @@ namespace platform
 bool png_supported();
 
 // Writes a picture of width x height pixels, top row first, two bytes a pixel (grey, then
-// alpha), to path as a PNG of 8-bit grey and alpha. False with error set (and no file left
-// at path) when it cannot; grey_alpha must hold width * height * 2 bytes.
+// alpha), into file, which the caller has opened, as a PNG of 8-bit grey and alpha, and
+// closes it. False with error set (and the file abandoned: nothing left of it) when it
+// cannot; grey_alpha must hold width * height * 2 bytes.
+bool write_png(OutFile& file, int width, int height, const std::vector<std::uint8_t>& grey_alpha,
+               std::string& error);
+// The same into a file of its own at path: a temporary file beside it, put in place when
+// whole.
 bool write_png(const std::string& path, int width, int height,
                const std::vector<std::uint8_t>& grey_alpha, std::string& error);
 

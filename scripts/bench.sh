@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks, one command from a fresh clone: builds a Release tree with the benchmarks, runs
 # the micro-benchmarks of the hot paths, then the end-to-end benchmark, which times kelvane2
-# against the I/O floor (a small static program reading the six modules in 64 KiB reads and
-# creating an output of the DEM's size), alternating, both creating fresh outputs, then both
-# writing over existing ones; it prints medians, the ratios, peak RSS per cell, the 10 m grid at
+# through its dialogue (CR LF after each 1024-character unit) against the I/O floor (a small
+# static program reading the six modules in 64 KiB reads and creating an output of the DEM's
+# size), alternating, both creating fresh outputs, then both writing over existing ones, and
+# kelvane2's command line in its default form (no record ends) against the same floor; it prints medians, the ratios, peak RSS per cell, the 10 m grid at
 # 0.25, 1, 4 and 8 x its cells, and PASS/FAIL against the targets; the exit status is 1 when a
 # target is missed.
 #   scripts/bench.sh [RUNS]    RUNS: timed runs per transfer (default 11)

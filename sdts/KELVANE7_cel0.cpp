@@ -3,12 +3,10 @@
 // Defines: get_data report_value_counts
 #include <algorithm>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "control/KELVANE7.h"
 #include "platform/console.h"
+#include "platform/lanes16.h"
 #include "sdts/bfp32_elevation.h"
 #include "sdts/floating.h"
 #include "sdts/iso8211.h"
@@ -16,6 +14,8 @@
 
 namespace
 {
+
+namespace lanes = platform::lanes16::simd;
 
 // The running elevation range of the values above -1000. A record's values are read with
 // the range, the bytes and the value in locals, and the members are written once after the
@@ -43,40 +43,24 @@ struct Range
         const std::int16_t* const end = values + count;
         std::int16_t low_bound = min;
         std::int16_t high_bound = max;
-#ifdef __SSE2__
-        // Eight values a step in 16 bits, with compares and selects.
-        if (end - at >= 8)
+        // Eight values a step. A value above -1000 stands for itself, any other as 32767 for
+        // the low and as -1000 for the high.
+        if (end - at >= lanes::kLanes)
         {
-            const __m128i fill = _mm_set1_epi16(-1000);
-            const __m128i no_low = _mm_set1_epi16(32767);
-            __m128i low = _mm_set1_epi16(low_bound);
-            __m128i high = _mm_set1_epi16(high_bound);
-            for (; end - at >= 8; at += 8)
+            const lanes::Lanes fill = lanes::splat(-1000);
+            const lanes::Lanes no_low = lanes::splat(32767);
+            lanes::Lanes low = lanes::splat(low_bound);
+            lanes::Lanes high = lanes::splat(high_bound);
+            for (; end - at >= lanes::kLanes; at += lanes::kLanes)
             {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                const __m128i above_fill = _mm_cmpgt_epi16(v, fill);
-                // The value where above -1000, else 32767 for the low and -1000 for the high.
-                const __m128i for_low = _mm_or_si128(_mm_and_si128(above_fill, v),
-                                                     _mm_andnot_si128(above_fill, no_low));
-                const __m128i for_high =
-                    _mm_or_si128(_mm_and_si128(above_fill, v), _mm_andnot_si128(above_fill, fill));
-                const __m128i lower = _mm_cmpgt_epi16(low, for_low);
-                low = _mm_or_si128(_mm_and_si128(lower, for_low), _mm_andnot_si128(lower, low));
-                const __m128i higher = _mm_cmpgt_epi16(for_high, high);
-                high =
-                    _mm_or_si128(_mm_and_si128(higher, for_high), _mm_andnot_si128(higher, high));
+                const lanes::Lanes v = lanes::load(at);
+                const lanes::Lanes above_fill = lanes::greater(v, fill);
+                low = lanes::min(low, lanes::select(above_fill, v, no_low));
+                high = lanes::max(high, lanes::max(v, fill));
             }
-            alignas(16) std::int16_t lows[8];
-            alignas(16) std::int16_t highs[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
-            _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
-            for (int lane = 0; lane < 8; ++lane)
-            {
-                low_bound = std::min(low_bound, lows[lane]);
-                high_bound = std::max(high_bound, highs[lane]);
-            }
+            low_bound = lanes::lowest(low);
+            high_bound = lanes::highest(high);
         }
-#endif
         std::int32_t lowest = low_bound;
         std::int32_t highest = high_bound;
         for (; at < end; ++at)
@@ -240,6 +224,10 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
                 constexpr int kRun = 64;
                 const int n = std::min(kRun, in_block - j);
                 std::uint32_t words[kRun];
+                // Loaded in the host's order and swapped: the words come out right on a
+                // little-endian host only. Loads with shifts measured no faster than this.
+                static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                              "the BFP32 fast path swaps little-endian loads");
                 std::memcpy(words, bytes + 4 * static_cast<std::size_t>(j),
                             4 * static_cast<std::size_t>(n));
                 bool at_once = !kScaled && i + j + n <= columns;

@@ -9,6 +9,7 @@
 
 #include "control/KELVANE7.h"
 #include "platform/console.h"
+#include "platform/elevation.h"
 #include "sdts/floating.h"
 #include "sdts/iso8211.h"
 
@@ -174,15 +175,7 @@ std::int16_t grid_size(std::int64_t count)
 // single-precision step of a post is not moved across it.
 void place_on_posts(kelvane4& k, double west_easting, double nw_northing, double ne_northing)
 {
-    double step = 0.0;
-    if (k.grid_spacing == 3)
-    {
-        step = 30.0;
-    }
-    else if (k.grid_spacing == 1)
-    {
-        step = 10.0;
-    }
+    const double step = platform::spacing_metres(k.grid_spacing);
     if (step == 0.0 || k.nrows < 1 || !std::isfinite(west_easting) || !std::isfinite(nw_northing) ||
         !std::isfinite(ne_northing))
     {
@@ -213,13 +206,13 @@ void kelvane4::get_UTM_coordinates()
     const std::int16_t field_position = get_length(infile1, 2);
     strip(infile1, static_cast<std::int16_t>(field_position - 1));
     strip(infile1, 1);
-    double texts[8];
+    double corners[8];
     float values[8];
     bool corners_usable = true;
     for (int n = 0; n < 8; ++n)
     {
         const std::uint8_t terminator = n < 7 ? sdts::kUnitTerminator : sdts::kFieldTerminator;
-        std::string ddr_length;
+        std::string corner_text;
         for (;;)
         {
             const std::uint8_t byte = ReadOneByte(infile1);
@@ -227,19 +220,19 @@ void kelvane4::get_UTM_coordinates()
             {
                 break;
             }
-            ddr_length.push_back(static_cast<char>(byte));
+            corner_text.push_back(static_cast<char>(byte));
             if (byte == terminator)
             {
                 break;
             }
         }
         // The terminator is no part of the number.
-        if (!ddr_length.empty() && static_cast<std::uint8_t>(ddr_length.back()) == terminator)
+        if (!corner_text.empty() && static_cast<std::uint8_t>(corner_text.back()) == terminator)
         {
-            ddr_length.pop_back();
+            corner_text.pop_back();
         }
-        const bool number = real_number(ddr_length, texts[n]);
-        values[n] = sdts::narrow_to_float(texts[n]);
+        const bool number = real_number(corner_text, corners[n]);
+        values[n] = sdts::narrow_to_float(corners[n]);
         // A corner beyond single precision would be written as no coordinate at all.
         if (!number || !std::isfinite(values[n]))
         {
@@ -281,7 +274,7 @@ void kelvane4::get_UTM_coordinates()
         basey_float = a11sey;
     }
     // The corners in file order: x, y of SW, NW, NE, SE.
-    place_on_posts(*this, north_west_is_west ? texts[2] : texts[0], texts[3], texts[5]);
+    place_on_posts(*this, north_west_is_west ? corners[2] : corners[0], corners[3], corners[5]);
     infile1.close();
 }
 

@@ -3,20 +3,17 @@
 
 #include <cstdint>
 
+#include "platform/elevation.h"
 #include "sdts/floating.h"
 
 namespace sdts
 {
 
-// What a BFP32 value is stored as when its truncation toward zero has no 16-bit elevation
-// (outside -32768 to 32767, or no 64-bit integer at all): the void, never its low 16 bits,
-// which would pass for a plausible elevation.
-constexpr std::int16_t kUnrepresentable = -32767;
-
-// A truncated value as the stored elevation: itself within 16 bits, else the void.
+// A truncated value as the stored elevation: itself within 16 bits, else the void, never its
+// low 16 bits, which would pass for a plausible elevation.
 constexpr std::int16_t elevation_of_integer(std::int64_t truncated)
 {
-    return truncated < -32768 || truncated > 32767 ? kUnrepresentable
+    return truncated < -32768 || truncated > 32767 ? platform::kVoidElevation
                                                    : static_cast<std::int16_t>(truncated);
 }
 
@@ -28,12 +25,13 @@ inline bool decodes_as_single(std::uint32_t word)
     return field != 0 && field != 0xFFU;
 }
 
-// The elevation of a word that decodes as a single: that float truncated toward zero. Much
-// cheaper than truncating the extended result, and the same integer.
+// The elevation of a word that decodes as a single: that float truncated toward zero, or the
+// void for a value beyond 16 bits (one with no 64-bit integer among them). Much cheaper than
+// truncating the extended result, and the same integer.
 inline std::int16_t single_elevation(std::uint32_t word)
 {
     return elevation_of_integer(
-        sdts::truncate_to_int64(sdts::float_from_bits(word), kUnrepresentable));
+        sdts::truncate_to_int64(sdts::float_from_bits(word), platform::kVoidElevation));
 }
 
 // True for exponent fields 1 to 141: the word decodes as its single value, whose magnitude is
@@ -51,12 +49,13 @@ inline std::int16_t elevation_in_32_bits(float value)
     return static_cast<std::int16_t>(static_cast<std::int32_t>(value));
 }
 
-// The elevation of `word` whose decoded value is `result`: the result truncated toward zero.
+// The elevation of `word` whose decoded value is `result`: the result truncated toward zero,
+// or the void for a result beyond 16 bits.
 inline std::int16_t bfp32_elevation(std::uint32_t word, long double result)
 {
     return decodes_as_single(word)
                ? single_elevation(word)
-               : elevation_of_integer(sdts::truncate_to_int64(result, kUnrepresentable));
+               : elevation_of_integer(sdts::truncate_to_int64(result, platform::kVoidElevation));
 }
 
 } // namespace sdts

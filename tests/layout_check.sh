@@ -1,8 +1,44 @@
 #!/usr/bin/env bash
 # Checks that every member function declared in control/KELVANE7.h is defined exactly
 # once, in the file its declaration names, and that only platform/ includes I/O headers.
+# In a git checkout it looks at the files git tracks; in a tree without git (an export of one,
+# such as git archive makes) at every file of the source folders.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
+
+in_git=
+if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    in_git=1
+fi
+folders="bench cli control dem fuzz grid platform sdts shade tests tools"
+
+# The source files that match each pattern ('*.cpp', 'cli/*'), one a line.
+source_files() {
+    if [ -n "$in_git" ]; then
+        git ls-files -- "$@" | sort -u
+        return
+    fi
+    local pattern
+    for pattern in "$@"; do
+        case "$pattern" in
+            */*) [ -d "${pattern%%/*}" ] && find "${pattern%%/*}" -type f -name "${pattern#*/}" ;;
+            *) for folder in $folders; do
+                   [ -d "$folder" ] && find "$folder" -type f -name "$pattern"
+               done ;;
+        esac
+    done | sort -u
+}
+
+# grep's options and pattern, then the patterns of the files to search.
+grep_sources() {
+    local options=$1 pattern=$2
+    shift 2
+    local files
+    files=$(source_files "$@")
+    [ -n "$files" ] || return 0
+    # shellcheck disable=SC2086 # the file names hold no blanks
+    grep $options -E "$pattern" $files || true
+}
 
 status=0
 while IFS= read -r line; do
@@ -13,8 +49,8 @@ while IFS= read -r line; do
         kelvane4) pattern='^kelvane4::(~)?kelvane4\(' ;;
         *) pattern="^[^ /].* kelvane4::${name}\(" ;;
     esac
-    where=$(git grep -l -E "$pattern" -- '*.cpp' || true)
-    count=$(git grep -h -E "$pattern" -- '*.cpp' | wc -l)
+    where=$(grep_sources -l "$pattern" '*.cpp')
+    count=$(grep_sources -h "$pattern" '*.cpp' | wc -l)
     if [ "$name" = kelvane4 ]; then
         expected=$(grep -c -E '^\s+(explicit )?~?kelvane4\((NoRun)?\);' control/KELVANE7.h)
     else
@@ -35,7 +71,7 @@ if [ -n "$unnamed" ]; then
 fi
 
 io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h|png\.h)>'
-outside=$(git grep -l -E "$io" -- 'cli/*' 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*' || true)
+outside=$(grep_sources -l "$io" 'cli/*' 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*')
 if [ -n "$outside" ]; then
     echo "I/O headers outside platform/: $outside"
     status=1
@@ -43,7 +79,7 @@ fi
 
 # Every source file is built: the build lists its sources one by one, so a file left out of
 # the lists would be left out silently (a test file) or show only as a link error.
-for f in $(git ls-files 'cli/*.cpp' 'control/*.cpp' 'sdts/*.cpp' 'grid/*.cpp' 'dem/*.cpp' \
+for f in $(source_files 'cli/*.cpp' 'control/*.cpp' 'sdts/*.cpp' 'grid/*.cpp' 'dem/*.cpp' \
     'shade/*.cpp' 'platform/*.cpp' 'tests/*.cpp'); do
     case "$f" in
         tests/*) list=tests/CMakeLists.txt rel=${f#tests/} ;;

@@ -3,6 +3,8 @@
 #include "tests/golden/golden_cases.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/child_process.h"
+#include "tests/support/dem_reader.h"
+#include "tests/support/kelvane_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
 #if KELVANE_HAVE_LIBPNG
@@ -43,11 +45,7 @@ using RunSetup = fixture::ChildSetup;
 using RunResult = fixture::ChildResult;
 using fixture::run_child;
 
-RunResult run_kelvane(std::vector<std::string> args, const RunSetup& setup = {})
-{
-    args.insert(args.begin(), kBinary);
-    return run_child(args, setup);
-}
+using fixture::run_kelvane;
 
 // The number of line ends in text.
 long lines_in(const std::string& text)
@@ -92,19 +90,19 @@ std::vector<std::uint8_t> dialogue_dem(const fs::path& working_dir, const std::s
     return fixture::file_bytes(working_dir / output);
 }
 
-// A transfer different from sample_1107() in every elevation.
-fixture::TransferPlan other_transfer(const std::string& prefix, std::uint64_t seed = 1183)
+// The dialogue's DEM in the command line's default form: no record end after its units, so
+// the dialogue's bytes with the CR LF after each 1024-character unit taken out.
+std::vector<std::uint8_t> dialogue_dem_without_ends(const fs::path& working_dir,
+                                                    const std::string& prefix,
+                                                    const std::string& output)
 {
-    fixture::GridOptions options;
-    options.keep_rows = 25;
-    options.seed = seed;
-    options.min_elevation = 400;
-    options.max_elevation = 900;
-    fixture::TransferPlan plan;
-    fixture::set_grid(plan, fixture::synthetic_grid(options));
-    plan.prefix = prefix;
-    return plan;
+    const std::vector<std::uint8_t> without =
+        fixture::with_record_ends(dialogue_dem(working_dir, prefix, output), "");
+    EXPECT_FALSE(without.empty()) << "the dialogue's DEM is no CR LF units and Type C record";
+    return without;
 }
+
+using fixture::other_transfer;
 
 // --- One transfer, every way of naming it, against the dialogue ---
 
@@ -126,8 +124,12 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
     const std::string dir = transfer.string();
     ASSERT_GT(dir.size(), 100u);
 
-    const std::vector<std::uint8_t> expected = dialogue_dem(transfer, "1107", "../dialogue.dem");
-    ASSERT_FALSE(expected.empty());
+    const std::vector<std::uint8_t> dialogue = dialogue_dem(transfer, "1107", "../dialogue.dem");
+    ASSERT_FALSE(dialogue.empty());
+    // By default the command line writes no record ends: the dialogue's DEM without the two
+    // bytes after each 1024-character unit.
+    const std::vector<std::uint8_t> expected = fixture::with_record_ends(dialogue, "");
+    ASSERT_EQ(expected.size(), dialogue.size() - 2 * (1 + 339));
 
     // Archives made with the tar command: under a folder, flat with "./", and plain tar.
     const std::string tar_gz = temp.file("1107.tar.gz").string();
@@ -185,7 +187,23 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
         EXPECT_EQ(to_pipe.status, 0) << to_pipe.err;
         EXPECT_EQ(to_pipe.err, "");
         EXPECT_BYTES_EQ(to_pipe.out, expected);
+
+        // Each form of --record-ends, both spellings: crlf is the dialogue's DEM byte for byte.
+        for (const fixture::RecordEndForm& form : fixture::kRecordEndForms)
+        {
+            SCOPED_TRACE(form.name);
+            const std::vector<std::uint8_t> in_form = fixture::with_record_ends(dialogue, form.end);
+            const RunResult apart = run_kelvane({"-q", "--record-ends", form.name, input, "-"});
+            EXPECT_EQ(apart.status, 0) << apart.err;
+            EXPECT_BYTES_EQ(apart.out, in_form);
+            fs::remove(output);
+            const RunResult joined =
+                run_kelvane({"-q", std::string("--record-ends=") + form.name, input, output});
+            EXPECT_EQ(joined.status, 0) << joined.err;
+            EXPECT_BYTES_EQ(fixture::file_bytes(output), in_form);
+        }
     }
+    EXPECT_BYTES_EQ(fixture::with_record_ends(dialogue, fixture::kCrLf), dialogue);
 }
 
 INSTANTIATE_TEST_SUITE_P(NameCases, SameDem,
@@ -244,7 +262,7 @@ TEST(CommandLine, MixedCaseModuleNamesAreFound)
     setup.input = "\n1107\nout.dem\n\n";
     const RunResult dialogue = run_child({kBinary}, setup);
     EXPECT_EQ(dialogue.status, 0);
-    EXPECT_BYTES_EQ(fixture::file_bytes(mixed / "out.dem"),
+    EXPECT_BYTES_EQ(fixture::with_record_ends(fixture::file_bytes(mixed / "out.dem"), ""),
                     std::vector<std::uint8_t>(plain.out.begin(), plain.out.end()));
 }
 
@@ -300,7 +318,8 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("-t"), fixture::sample_1107(), FileNames::kUpperCase);
-    const std::vector<std::uint8_t> expected = dialogue_dem(temp.path(), "-t/1107", "dlg.dem");
+    const std::vector<std::uint8_t> expected =
+        dialogue_dem_without_ends(temp.path(), "-t/1107", "dlg.dem");
     RunSetup setup;
     setup.working_dir = temp.path();
 
@@ -321,8 +340,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         const char* starts;
     };
     const Case cases[] = {
-        {"--help", "Usage: kelvane2 [-q | -v] [-z R] [--preview FILE.png] INPUT OUTPUT\n"},
-        {"-h", "Usage: kelvane2 [-q | -v] [-z R] [--preview FILE.png] INPUT OUTPUT\n"},
+        {"--help", "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]\n"
+                   "                INPUT OUTPUT\n"},
+        {"-h", "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]\n"
+               "                INPUT OUTPUT\n"},
         {"--version", "kelvane2 1.1.0\n"},
     };
     for (const auto& c : cases)
@@ -335,8 +356,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
     }
     EXPECT_EQ(run_kelvane({"--version"}).out, "kelvane2 1.1.0\n");
     const std::string help = run_kelvane({"--help"}).out;
-    for (const char* mentioned : {"-d OUTDIR", "-q", "-v", "-z R", "--z-resolution R", "0.01",
-                                  "--preview FILE.png", "--version", "Exit status"})
+    for (const char* mentioned :
+         {"-d OUTDIR", "-q", "-v", "-z R", "--z-resolution R", "0.01", "999.99 at 0.01",
+          "9999.9 at 0.1", "--record-ends E", "none", "lf", "crlf", "1025-byte", "1026-byte",
+          "--preview FILE.png", "--version", "Exit status"})
     {
         EXPECT_NE(help.find(mentioned), std::string::npos) << mentioned;
     }
@@ -374,6 +397,18 @@ TEST(CommandLine, UsageErrorsExitTwoWithOneLine)
          "kelvane2: --z-resolution: the z resolution is given more than once"},
         {{"--z-resolutions", "0.1", "a", "b"}, "kelvane2: --z-resolutions: unknown option"},
         {{"--frob", "a", "b"}, "kelvane2: --frob: unknown option"},
+        {{"--record-ends"}, "kelvane2: --record-ends: needs the record ends (none, lf or crlf)"},
+        {{"--record-ends", "CRLF", "a", "b"},
+         "kelvane2: --record-ends: the record ends are none, lf or crlf, not 'CRLF'"},
+        {{"--record-ends=cr", "a", "b"},
+         "kelvane2: --record-ends: the record ends are none, lf or crlf, not 'cr'"},
+        {{"--record-ends=", "a", "b"},
+         "kelvane2: --record-ends: the record ends are none, lf or crlf, not ''"},
+        {{"--record-ends", "a", "b"},
+         "kelvane2: --record-ends: the record ends are none, lf or crlf, not 'a'"},
+        {{"--record-ends", "lf", "-d", dir, "--record-ends=lf", "a"},
+         "kelvane2: --record-ends: given more than once"},
+        {{"--record-end", "lf", "a", "b"}, "kelvane2: --record-end: unknown option"},
         {{"-d"}, "kelvane2: -d: needs the output directory"},
         {{"-d", dir}, "kelvane2: -d: no INPUT to convert"},
         {{"-d", dir, "-d", dir, "a"}, "kelvane2: -d: given more than once"},
@@ -905,7 +940,8 @@ TEST(CommandLine, ClosedStandardStreamsLeaveTheDemAsItIs)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
-    const std::vector<std::uint8_t> expected = dialogue_dem(temp.file("t"), "1107", "open.dem");
+    const std::vector<std::uint8_t> dialogue = dialogue_dem(temp.file("t"), "1107", "open.dem");
+    const std::vector<std::uint8_t> expected = fixture::with_record_ends(dialogue, "");
     ASSERT_FALSE(expected.empty());
     const std::string out = temp.file("out.dem").string();
     for (const int fd : {0, 1, 2})
@@ -927,7 +963,7 @@ TEST(CommandLine, ClosedStandardStreamsLeaveTheDemAsItIs)
         setup.closed = {fd};
         const RunResult r = run_child({kBinary}, setup);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/closed.dem")), expected);
+        EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/closed.dem")), dialogue);
     }
 }
 
@@ -1135,7 +1171,7 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
         {"BFP32 -40000 at z 0.01",
          bfp32,
          d,
-         set_cells({-40000.0F, 9999.5F}),
+         set_cells({-40000.0F, 999.5F}),
          Damage::kConverts,
          "",
          "",
@@ -1429,8 +1465,10 @@ TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
     fs::remove(temp.file("c/2001XREF.DDF"));
     const std::string archive = temp.file("b.tar.gz").string();
     ASSERT_EQ(run_child({"tar", "czf", archive, "-C", temp.path().string(), "b"}).status, 0);
-    const std::vector<std::uint8_t> dem_a = dialogue_dem(temp.file("a"), "1107", "a.dem");
-    const std::vector<std::uint8_t> dem_b = dialogue_dem(temp.file("b"), "1183", "b.dem");
+    const std::vector<std::uint8_t> dem_a =
+        dialogue_dem_without_ends(temp.file("a"), "1107", "a.dem");
+    const std::vector<std::uint8_t> dem_b =
+        dialogue_dem_without_ends(temp.file("b"), "1183", "b.dem");
     ASSERT_FALSE(dem_a.empty());
     ASSERT_FALSE(dem_b.empty());
     ASSERT_NE(dem_a, dem_b);
@@ -1470,10 +1508,16 @@ TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
         EXPECT_FALSE(fs::exists(outdir / "2001.dem"));
     }
 
-    const RunResult all = run_kelvane({"-q", "-d", outdir.string(), temp.file("a/1107").string(),
-                                       temp.file("b/1183ldef.ddf").string()});
+    // -d takes --record-ends for every INPUT.
+    const RunResult all =
+        run_kelvane({"-q", "--record-ends", "lf", "-d", outdir.string(),
+                     temp.file("a/1107").string(), temp.file("b/1183ldef.ddf").string()});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "kelvane2: 2 of 2 transfers converted\n");
+    EXPECT_BYTES_EQ(fixture::file_bytes(outdir / "1107.dem"),
+                    fixture::with_record_ends(dialogue_dem(temp.file("a"), "1107", "a.dem"), "\n"));
+    EXPECT_BYTES_EQ(fixture::file_bytes(outdir / "1183.dem"),
+                    fixture::with_record_ends(dialogue_dem(temp.file("b"), "1183", "b.dem"), "\n"));
 }
 
 TEST(Batch, ADemOfTheSameRunIsNeverWrittenOver)
@@ -1482,8 +1526,10 @@ TEST(Batch, ADemOfTheSameRunIsNeverWrittenOver)
     write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
     // Same prefix, other elevations: a DEM written over would show.
     write_fixture(temp.file("b"), other_transfer("1107"), FileNames::kUpperCase);
-    const std::vector<std::uint8_t> dem_a = dialogue_dem(temp.file("a"), "1107", "a.dem");
-    const std::vector<std::uint8_t> dem_b = dialogue_dem(temp.file("b"), "1107", "b.dem");
+    const std::vector<std::uint8_t> dem_a =
+        dialogue_dem_without_ends(temp.file("a"), "1107", "a.dem");
+    const std::vector<std::uint8_t> dem_b =
+        dialogue_dem_without_ends(temp.file("b"), "1107", "b.dem");
     ASSERT_NE(dem_a, dem_b);
 
     const fs::path outdir = temp.file("dems");
@@ -1552,11 +1598,24 @@ TEST(Batch, OutputDirectoryMustExist)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("a"), fixture::sample_1107(), FileNames::kUpperCase);
-    const std::string outdir = temp.file("missing").string();
-    const RunResult r = run_kelvane({"-d", outdir, temp.file("a/1107").string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "kelvane2: " + outdir + ": not a directory\n");
-    EXPECT_FALSE(fs::exists(outdir));
+    const std::string file = temp.file("a/1107CEL0.DDF").string();
+    const struct
+    {
+        std::string outdir;
+        std::string why;
+    } cases[] = {
+        {temp.file("missing").string(), "No such file or directory"},
+        {file, "not a directory"},
+        {file + "/below", "Not a directory"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.outdir);
+        const RunResult r = run_kelvane({"-d", c.outdir, temp.file("a/1107").string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "kelvane2: " + c.outdir + ": " + c.why + "\n");
+    }
+    EXPECT_FALSE(fs::exists(temp.file("missing")));
 }
 
 // --- The z resolution: -z R / --z-resolution R ---
@@ -1602,9 +1661,15 @@ TEST(ZResolution, EverySpellingGivesTheGolden)
         args.push_back("-q");
         args.push_back(input);
         args.push_back(out);
+        // By default without record ends; with --record-ends crlf the golden itself.
         const RunResult r = run_kelvane(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
+        EXPECT_BYTES_EQ(fixture::file_bytes(out), fixture::with_record_ends(k.dem, ""));
+        fs::remove(out);
+        args.insert(args.begin(), {"--record-ends", "crlf"});
+        const RunResult crlf = run_kelvane(args);
+        EXPECT_EQ(crlf.status, 0) << crlf.err;
         EXPECT_BYTES_EQ(fixture::file_bytes(out), k.dem);
         fs::remove(out);
     }
@@ -1619,17 +1684,29 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
     fixture::TempDir temp;
     const fs::path bi16 = temp.file("bi16");
     write_fixture(bi16, fixture::sample_1107(), FileNames::kUpperCase);
-    // A BFP32 transfer whose highest post is 10000.5 m: 1000050 hundredths.
+    // BFP32 transfers whose highest post is 10000.5 m (100005 tenths, 1000050 hundredths) and
+    // 1000.5 m (10005 tenths, 100050 hundredths): six digits without a sign fit no field.
     const golden::GoldenCase c = golden::case_named("bfp32_r_10m_fine");
-    fixture::TransferPlan high = c.plan;
-    high.prefix = "3814";
-    const std::size_t middle =
-        static_cast<std::size_t>(high.rows / 2) * static_cast<std::size_t>(high.cols) +
-        static_cast<std::size_t>(high.cols / 2);
-    ASSERT_GT(high.bfp32[middle], -1000.0F);
-    high.bfp32[middle] = 10000.5F;
-    const fs::path tall = temp.file("tall");
-    write_fixture(tall, high, FileNames::kLowerCase);
+    const auto with_highest = [&c, &temp](float highest, const char* folder)
+    {
+        fixture::TransferPlan high = c.plan;
+        high.prefix = "3814";
+        const std::size_t middle =
+            static_cast<std::size_t>(high.rows / 2) * static_cast<std::size_t>(high.cols) +
+            static_cast<std::size_t>(high.cols / 2);
+        EXPECT_GT(high.bfp32[middle], -1000.0F);
+        // The other elevations below 1000 m.
+        for (float& v : high.bfp32)
+        {
+            v = v >= 1000.0F ? v - 1500.0F : v;
+        }
+        high.bfp32[middle] = highest;
+        const fs::path dir = temp.file(folder);
+        write_fixture(dir, high, FileNames::kLowerCase);
+        return dir;
+    };
+    const fs::path tall = with_highest(10000.5F, "tall");
+    const fs::path mid = with_highest(1000.5F, "mid");
     const fs::path fine = temp.file("fine");
     write_fixture(fine, c.plan, FileNames::kLowerCase);
 
@@ -1650,6 +1727,14 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
         {"0.01", (tall / "3814").string(),
          "kelvane2: " + (tall / "3814cel0.ddf").string() +
              ": the largest elevation, 10000.50, does not fit a DEM elevation field at z "
+             "resolution 0.01; z resolution 1 fits\n"},
+        {"0.1", (tall / "3814").string(),
+         "kelvane2: " + (tall / "3814cel0.ddf").string() +
+             ": the largest elevation, 10000.5, does not fit a DEM elevation field at z "
+             "resolution 0.1; z resolution 1 fits\n"},
+        {"0.01", (mid / "3814").string(),
+         "kelvane2: " + (mid / "3814cel0.ddf").string() +
+             ": the largest elevation, 1000.50, does not fit a DEM elevation field at z "
              "resolution 0.01; z resolution 0.1 fits\n"},
     };
     for (const Case& k : cases)
@@ -1661,8 +1746,26 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
         EXPECT_EQ(r.err, k.line);
         EXPECT_FALSE(fs::exists(out));
     }
-    // At 0.1 and in whole units the tall transfer converts.
-    EXPECT_EQ(run_kelvane({"-q", "-z", "0.1", (tall / "3814").string(), out}).status, 0);
+    // Whatever the record ends, and in a batch too.
+    for (const char* ends : {"none", "lf", "crlf"})
+    {
+        SCOPED_TRACE(ends);
+        const RunResult r =
+            run_kelvane({"-q", "--record-ends", ends, "-z", "0.01", (mid / "3814").string(), out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, cases[4].line);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    const fs::path refused = temp.file("refused");
+    fs::create_directories(refused);
+    const RunResult tall_batch =
+        run_kelvane({"-q", "-z", "0.1", "-d", refused.string(), (tall / "3814").string()});
+    EXPECT_EQ(tall_batch.status, 1);
+    EXPECT_EQ(tall_batch.err, cases[3].line + "kelvane2: 0 of 1 transfers converted\n");
+    EXPECT_FALSE(fs::exists(refused / "3814.dem"));
+    // The one at 0.1, the other in whole units, converts.
+    EXPECT_EQ(run_kelvane({"-q", "-z", "0.1", (mid / "3814").string(), out}).status, 0);
+    EXPECT_EQ(run_kelvane({"-q", (tall / "3814").string(), out}).status, 0);
     EXPECT_EQ(run_kelvane({"-q", (bi16 / "1107").string(), out}).status, 0);
 
     const fs::path dems = temp.file("dems");
@@ -1675,7 +1778,7 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
                              "whole units\nkelvane2: 1 of 2 transfers converted\n");
     EXPECT_FALSE(fs::exists(dems / "1107.dem"));
     EXPECT_BYTES_EQ(fixture::file_bytes(dems / (c.prefix + ".dem")),
-                    golden_file("bfp32_r_10m_fine_z01.dem"));
+                    fixture::with_record_ends(golden_file("bfp32_r_10m_fine_z01.dem"), ""));
 }
 
 // --- Progress of a batch on a terminal ---
@@ -1888,21 +1991,20 @@ TEST(Preview, SamplePictureIsWhatTheProgramDrawsToday)
         << "sample/1107-preview.png is out of date: bash scripts/preview-sample.sh writes it";
 }
 
-TEST(Preview, APictureThatCannotBeWrittenFailsTheRunAfterTheDem)
+TEST(Preview, APictureThatCannotBeCreatedLeavesTheOldDem)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
     const std::string png = temp.file("missing/p.png").string();
     const std::string dem = temp.file("t.dem").string();
+    ASSERT_TRUE(fixture::write_bytes(dem, fixture::text_bytes("old dem")));
     const std::string input = temp.file("t/1107").string();
     const RunResult r = run_kelvane({"--preview", png, input, dem});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, input + " -> " + dem +
-                         ": 25 x 339 posts, 30 m, BI16, UTM zone 16, NAD27, NGVD29, 182..273 m\n"
-                         "kelvane2: " +
-                         png + ": cannot create: No such file or directory\n");
-    EXPECT_EQ(fixture::file_bytes(dem).size(), 348900U);
+    EXPECT_EQ(r.err, "kelvane2: " + png + ": cannot create: No such file or directory\n");
+    EXPECT_BYTES_EQ(fixture::file_bytes(dem), fixture::text_bytes("old dem"));
     EXPECT_FALSE(fs::exists(png));
+    EXPECT_EQ(fixture::names_in(temp.path()), (std::vector<std::string>{"t", "t.dem"}));
 
     // A conversion that fails draws nothing.
     const std::string good_png = temp.file("p.png").string();

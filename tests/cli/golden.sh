@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Whole runs of the built converter through its dialogue: for each golden transfer the answers
 # are piped in, and the DEM and the console transcript must match the goldens byte for byte.
-# The goldens of a finer z resolution are written by the command line and compared likewise.
-# A run whose DEM goes to /dev/full must report the failure and exit with status 1.
+# The goldens of a finer z resolution, and those of one transfer in each form of --record-ends,
+# are written by the command line and compared likewise.
+# A run whose DEM goes to /dev/full must report the failure and exit with status 1; where
+# /dev/full cannot be written, that run is left out, and the last lines say so.
 # Usage: golden.sh <kelvane2> <write_golden_transfers> <golden directory>
 set -euo pipefail
 
@@ -35,12 +37,15 @@ run() {
 }
 
 first_prefix=
-while read -r name prefix resolution; do
+checked=()
+while read -r name prefix resolution ends; do
     before=$failures
     if [ -n "$resolution" ]; then
-        # A finer z resolution, written by the command line: quiet, so nothing is printed.
+        # Written by the command line, at its z resolution and with its record ends: quiet, so
+        # nothing is printed.
         status=0
-        "$binary" -q -z "$resolution" "t/$prefix" "$name.dem" >"$name.out" 2>&1 || status=$?
+        "$binary" -q -z "$resolution" --record-ends "$ends" "t/$prefix" "$name.dem" \
+            >"$name.out" 2>&1 || status=$?
         [ "$status" = 0 ] || fail "$name: exit status $status, expected 0"
         [ ! -s "$name.out" ] || fail "$name: the quiet run printed: $(head -c 200 "$name.out")"
         if [ ! -f "$name.dem" ]; then
@@ -49,6 +54,7 @@ while read -r name prefix resolution; do
             fail "$name: DEM differs from $golden/$name.dem"
         fi
         [ "$failures" != "$before" ] || echo "ok: $name"
+        checked+=("$name")
         continue
     fi
     [ -n "$first_prefix" ] || first_prefix=$prefix
@@ -61,22 +67,26 @@ while read -r name prefix resolution; do
     fi
     cmp "$name.txt" "$golden/$name.txt" || fail "$name: transcript differs from $golden/$name.txt"
     [ "$failures" != "$before" ] || echo "ok: $name"
+    checked+=("$name")
 done <cases
 [ -n "$first_prefix" ] || fail "write_golden_transfers listed no case"
 
+skipped=
 if [ -w /dev/full ]; then
     before=$failures
     run "$first_prefix" /dev/full full_disk.txt
     [ "$status" = 1 ] || fail "full_disk: exit status $status, expected 1"
     cmp full_disk.txt "$golden/full_disk.txt" || fail "full_disk: transcript differs"
     [ "$failures" != "$before" ] || echo "ok: full_disk"
+    checked+=(full_disk)
 else
-    echo "no writable /dev/full: the full-disk run is skipped" >&2
-    [ "$failures" = 0 ] && exit 77
+    skipped="full_disk (no writable /dev/full here)"
 fi
 
+echo "checked ${#checked[@]}: ${checked[*]}"
+[ -z "$skipped" ] || echo "skipped: $skipped"
 if [ "$failures" != 0 ]; then
     echo "$failures failure(s)" >&2
     exit 1
 fi
-echo "all golden runs match"
+echo "every checked golden run matches"

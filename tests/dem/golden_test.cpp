@@ -1,5 +1,6 @@
 // Whole runs against the goldens in tests/golden, and the goldens read back on their own: every
 // cell of each transfer's grid must sit in the DEM where the transfer puts it.
+#include "dem/record_ends.h"
 #include "tests/golden/golden_cases.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
@@ -36,6 +37,23 @@ std::string golden_path(const std::string& file)
 bool read_golden(const std::string& file, Bytes& bytes)
 {
     return fixture::read_bytes(golden_path(file), bytes);
+}
+
+// The command line's golden `name`.dem and the dialogue's golden of the case it is written
+// from.
+::testing::AssertionResult read_golden_and_base(const std::string& name,
+                                                const golden::GoldenCase& base, Bytes& golden,
+                                                Bytes& base_golden)
+{
+    if (!read_golden(name + ".dem", golden))
+    {
+        return ::testing::AssertionFailure() << "cannot read " << name << ".dem";
+    }
+    if (!read_golden(base.name + ".dem", base_golden))
+    {
+        return ::testing::AssertionFailure() << "cannot read " << base.name << ".dem";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 using fixture::DemFile;
@@ -654,25 +672,70 @@ TEST(ZResolutionGolden, GoldenHoldsEveryPostCutAtTheStep)
         const golden::GoldenCase c = golden::case_named(z.base);
         Bytes scaled;
         Bytes whole;
-        ASSERT_TRUE(read_golden(std::string(z.name) + ".dem", scaled)) << z.name;
-        ASSERT_TRUE(read_golden(c.name + ".dem", whole)) << c.name;
+        ASSERT_TRUE(read_golden_and_base(z.name, c, scaled, whole));
         EXPECT_BYTES_EQ(run_at(c, z.steps), scaled);
         expect_scaled_dem(c, scaled, whole, z.steps);
     }
 }
 
-// Hundredths, from the same transfer in-process; whole units are the whole-unit golden itself.
+// The command line's goldens of one transfer in each form of --record-ends: each is the
+// dialogue's golden with that end after every 1024-character unit (crlf: the dialogue's bytes),
+// each is what a run with that form writes, and each reads back whole.
+TEST(RecordEndsGolden, EachFormIsTheDialoguesDemWithItsEnds)
+{
+    for (const golden::RecordEndsGolden& e : golden::kRecordEndsGoldens)
+    {
+        SCOPED_TRACE(e.name);
+        const golden::GoldenCase c = golden::case_named(e.base);
+        Bytes form;
+        Bytes dialogue;
+        ASSERT_TRUE(read_golden_and_base(e.name, c, form, dialogue));
+        std::string end;
+        for (const fixture::RecordEndForm& f : fixture::kRecordEndForms)
+        {
+            end = std::string(f.name) == e.record_ends ? f.end : end;
+        }
+        EXPECT_BYTES_EQ(form, fixture::with_record_ends(dialogue, end));
+        fixture::InProcessOptions options;
+        ASSERT_TRUE(dem::record_ends_named(e.record_ends, options.record_ends));
+        EXPECT_BYTES_EQ(fixture::run_direct(fixture::build_transfer(c.plan), options).dem, form);
+        const DemReader reader(form, end);
+        ASSERT_TRUE(reader.ok()) << reader.error();
+        EXPECT_EQ(reader.dem().profiles.size(), static_cast<std::size_t>(c.grid.cols));
+        EXPECT_EQ(form.size(), (1 + reader.dem().type_b_blocks) * (1024 + end.size()) + 60);
+    }
+}
+
+// The case with every elevation of 1000 and above lowered by 1500: all of them then fit a
+// field at 0.01 (no six digits without a sign), with their hundredths and negatives kept.
+golden::GoldenCase lowered_below_1000(golden::GoldenCase c)
+{
+    for (float& v : c.grid.bfp32)
+    {
+        if (v >= 1000.0F)
+        {
+            v -= 1500.0F;
+        }
+    }
+    c.plan.bfp32 = c.grid.bfp32;
+    return c;
+}
+
+// In whole units the golden itself. At 0.01 its elevations of 1000.00 and more do not fit a
+// field; lowered below 1000, every post is written in hundredths.
 TEST(ZResolutionGolden, HundredthsAndWholeUnits)
 {
     const golden::GoldenCase c = golden::case_named("bfp32_r_10m_fine");
     Bytes whole;
     ASSERT_TRUE(read_golden(c.name + ".dem", whole));
     EXPECT_BYTES_EQ(run_at(c, 1), whole);
-    expect_scaled_dem(c, run_at(c, 100), whole, 100);
+    const golden::GoldenCase low = lowered_below_1000(c);
+    expect_scaled_dem(low, run_at(low, 100), run_at(low, 1), 100);
 }
 
 // The real 10 m layout of transfer 3814 ('D' records with four-digit field lengths, 1087
-// columns) at both finer resolutions; in whole metres it is its golden.
+// columns): in whole metres it is its golden, at 0.1 every post in tenths; its 2000 m and more
+// are refused at 0.01, with the resolution that fits.
 TEST(ZResolutionGolden, TransferOfRealLayoutAtBothResolutions)
 {
     const golden::GoldenCase c = golden::case_named("bfp32_3814_10m");
@@ -680,11 +743,18 @@ TEST(ZResolutionGolden, TransferOfRealLayoutAtBothResolutions)
     Bytes whole;
     ASSERT_TRUE(read_golden(c.name + ".dem", whole));
     EXPECT_BYTES_EQ(run_at(c, 1), whole);
-    for (const std::int32_t steps : {10, 100})
-    {
-        SCOPED_TRACE(steps);
-        expect_scaled_dem(c, run_at(c, steps), whole, steps);
-    }
+    expect_scaled_dem(c, run_at(c, 10), whole, 10);
+
+    fixture::InProcessOptions options;
+    options.z_steps = 100;
+    const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(c.plan), options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.dem_written);
+    EXPECT_EQ(run.outcome.failure, ::RunResult::Failure::kData);
+    EXPECT_NE(run.outcome.message.find("does not fit a DEM elevation field at z resolution 0.01; "
+                                       "z resolution 0.1 fits"),
+              std::string::npos)
+        << run.outcome.message;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Type A record: the 1024 characters and CR LF by position, the labels taken from the transfer,
 // and the header echo on the console.
 #include "control/KELVANE7.h"
+#include "dem/record_ends.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/byte_compare.h"
@@ -39,9 +40,10 @@ struct HeaderValues
 
 using Written = fixture::WrittenRecord;
 
-Written write_type_a(const HeaderValues& v)
+Written write_type_a(const HeaderValues& v, dem::RecordEnds ends = dem::RecordEnds::kCrLf)
 {
     kelvane4 k{kelvane4::NoRun{}};
+    k.record_ends = ends;
     k.utm_zone = v.zone;
     k.sw_cornerx = v.corners[0];
     k.sw_cornery = v.corners[1];
@@ -105,6 +107,17 @@ struct ZoneCase
     const char* field; // 163-168
     const char* echo;
 };
+
+// The record's 1024 characters are the same in each form; only its end differs.
+TEST(TypeARecord, EndsInTheRecordEndsOfTheRun)
+{
+    const std::string crlf = write_type_a(HeaderValues{}).record;
+    ASSERT_EQ(crlf.size(), 1026U);
+    EXPECT_EQ(crlf.substr(1024), "\r\n");
+    EXPECT_EQ(write_type_a(HeaderValues{}, dem::RecordEnds::kLf).record,
+              crlf.substr(0, 1024) + "\n");
+    EXPECT_EQ(write_type_a(HeaderValues{}, dem::RecordEnds::kNone).record, crlf.substr(0, 1024));
+}
 
 TEST(TypeARecord, ZoneInTheRecordAndOnTheConsole)
 {

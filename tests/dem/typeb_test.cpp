@@ -1,6 +1,7 @@
 // Type B profile records: header, voids at the ends and inside, the profile range, the block
 // layout, the start y of a profile that begins with voids, and the x advance of a whole run.
 #include "control/KELVANE7.h"
+#include "dem/record_ends.h"
 #include "platform/files.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
@@ -28,9 +29,10 @@ const std::string kBlockEnd = "    \r\n";
 // grid holds them: column `column` of raw_array, its last row the southernmost post.
 std::string write_profile(const std::vector<std::int16_t>& elevations, std::int16_t spacing = 3,
                           float basex = 600000.0F, float basey = 4500000.0F,
-                          std::int16_t column = 1)
+                          std::int16_t column = 1, dem::RecordEnds ends = dem::RecordEnds::kCrLf)
 {
     kelvane4 k{kelvane4::NoRun{}};
+    k.record_ends = ends;
     k.grid_spacing = spacing;
     k.nrows = static_cast<std::int16_t>(elevations.size());
     k.ncols = column;
@@ -199,6 +201,51 @@ const ProfileCase kProfiles[] = {
      kZero,
      {"  9000"}},
     {"zero", {0}, 3, "     1", kBaseY, kZero, kZero, {"     0"}},
+    // More than eight posts: the first eight are taken a lane each, the rest one at a time, and
+    // each bound's rule must hold in both.
+    {"nine_posts_9000_is_never_the_maximum",
+     {100, 9000, 8999, 9001, 9000, 200, 300, 9000, 9000},
+     3,
+     "     9",
+     kBaseY,
+     "   1.000000000000000e+02",
+     "   8.999000000000000e+03",
+     {"   100", "  9000", "  8999", "  9001", "  9000", "   200", "   300", "  9000", "  9000"}},
+    {"twelve_posts_9000_in_the_tail_is_never_the_maximum",
+     {100, 200, 300, 400, 500, 600, 700, 800, 9000, 8999, 9001, 900},
+     3,
+     "    12",
+     kBaseY,
+     "   1.000000000000000e+02",
+     "   8.999000000000000e+03",
+     {"   100", "   200", "   300", "   400", "   500", "   600", "   700", "   800", "  9000",
+      "  8999", "  9001", "   900"}},
+    {"nine_posts_30000_is_the_minimum_30001_void",
+     {30000, 30001, 30000, 32000, 30000, 30001, 30000, 30001, 30000},
+     3,
+     "     9",
+     kBaseY,
+     "   3.000000000000000e+04",
+     kZero,
+     {" 30000", "-32767", " 30000", "-32767", " 30000", "-32767", " 30000", "-32767", " 30000"}},
+    {"eleven_posts_minus_1000_is_void",
+     {-999, -1000, -1001, -32766, -999, -1000, 5, -1000, -999, -1000, 7},
+     3,
+     "    11",
+     kBaseY,
+     "  -9.990000000000000e+02",
+     "   7.000000000000000e+00",
+     {"  -999", "-32767", "-32767", "-32767", "  -999", "-32767", "     5", "-32767", "  -999",
+      "-32767", "     7"}},
+    {"seventeen_negative_posts_keep_max_0",
+     {-5, -3, -7, -1, -2, -4, -6, -8, -9, -10, -11, -12, -13, -14, -15, -16, -17},
+     3,
+     "    17",
+     kBaseY,
+     "  -1.700000000000000e+01",
+     kZero,
+     {"    -5", "    -3", "    -7", "    -1", "    -2", "    -4", "    -6", "    -8", "    -9",
+      "   -10", "   -11", "   -12", "   -13", "   -14", "   -15", "   -16", "   -17"}},
 };
 
 void PrintTo(const ProfileCase& c, std::ostream* os)
@@ -278,6 +325,43 @@ TEST(TypeBBlocks, FieldsFillBlocksOf1024CharactersAndCrLf)
                                              ? std::string(6 - value.size(), ' ') + value
                                              : kBlankGroup;
             ASSERT_EQ(fields[i], expected) << "field " << i + 1;
+        }
+    }
+}
+
+// In each form of record ends every block, the last one too, is its 1024 characters and that
+// end: the record is the CR LF one with its ends replaced.
+TEST(TypeBBlocks, EveryBlockEndsInTheRecordEndsOfTheRun)
+{
+    struct Form
+    {
+        const char* name;
+        dem::RecordEnds ends;
+        std::string end;
+    };
+    const Form forms[] = {{"none", dem::RecordEnds::kNone, ""},
+                          {"lf", dem::RecordEnds::kLf, "\n"},
+                          {"crlf", dem::RecordEnds::kCrLf, "\r\n"}};
+    for (const BlockCase& c : kBlocks)
+    {
+        SCOPED_TRACE(std::to_string(c.elevations) + " elevations");
+        std::vector<std::int16_t> elevations;
+        for (std::int32_t i = 1; i <= c.elevations; ++i)
+        {
+            elevations.push_back(static_cast<std::int16_t>(i % 3 == 0 ? -i : 1000 + i));
+        }
+        const std::string crlf = write_profile(elevations);
+        ASSERT_EQ(crlf.size(), c.blocks * kBlock);
+        for (const Form& form : forms)
+        {
+            SCOPED_TRACE(form.name);
+            std::string expected;
+            for (std::size_t b = 0; b < c.blocks; ++b)
+            {
+                expected += crlf.substr(b * kBlock, 1024) + form.end;
+            }
+            EXPECT_BYTES_EQ(write_profile(elevations, 3, 600000.0F, 4500000.0F, 1, form.ends),
+                            expected);
         }
     }
 }

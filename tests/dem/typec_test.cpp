@@ -24,7 +24,6 @@ TEST(TypeCRecord, TenZerosWithoutLineEnd)
     const std::string record =
         fixture::write_record(k, [](kelvane4& writer) { writer.WriteTypeCRecord(); }).record;
     EXPECT_BYTES_EQ(record, kTypeC);
-    EXPECT_EQ(record.size(), 60U);
 }
 
 // A whole run ends with the Type C record: 1026 bytes of Type A, 1026 per Type B block, 60.
@@ -58,7 +57,6 @@ TEST(TypeCRecord, EndsTheFile)
         const std::string dem(run.dem.begin(), run.dem.end());
         EXPECT_EQ(dem.substr(dem.size() - 60), kTypeC);
         EXPECT_EQ(dem.substr(dem.size() - 62, 2), "\r\n");
-        EXPECT_EQ(dem.back(), '0');
     }
 }
 

@@ -188,10 +188,10 @@ TEST(ZResolution, TypeBProfileInSteps)
     const Case cases[] = {
         {"tenths",
          10,
-         {20983, -126, kVoid, 300009, 89999, 90000},
+         {20983, -126, kVoid, 99999, 89999, 90000},
          "     6   3.920010000000000e+06   0.000000000000000e+00  -1.260000000000000e+01"
          "   8.999900000000000e+03",
-         fields({" 20983", "  -126", "-32767", "300009", " 89999", " 90000"})},
+         fields({" 20983", "  -126", "-32767", " 99999", " 89999", " 90000"})},
         {"all void",
          100,
          {kVoid, kVoid},
@@ -228,19 +228,47 @@ TEST(ZResolution, TypeBProfileInSteps)
 // Elevations of a profile fill the blocks as in whole units: 146, then 170 a block.
 TEST(ZResolution, TypeBBlocksInSteps)
 {
-    std::vector<std::int32_t> values(317, 999999);
+    std::vector<std::int32_t> values(317, 99999);
     values[146] = -99999;
-    const std::string record = scaled_profile(values, 100);
+    const std::string record = scaled_profile(values, 10);
     ASSERT_EQ(record.size(), 3U * 1026U);
     EXPECT_EQ(columns(record, 13, 18), "   317");
-    // 999999 is 9999.99 units, above the maximum's bound of 9000.
-    EXPECT_EQ(columns(record, 97, 144), "  -9.999900000000000e+02   0.000000000000000e+00");
-    EXPECT_EQ(columns(record, 145, 150), "999999");
-    EXPECT_EQ(columns(record, 1015, 1026), "999999    \r\n");
+    // 99999 is 9999.9 units, above the maximum's bound of 9000.
+    EXPECT_EQ(columns(record, 97, 144), "  -9.999900000000000e+03   0.000000000000000e+00");
+    EXPECT_EQ(columns(record, 145, 150), " 99999");
+    EXPECT_EQ(columns(record, 1015, 1026), " 99999    \r\n");
     EXPECT_EQ(columns(record, 1027, 1032), "-99999");
-    EXPECT_EQ(columns(record, 2041, 2052), "999999    \r\n");
-    EXPECT_EQ(columns(record, 2053, 2058), "999999");
+    EXPECT_EQ(columns(record, 2041, 2052), " 99999    \r\n");
+    EXPECT_EQ(columns(record, 2053, 2058), " 99999");
     EXPECT_EQ(columns(record, 2059, 3078), std::string(1014, ' ') + "    \r\n");
+}
+
+// A value of six digits without a sign would touch the field before it: the writer never
+// puts one. settle_scaled_array refuses such a grid first; were one to reach the writer, its
+// field is asterisks and the run fails. Six digits with a minus sign are written.
+TEST(ZResolution, TypeBNeverWritesSixDigitsWithoutASign)
+{
+    for (const std::int32_t steps : {10, 100})
+    {
+        SCOPED_TRACE(steps);
+        kelvane4 k{kelvane4::NoRun{}};
+        k.grid_spacing = 1;
+        k.z_steps = steps;
+        k.nrows = 3;
+        k.ncols = 1;
+        k.scaled_array = platform::new_array<std::int32_t*>(4);
+        ASSERT_TRUE(k.allocate3(k.scaled_array, k.nrows, k.ncols));
+        // South first: 99999, 100000, -99999.
+        k.scaled_array[2][0] = 99999;
+        k.scaled_array[1][0] = 100000;
+        k.scaled_array[0][0] = -99999;
+        const fixture::WrittenRecord written = fixture::write_record(
+            k, [](kelvane4& writer)
+            { writer.WriteTypeBRecord(1, writer.nrows, 512350.0F, 3920010.0F); });
+        EXPECT_EQ(columns(written.record, 145, 162), " 99999******-99999");
+        EXPECT_EQ(k.run_status, 1);
+        EXPECT_EQ(k.run_result.failure, RunResult::Failure::kField);
+    }
 }
 
 } // namespace

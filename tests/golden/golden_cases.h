@@ -287,8 +287,8 @@ inline std::vector<GoldenCase> golden_cases()
     return cases;
 }
 
-// A golden DEM that the command line writes at a finer z resolution from a case's transfer:
-// kelvane2 -q -z <resolution> t/<prefix> <name>.dem.
+// A golden DEM that the command line writes at a finer z resolution from a case's transfer,
+// with the dialogue's CR LF: kelvane2 -q -z <resolution> --record-ends crlf t/<prefix> <name>.dem.
 struct ZResolutionGolden
 {
     const char* name;
@@ -299,6 +299,21 @@ struct ZResolutionGolden
 
 inline const ZResolutionGolden kZResolutionGoldens[] = {
     {"bfp32_r_10m_fine_z01", "bfp32_r_10m_fine", "0.1", 10},
+};
+
+// A golden DEM that the command line writes in whole units from a case's transfer with the
+// record ends named: kelvane2 -q --record-ends <ends> t/<prefix> <name>.dem.
+struct RecordEndsGolden
+{
+    const char* name;
+    const char* base;        // the case whose transfer is converted
+    const char* record_ends; // "none", "lf" or "crlf"
+};
+
+inline const RecordEndsGolden kRecordEndsGoldens[] = {
+    {"bi16_r_30m_tall_none", "bi16_r_30m_tall", "none"},
+    {"bi16_r_30m_tall_lf", "bi16_r_30m_tall", "lf"},
+    {"bi16_r_30m_tall_crlf", "bi16_r_30m_tall", "crlf"},
 };
 
 // The case of that name.

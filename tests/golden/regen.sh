@@ -23,11 +23,12 @@ cd "$work"
 "$writer" . >cases
 
 first_prefix=
-while read -r name prefix resolution; do
+while read -r name prefix resolution ends; do
     status=0
     if [ -n "$resolution" ]; then
-        # A finer z resolution: the command line, quiet, and the DEM alone is the golden.
-        "$binary" -q -z "$resolution" "t/$prefix" "$name.dem" || status=$?
+        # The command line, at its z resolution and with its record ends, quiet: the DEM alone
+        # is the golden.
+        "$binary" -q -z "$resolution" --record-ends "$ends" "t/$prefix" "$name.dem" || status=$?
         files=$name.dem
     else
         [ -n "$first_prefix" ] || first_prefix=$prefix

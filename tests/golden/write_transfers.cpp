@@ -1,7 +1,8 @@
 // Writes the golden transfers for the dialogue scripts: write_transfers <directory>.
 // Each case's six modules go to <directory>/t/<prefix><module>.ddf; one line per case,
-// "<name> <prefix>", goes to standard output, then "<name> <prefix> <z resolution>" for each
-// golden that the command line writes at a finer z resolution.
+// "<name> <prefix>", goes to standard output, then "<name> <prefix> <z resolution> <record
+// ends>" for each golden that the command line writes: at a finer z resolution with CR LF, and
+// in whole units in each form of --record-ends.
 #include "tests/golden/golden_cases.h"
 #include "tests/support/usgs_transfer.h"
 
@@ -39,6 +40,11 @@ int main(int argc, char** argv)
     for (const golden::ZResolutionGolden& z : golden::kZResolutionGoldens)
     {
         std::cout << z.name << ' ' << golden::case_named(z.base).prefix << ' ' << z.resolution
+                  << " crlf\n";
+    }
+    for (const golden::RecordEndsGolden& e : golden::kRecordEndsGoldens)
+    {
+        std::cout << e.name << ' ' << golden::case_named(e.base).prefix << " 1 " << e.record_ends
                   << '\n';
     }
     return 0;

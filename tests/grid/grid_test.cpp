@@ -111,10 +111,11 @@ TEST_P(GridTurn, ProfilesRunSouthToNorthFromWestToEast)
 INSTANTIATE_TEST_SUITE_P(Grids, GridTurn, ::testing::ValuesIn(kTurns), fixture::CaseName());
 
 // Every post of a grid larger than a cache line's worth of columns, and with more rows than
-// the first block holds, lands in its own profile at its own place.
+// the first block holds, lands in its own profile at its own place. Neither side is a multiple
+// of 8, so the rows and the columns left over by the eight-by-eight turn are checked too.
 TEST(GridTurnLarge, EveryPostInItsProfile)
 {
-    constexpr std::int16_t kRows = 400;
+    constexpr std::int16_t kRows = 403;
     constexpr std::int16_t kCols = 70;
     std::vector<std::int16_t> raw;
     for (int r = 0; r < kRows; ++r)

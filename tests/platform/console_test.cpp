@@ -117,6 +117,14 @@ const EscapeCase kEscapes[] = {
     {"\x1b[2J\r\x7f", "\\x1B[2J\\x0D\\x7F"},
     {std::string("nul\0x", 5), "nul\\x00x"},
     {"\x01\x1f ~", "\\x01\\x1F ~"},
+    // C1 controls, as bytes and in their UTF-8 forms; the characters past them stay.
+    {"\x80\x9b"
+     "2J\x9f\xa0",
+     "\\x80\\x9B2J\\x9F\xa0"},
+    {"\xc2\x80\xc2\x9b"
+     "2J\xc2\x9f\xc2\xa0",
+     "\\u0080\\u009B2J\\u009F\xc2\xa0"},
+    {"end\xc2", "end\xc2"},
 };
 
 TEST(Console, NamesArePrintedWithControlCharactersEscaped)

@@ -464,6 +464,26 @@ TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
         {"range over several rows", {{50, 300}, {100, 200}, {150, 250}}, 50, 300},
         {"voids and fill only", {{-32767, -32766}, {-32767, -32767}}, 9000, 0},
         {"zero", {{0, 0}}, 0, 0},
+        // Rows of more than eight values: the first eight of each are taken a lane each.
+        {"-1000 in every lane takes no part",
+         {{-1000, -1000, -1000, -1000, -1000, -1000, -1000, -1000, -1000}},
+         9000,
+         0},
+        {"-999 in the lanes takes part, -1000 and below do not",
+         {{-1000, -999, 500, -32767, -32766, -1001, 7, 8000, 3, 40}},
+         -999,
+         8000},
+        {"above 9000 in the lanes keeps min 9000",
+         {{9001, 12000, 30000, 30001, 9500, 10000, 20000, 32767, 9002, 31000}},
+         9000,
+         32767},
+        {"extremes in the second row's lanes and tails",
+         {{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 1600,
+           1700},
+          {-1000, 2000, 1000, 50, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000,
+           1000, 2500}},
+         50,
+         2500},
     };
     for (const RangeCase& c : cases)
     {

@@ -364,6 +364,11 @@ struct PostCase
     const char* console = ""; // what the reader says
 };
 
+void PrintTo(const PostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 constexpr const char* kNotFinite = "a corner coordinate is not a finite number\n";
 
 const std::array<std::string, 8> kCorners1107 = fixture::corners_1107();
@@ -387,8 +392,7 @@ const PostCase kPosts[] = {
     // Whole quadrangles: the west column and the first post north of the southernmost corner.
     {"1107, 472 rows of 30 m", kCorners1107, 3, 472, 666030.0F, 5026590.0F},
     {"1107 at 10 m, 1416 rows", kCorners1107, 1, 1416, 666030.0F, 5026590.0F},
-    {"west of the central meridian, from the south-west x", kCornersWest, 3, 472, 323850.0F,
-     5026590.0F},
+    {"west of the meridian, from the south-west x", kCornersWest, 3, 472, 323850.0F, 5026590.0F},
     // The RSDF of 3814 gives the north-west cell centre (521610, 4330710).
     {"3814, 1391 rows of 10 m", kCorners3814, 1, 1391, 521610.0F, 4316810.0F},
     // Cut to its first rows: those rows lie at the north edge.

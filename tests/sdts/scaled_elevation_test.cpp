@@ -173,7 +173,9 @@ TEST(ScaledElevation, VoidsAreMarkedByTheWholeUnitRule)
     ScaledRow row(words, 10);
     ASSERT_TRUE(row.set_up);
     EXPECT_EQ(row.read(), (std::vector<std::int32_t>{-10005, -10000, -9999, 300009, 300010}));
-    EXPECT_TRUE(row.k.settle_scaled_array());
+    // 300009 tenths is no void, and too long for its field: the grid is refused, its voids
+    // marked all the same.
+    EXPECT_FALSE(row.k.settle_scaled_array());
     EXPECT_EQ(row.settled(), (std::vector<std::int32_t>{kVoid, kVoid, -9999, 300009, kVoid}));
 }
 
@@ -191,8 +193,8 @@ TEST(ScaledElevation, TypeARangeInSteps)
     };
     const RangeCase cases[] = {
         {"decimals", {0x450325EC, 0xC14B3333, 0x46EA6200, 0xC6FFFE00}, 10, -126, 300010},
-        {"hundredths", {0x450325EC, 0x3F333333}, 100, 69, 209837},
-        {"all above 9000", {0x46EA6000, 0x461C4000}, 10, 90000, 300000},
+        {"hundredths", {0x4479FF5C, 0x3F333333}, 100, 69, 99998},
+        {"all above 9000", {0x46147000, 0x461C3F9A}, 10, 90000, 99999},
         {"all below 0", {0xBF400000, 0xC479E000}, 10, -9995, 0},
         {"all void", {0xC6FFFE00, 0xC47A0000}, 100, 900000, 0},
     };
@@ -219,20 +221,41 @@ TEST(ScaledElevation, AnElevationBeyondTheFieldFailsWithOneLine)
         std::int32_t steps;
         const char* line; // empty: it fits
     };
+    // No field holds six digits without a sign: 99999 steps is the most, at either resolution.
     const FitCase cases[] = {
-        {"9999.99 at 0.01", {0x461C3FF6, 0x3F333333}, 100, ""},
+        {"999.99 at 0.01", {0x4479FF5C, 0x3F333333}, 100, ""},
         {"-999.99 at 0.01", {0xC479FF5C}, 100, ""},
-        {"30000.5 at 0.1", {0x46EA6100}, 10, ""},
+        {"9999.9 at 0.1, 99999 tenths", {0x461C3F9A}, 10, ""},
+        {"1000.00 at 0.01",
+         {0x4479FF5C, 0x447A0000, 0x3F333333},
+         100,
+         "kelvane2: t/3814cel0.ddf: the largest elevation, 1000.00, does not fit a DEM "
+         "elevation field at z resolution 0.01; z resolution 0.1 fits\n"},
+        {"9999.99 at 0.01",
+         {0x461C3FF6, 0x3F333333},
+         100,
+         "kelvane2: t/3814cel0.ddf: the largest elevation, 9999.99, does not fit a DEM "
+         "elevation field at z resolution 0.01; z resolution 0.1 fits\n"},
+        {"10000.0 at 0.1",
+         {0x461C3F9A, 0x461C4000},
+         10,
+         "kelvane2: t/3814cel0.ddf: the largest elevation, 10000.0, does not fit a DEM "
+         "elevation field at z resolution 0.1; z resolution 1 fits\n"},
         {"10000 at 0.01",
          {0x461C3FF6, 0x461C4000, 0x3F333333},
          100,
          "kelvane2: t/3814cel0.ddf: the largest elevation, 10000.00, does not fit a DEM "
-         "elevation field at z resolution 0.01; z resolution 0.1 fits\n"},
+         "elevation field at z resolution 0.01; z resolution 1 fits\n"},
+        {"30000.5 at 0.1",
+         {0x46EA6100},
+         10,
+         "kelvane2: t/3814cel0.ddf: the largest elevation, 30000.5, does not fit a DEM "
+         "elevation field at z resolution 0.1; z resolution 1 fits\n"},
         {"30000.5 at 0.01",
          {0x46EA6100},
          100,
          "kelvane2: t/3814cel0.ddf: the largest elevation, 30000.50, does not fit a DEM "
-         "elevation field at z resolution 0.01; z resolution 0.1 fits\n"},
+         "elevation field at z resolution 0.01; z resolution 1 fits\n"},
         // Beyond 16 bits a value is void in whole units, so at every finer step too: it is
         // not written and does not count, however large.
         {"131072 at 0.01", {0x48000000, 0x3F333333}, 100, ""},

@@ -77,9 +77,17 @@ std::string input_file(const std::string& input)
         const struct rlimit limit = {setup.address_space, setup.address_space};
         ::setrlimit(RLIMIT_AS, &limit);
     }
+    if (setup.open_files != 0)
+    {
+        const struct rlimit limit = {setup.open_files, setup.open_files};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    for (const int signal_number : setup.ignored_signals)
+    {
+        ::signal(signal_number, SIG_IGN);
+    }
     if (setup.file_size != 0)
     {
-        ::signal(SIGXFSZ, SIG_IGN);
         const struct rlimit limit = {setup.file_size, setup.file_size};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -266,14 +274,14 @@ ChildResult run_child(const std::vector<std::string>& args, const ChildSetup& se
     return result;
 }
 
-pid_t spawn_child(const std::vector<std::string>& args)
+pid_t spawn_child(const std::vector<std::string>& args, const ChildSetup& setup)
 {
     std::vector<char*> argv = argv_of(args);
     const pid_t pid = ::fork();
     if (pid == 0)
     {
         const int null = ::open("/dev/null", O_RDWR);
-        start_child(argv.data(), ChildSetup{}, null, null, null, "");
+        start_child(argv.data(), setup, null, null, null, setup.working_dir.string());
     }
     return pid;
 }

@@ -26,8 +26,11 @@ struct ChildSetup
     ChildInput input_kind = ChildInput::kPipe;
     std::filesystem::path working_dir; // empty: the test's own
     rlim_t address_space = 0;          // RLIMIT_AS in bytes; 0: no limit set
-    rlim_t file_size = 0;              // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); 0: no limit set
-    std::vector<int> closed;           // standard descriptors closed before the program starts
+    rlim_t file_size = 0;              // RLIMIT_FSIZE in bytes; 0: no limit set
+    rlim_t open_files = 0;             // RLIMIT_NOFILE; 0: no limit set
+    // Signals set to be ignored before the program starts, as nohup leaves SIGHUP.
+    std::vector<int> ignored_signals;
+    std::vector<int> closed; // standard descriptors closed before the program starts
     // Standard error is a packet socket, which keeps each write call apart (err_writes).
     bool err_as_packets = false;
     // Above 0: standard error is a pseudo-terminal of this many columns, in raw mode (no
@@ -51,8 +54,9 @@ struct ChildResult
 ChildResult run_child(const std::vector<std::string>& args, const ChildSetup& setup = {});
 
 // Starts args with its standard streams on /dev/null and does not wait for it: for runs that a
-// test signals, or runs side by side. -1 when it cannot be started.
-pid_t spawn_child(const std::vector<std::string>& args);
+// test signals, or runs side by side. Of setup, the limits, the ignored signals and the
+// working directory count. -1 when it cannot be started.
+pid_t spawn_child(const std::vector<std::string>& args, const ChildSetup& setup = {});
 
 // Waits for a child that spawn_child started; its wait status.
 int wait_child(pid_t pid);

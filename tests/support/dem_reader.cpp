@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace fixture
 {
@@ -22,7 +23,8 @@ bool blank(const std::string& field)
 
 } // namespace
 
-DemReader::DemReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes)
+DemReader::DemReader(const std::vector<std::uint8_t>& bytes, std::string unit_end)
+    : bytes_(bytes), unit_end_(std::move(unit_end)), framed_unit_(kDemUnit + unit_end_.size())
 {
     read();
 }
@@ -51,7 +53,7 @@ void DemReader::fail(const std::string& why)
 // Characters from..to (1-based, inclusive) of unit u.
 std::string DemReader::text(std::size_t unit, std::size_t from, std::size_t to) const
 {
-    const std::size_t at = unit * kDemFramedUnit + from - 1;
+    const std::size_t at = unit * framed_unit_ + from - 1;
     return std::string(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
                        bytes_.begin() + static_cast<std::ptrdiff_t>(at + to - from + 1));
 }
@@ -135,13 +137,13 @@ std::optional<double> DemReader::real(const std::string& field, std::size_t digi
     return std::strtod(field.c_str() + start, nullptr);
 }
 
-// Checks the units in the first size bytes: 1024 printable ASCII characters, then CR LF.
+// Checks the units in the first size bytes: 1024 printable ASCII characters, then the unit end.
 bool DemReader::read_units(std::size_t size)
 {
-    units_ = size / kDemFramedUnit;
+    units_ = size / framed_unit_;
     for (std::size_t u = 0; u < units_; ++u)
     {
-        const std::size_t at = u * kDemFramedUnit;
+        const std::size_t at = u * framed_unit_;
         for (std::size_t i = 0; i < kDemUnit; ++i)
         {
             const std::uint8_t b = bytes_[at + i];
@@ -152,9 +154,10 @@ bool DemReader::read_units(std::size_t size)
                 return false;
             }
         }
-        if (bytes_[at + kDemUnit] != '\r' || bytes_[at + kDemUnit + 1] != '\n')
+        if (!std::equal(unit_end_.begin(), unit_end_.end(),
+                        bytes_.begin() + static_cast<std::ptrdiff_t>(at + kDemUnit)))
         {
-            fail("unit " + std::to_string(u + 1) + " is not followed by CR LF");
+            fail("unit " + std::to_string(u + 1) + " is not followed by its record end");
             return false;
         }
     }
@@ -164,9 +167,10 @@ bool DemReader::read_units(std::size_t size)
 void DemReader::read()
 {
     const std::size_t size = bytes_.size();
-    if (size < kDemFramedUnit + kDemTypeCLength || (size - kDemTypeCLength) % kDemFramedUnit != 0)
+    if (size < framed_unit_ + kDemTypeCLength || (size - kDemTypeCLength) % framed_unit_ != 0)
     {
-        fail("file length " + std::to_string(size) + " is not 1026 x units + 60");
+        fail("file length " + std::to_string(size) + " is not " + std::to_string(framed_unit_) +
+             " x units + 60");
         return;
     }
     if (!read_units(size - kDemTypeCLength))

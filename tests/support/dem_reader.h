@@ -13,10 +13,49 @@
 namespace fixture
 {
 
-// A record unit is 1024 characters followed by CR LF; the Type C record is 60 characters.
+// A record unit is 1024 characters followed by its record end: CR LF in the dialogue's DEM,
+// nothing or a line feed as the command line may write it. The Type C record is 60 characters
+// with no end.
 inline constexpr std::size_t kDemUnit = 1024;
 inline constexpr std::size_t kDemFramedUnit = 1026;
 inline constexpr std::size_t kDemTypeCLength = 60;
+inline const std::string kCrLf = "\r\n";
+
+// The record ends of the command line's three forms, by their option names.
+struct RecordEndForm
+{
+    const char* name; // "none", "lf", "crlf"
+    std::string end;  // the bytes after each unit
+};
+inline const RecordEndForm kRecordEndForms[] = {{"none", ""}, {"lf", "\n"}, {"crlf", kCrLf}};
+
+// The DEM of the dialogue's bytes (CR LF after each 1024-character unit) with `end` after
+// each unit instead; empty when the bytes are not units with CR LF and a Type C record.
+inline std::vector<std::uint8_t> with_record_ends(const std::vector<std::uint8_t>& crlf_dem,
+                                                  const std::string& end)
+{
+    if (crlf_dem.size() < kDemTypeCLength ||
+        (crlf_dem.size() - kDemTypeCLength) % kDemFramedUnit != 0)
+    {
+        return {};
+    }
+    const std::size_t units = (crlf_dem.size() - kDemTypeCLength) / kDemFramedUnit;
+    std::vector<std::uint8_t> out;
+    out.reserve(units * (kDemUnit + end.size()) + kDemTypeCLength);
+    for (std::size_t u = 0; u < units; ++u)
+    {
+        const auto at = crlf_dem.begin() + static_cast<std::ptrdiff_t>(u * kDemFramedUnit);
+        if (at[kDemUnit] != '\r' || at[kDemUnit + 1] != '\n')
+        {
+            return {};
+        }
+        out.insert(out.end(), at, at + static_cast<std::ptrdiff_t>(kDemUnit));
+        out.insert(out.end(), end.begin(), end.end());
+    }
+    out.insert(out.end(), crlf_dem.end() - static_cast<std::ptrdiff_t>(kDemTypeCLength),
+               crlf_dem.end());
+    return out;
+}
 
 // The Type C record as this converter writes it: ten I6 zeros (the accuracy fields are not
 // filled in).
@@ -79,13 +118,13 @@ struct DemFile
     std::size_t type_b_blocks = 0;
 };
 
-// Reads the whole file on construction. The profiles read are as many as the Type A record's
-// columns of profiles; every unit must then be used, and the Type C record must be the one this
-// converter writes.
+// Reads the whole file on construction, each unit followed by unit_end. The profiles read are
+// as many as the Type A record's columns of profiles; every unit must then be used, and the
+// Type C record must be the one this converter writes.
 class DemReader
 {
   public:
-    explicit DemReader(const std::vector<std::uint8_t>& bytes);
+    explicit DemReader(const std::vector<std::uint8_t>& bytes, std::string unit_end = kCrLf);
 
     // Reads bytes as one Type B record on its own, as its writer makes it: its blocks, each
     // 1024 characters and CR LF. The profile is dem().profiles[0].
@@ -119,6 +158,8 @@ class DemReader
     std::size_t read_profile(std::size_t unit);
 
     const std::vector<std::uint8_t>& bytes_;
+    std::string unit_end_ = kCrLf;
+    std::size_t framed_unit_ = kDemFramedUnit;
     std::size_t units_ = 0;
     DemFile dem_;
     std::string error_;

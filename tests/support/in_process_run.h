@@ -37,6 +37,8 @@ struct InProcessOptions
     long allocations = -1;
     // Steps of the z resolution per elevation unit (run_direct only).
     std::int32_t z_steps = 1;
+    // What follows each 1024-character unit (run_direct only; the dialogue writes CR LF).
+    dem::RecordEnds record_ends = dem::RecordEnds::kCrLf;
 };
 
 struct InProcessRun
@@ -140,6 +142,7 @@ inline InProcessRun run_direct(const RunModules& modules, const InProcessOptions
                                       run.xref_fileBuffer = run_module_name(options.prefix, "XREF");
                                       run.output_path = options.output;
                                       run.z_steps = options.z_steps;
+                                      run.record_ends = options.record_ends;
                                       run.ContainerFunction();
                                       result.during = console.output();
                                       detail::collect(result, run);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ enum class FileNames
     kUpperCase,
     kLowerCase
 };
+
+// How a test that takes FileNames names it in its messages.
+inline void PrintTo(FileNames names, std::ostream* os)
+{
+    *os << (names == FileNames::kUpperCase ? "upper-case names" : "lower-case names");
+}
 
 // The six modules of a transfer that the converter reads.
 inline constexpr std::array<const char*, 6> kModuleNames = {"CEL0", "LDEF", "SPDM",

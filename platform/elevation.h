@@ -1,0 +1,43 @@
+// Facts about the elevation grid that the CEL0 and IREF readers, the grid and the DEM writers
+// share, kept once here at the bottom of the build so that each of them can include it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace platform
+{
+
+// The void: what a cell that no CEL0 value reaches holds, what a BFP32 value with no 64-bit
+// integer is stored as, and what a void between two elevations is written as.
+inline constexpr std::int16_t kVoidElevation = -32767;
+
+// The metres between posts that an IREF spacing code stands for.
+struct SpacingCode
+{
+    std::int16_t code;
+    int metres;
+};
+inline constexpr SpacingCode kSpacingCodes[] = {{1, 10}, {3, 30}};
+
+// The metres between posts for `code`; 0 for a code the table does not hold.
+constexpr int spacing_metres(std::int16_t code)
+{
+    for (const SpacingCode& entry : kSpacingCodes)
+    {
+        if (entry.code == code)
+        {
+            return entry.metres;
+        }
+    }
+    return 0;
+}
+
+// True when the DDSH elevation unit text is FEET: the elevations are then in feet, and in
+// metres for any other text.
+inline bool unit_is_feet(const char* unit)
+{
+    return std::strcmp(unit, "FEET") == 0;
+}
+
+} // namespace platform
