@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform
 {
@@ -59,19 +60,13 @@ void InFile::close()
     next_ = end_ = nullptr;
 }
 
-bool InFile::refill()
+std::size_t InFile::read_block(std::uint8_t* to, std::size_t room)
 {
-    if (file_ == kNoSystemFile)
-    {
-        return false;
-    }
     int error = 0;
-    const std::ptrdiff_t n = read_some(file_, block_.get(), kBlockSize, error);
+    const std::ptrdiff_t n = read_some(file_, to, room, error);
     if (n > 0)
     {
-        next_ = block_.get();
-        end_ = next_ + n;
-        return true;
+        return static_cast<std::size_t>(n);
     }
     // End of file, or a read error (a directory, a device fault): both end the data, and an
     // error is kept.
@@ -83,7 +78,23 @@ bool InFile::refill()
     int ignored = 0;
     close_system_file(file_, ignored);
     file_ = kNoSystemFile;
-    return false;
+    return 0;
+}
+
+bool InFile::refill()
+{
+    if (file_ == kNoSystemFile)
+    {
+        return false;
+    }
+    const std::size_t n = read_block(block_.get(), kBlockSize);
+    if (n == 0)
+    {
+        return false;
+    }
+    next_ = block_.get();
+    end_ = next_ + n;
+    return true;
 }
 
 int InFile::refill_and_get()
@@ -100,6 +111,36 @@ int InFile::refill_and_get()
 bool InFile::at_end()
 {
     return next_ >= end_ && !refill();
+}
+
+bool InFile::look_ahead(std::size_t n)
+{
+    if (buffered() >= n)
+    {
+        return true;
+    }
+    if (file_ == kNoSystemFile || n > kBlockSize)
+    {
+        return false;
+    }
+    // What is left moves to the start of the block, and the reads fill the block behind it.
+    const std::size_t kept = buffered();
+    if (kept > 0)
+    {
+        std::memmove(block_.get(), next_, kept);
+    }
+    next_ = block_.get();
+    end_ = next_ + kept;
+    while (buffered() < n)
+    {
+        const std::size_t got = read_block(block_.get() + buffered(), kBlockSize - buffered());
+        if (got == 0)
+        {
+            return false;
+        }
+        end_ += got;
+    }
+    return true;
 }
 
 } // namespace platform

@@ -130,6 +130,40 @@ TEST(InFile, AtEndLooksAheadWithoutConsuming)
     EXPECT_TRUE(file.eof());
 }
 
+// A look-ahead across the end of a block keeps every byte in order, the next ones included;
+// one past the end of the file, or wider than a block, is refused and takes nothing.
+TEST(InFile, LookAheadAcrossABlockKeepsTheBytesInOrder)
+{
+    fixture::TempDir dir;
+    const Bytes bytes = random_bytes(2 * kBlock + 100, 11U);
+    write_file(dir.file("a.ddf"), bytes);
+    platform::InFile file;
+    ASSERT_TRUE(file.open(dir.file("a.ddf").string().c_str()));
+    for (std::size_t i = 0; i < kBlock - 10; ++i)
+    {
+        ASSERT_EQ(file.get(), bytes[i]);
+    }
+    ASSERT_TRUE(file.look_ahead(500));
+    ASSERT_GE(file.buffered(), 500U);
+    EXPECT_TRUE(std::equal(file.buffered_data(), file.buffered_data() + 500,
+                           bytes.begin() + static_cast<std::ptrdiff_t>(kBlock - 10)));
+    EXPECT_FALSE(file.look_ahead(kBlock + 1));
+    std::size_t at = kBlock - 10;
+    for (; at < 2 * kBlock; ++at)
+    {
+        ASSERT_EQ(file.get(), bytes[at]) << at;
+    }
+    EXPECT_FALSE(file.look_ahead(101));
+    EXPECT_TRUE(file.look_ahead(100));
+    for (; at < bytes.size(); ++at)
+    {
+        ASSERT_EQ(file.get(), bytes[at]) << at;
+    }
+    EXPECT_FALSE(file.eof());
+    EXPECT_EQ(file.get(), -1);
+    EXPECT_TRUE(file.eof());
+}
+
 TEST(InFile, FailedOpenThenReopenOnTheSameStream)
 {
     fixture::TempDir dir;
