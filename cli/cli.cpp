@@ -202,6 +202,18 @@ void print_error_line(const std::string& text)
     platform::end_line();
 }
 
+// A grid too large or out of memory ends the run at the readers' last message: the verbose
+// console (the one that is current) shows its text there too, before the failure line.
+void echo_failure(const RunResult& result)
+{
+    if (result.failure == RunResult::Failure::kGrid ||
+        result.failure == RunResult::Failure::kMemory)
+    {
+        platform::print(result.message.c_str());
+        platform::end_line();
+    }
+}
+
 // "kelvane2: NAME: what went wrong".
 void print_failure(const std::string& name, const std::string& what)
 {
@@ -299,6 +311,7 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
         result = conversion.convert(transfer.prefix,
                                     options.z_steps == 0 ? dem::kWholeUnits : options.z_steps,
                                     options.record_ends, &details);
+        echo_failure(result);
     }
     if (result.failed())
     {

@@ -45,9 +45,6 @@ kelvane4::kelvane4(NoRun)
 void kelvane4::set_starting_values()
 {
     raw_array = nullptr;
-    processed_array = nullptr;
-    mirror_array = nullptr;
-    rotated_array = nullptr;
     std::memset(outfileBuffer, 0, sizeof outfileBuffer);
     std::memset(file_prefix, 0, sizeof file_prefix);
     datatype = 0;
@@ -72,10 +69,6 @@ void kelvane4::set_starting_values()
     a11swx = a11swy = a11nwx = a11nwy = a11nex = a11ney = a11sex = a11sey = 0.0F;
     grid_spacing = 0;
     run_result = RunResult();
-    problem_file.clear();
-    problem_message.clear();
-    run_status = 0;
-    input_ended = false;
     rows_read = 0;
     miscounted_records = miscounted_fewest = miscounted_most = 0;
     horizontal_datum_letter = 0;
@@ -99,9 +92,6 @@ kelvane4::~kelvane4()
     outfile1.abandon();
     // A run that stopped early may still hold its working grids.
     grid::release(*this, raw_array, nrows, &kelvane4::de_allocate);
-    grid::release(*this, processed_array, nrows, &kelvane4::de_allocate2);
-    grid::release(*this, mirror_array, nrows, &kelvane4::de_allocate2);
-    grid::release(*this, rotated_array, ncols, &kelvane4::de_allocate3);
     grid::release(*this, scaled_array, nrows, &kelvane4::de_allocate3);
     if (dialogue)
     {
@@ -120,7 +110,6 @@ void kelvane4::report_failure(RunResult::Failure what, const std::string& file,
     run_result.file = file;
     run_result.message = message;
     run_result.error_number = error_number;
-    run_status = 1;
     if (dialogue)
     {
         print_failure();
@@ -140,21 +129,18 @@ bool kelvane4::read_failed()
 
 void kelvane4::note_problem(const std::string& file, const std::string& message)
 {
-    if (problem_file.empty())
+    if (!run_result.failed())
     {
-        problem_file = file;
-        problem_message = "not a transfer: " + message;
+        run_result.failure = RunResult::Failure::kTransfer;
+        run_result.file = file;
+        run_result.message = "not a transfer: " + message;
+        run_result.error_number = 0;
     }
 }
 
 bool kelvane4::stopped_by_problem()
 {
-    if (dialogue || problem_file.empty())
-    {
-        return false;
-    }
-    report_failure(RunResult::Failure::kTransfer, problem_file, problem_message);
-    return true;
+    return !dialogue && run_result.failure == RunResult::Failure::kTransfer;
 }
 
 bool kelvane4::open_output_path()
@@ -174,7 +160,7 @@ void kelvane4::ContainerFunction()
     if (dialogue)
     {
         OpenForInput(infile1);
-        if (input_ended)
+        if (run_result.failure == RunResult::Failure::kInputEnded)
         {
             return;
         }
@@ -197,15 +183,12 @@ void kelvane4::ContainerFunction()
     }
     if (nrows > kLargestGridSide || ncols > kLargestGridSide)
     {
-        const std::string text = grid_too_large_text(nrows, ncols);
-        platform::print(text.c_str());
-        platform::end_line();
-        report_failure(RunResult::Failure::kGrid, "", text);
+        report_failure(RunResult::Failure::kGrid, "", grid_too_large_text(nrows, ncols));
         return;
     }
     if (!setup_array(nrows, ncols))
     {
-        // The grid code has printed and reported why.
+        // The grid code has reported why.
         return;
     }
     if (!setup_scaled_array())
@@ -271,10 +254,11 @@ void kelvane4::ContainerFunction()
     if (dialogue)
     {
         OpenForOutput(outfile1, outfileBuffer, sizeof outfileBuffer);
-        if (input_ended)
+        if (run_result.failure == RunResult::Failure::kInputEnded)
         {
             return;
         }
+        output_path = outfileBuffer;
     }
     else if (!outfile1.is_open() && !open_output_path())
     {
@@ -303,12 +287,9 @@ void kelvane4::ContainerFunction()
     outfile1.close();
     if (outfile1.failed())
     {
-        report_failure(RunResult::Failure::kWrite, dialogue ? outfileBuffer : output_path,
-                       "cannot write the DEM", outfile1.error_number());
+        report_failure(RunResult::Failure::kWrite, output_path, "cannot write the DEM",
+                       outfile1.error_number());
     }
-    // The dialogue writes the DEM of modules that are no transfer, but the run fails.
-    if (!run_result.failed() && !problem_file.empty())
-    {
-        report_failure(RunResult::Failure::kTransfer, problem_file, problem_message);
-    }
+    // The dialogue writes the DEM of modules that are no transfer, but the run fails with the
+    // problem noted unless something failed after it.
 }

@@ -25,9 +25,6 @@ class kelvane4
     kelvane4& operator=(const kelvane4&) = delete;
 
     std::int16_t** raw_array;
-    std::uint16_t** processed_array;
-    std::uint16_t** mirror_array;
-    std::int32_t** rotated_array;
     // Module names are the prefix and a suffix; they grow with the prefix, so no
     // name is ever cut or written past its buffer.
     std::string ldef_fileBuffer;
@@ -144,18 +141,12 @@ class kelvane4
     // True for the interactive run: banner, prompts and the closing key wait.
     // False when the command line names the modules and the output.
     bool dialogue;
-    // The DEM file of a run without dialogue; "-" is standard output.
+    // The DEM file: set by the command line before the run ("-" is standard output), taken
+    // from outfileBuffer once the dialogue's output prompt has opened it.
     std::string output_path;
-    // The first sign that the modules are no transfer: the module and what is wrong, or
-    // empty (note_problem).
-    std::string problem_file;
-    std::string problem_message;
-    // How the run ended; report_failure fills it.
+    // How the run ended; report_failure and note_problem fill it. The exit status is 1 when
+    // it failed, else 0.
     RunResult run_result;
-    // Exit status of the run: 0 when it converted, 1 when it failed.
-    std::int32_t run_status;
-    // Set when console input ends while a prompt waits for a line.
-    bool input_ended;
     // What follows each 1024-character unit of the DEM: CR LF in the dialogue (and by
     // default); the command line sets the form its --record-ends names.
     dem::RecordEnds record_ends;
@@ -212,19 +203,21 @@ class kelvane4
     // clang-format on
 
     // clang-format off
-    // Records in run_result how the run failed, sets run_status to 1 and, in the
-    // dialogue, prints the failure.
+    // Records in run_result how the run failed. The dialogue shows each failure at the point
+    // it happens, so it hands the record straight to its presenter, print_failure; the
+    // command line renders the record once the run is over.
     void report_failure(RunResult::Failure what, const std::string& file, const std::string& message, int error_number = 0); // control/KELVANE7.cpp
-    // Prints run_result's failure as the dialogue words it.
+    // The dialogue's presenter: prints run_result's failure as the dialogue words it.
     void print_failure(); // control/KELVANE7_dialogue.cpp
     // True, with the failure reported, once a read of a module has failed (not ended).
     bool read_failed(); // control/KELVANE7.cpp
-    // Keeps the first sign that the modules are no transfer: a failed leader check, a
+    // Records the first sign that the modules are no transfer (a failed leader check, a
     // spacing or zone that cannot be read, an unknown elevation type, no rows or columns,
-    // no CEL0 row read.
+    // no CEL0 row read) as a kTransfer failure, unless the run has failed already. A later
+    // failure takes its place.
     void note_problem(const std::string& file, const std::string& message); // control/KELVANE7.cpp
-    // Without dialogue: true, with the failure reported, once a problem is noted; the run
-    // then ends without a DEM. The dialogue goes on and fails the run at its end.
+    // Without dialogue: true once a problem is noted; the run then ends without a DEM. The
+    // dialogue goes on, and the run fails with the problem unless something later fails.
     bool stopped_by_problem(); // control/KELVANE7.cpp
     // An output name that is one of the six module files: one line says so; true then.
     bool print_if_module(const char* name); // control/KELVANE7_dialogue.cpp

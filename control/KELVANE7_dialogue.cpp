@@ -97,8 +97,8 @@ constexpr const char* kInputEnded =
     "Console input ended before an answer was given; no DEM written.";
 
 // Prints the prompt and reads the answer into buffer, again after an answer that holds a NUL
-// byte; when console input has ended first, says so, marks the run as stopped for it and
-// returns false.
+// byte; when console input has ended first, reports the run as stopped for it and returns
+// false.
 bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
 {
     bool nul = true;
@@ -112,9 +112,6 @@ bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
     {
         return true;
     }
-    platform::print(kInputEnded);
-    platform::end_line();
-    k.input_ended = true;
     k.report_failure(RunResult::Failure::kInputEnded, "", kInputEnded);
     return false;
 }
@@ -204,9 +201,9 @@ void kelvane4::Write_Banner()
     platform::wait_key();
 }
 
-// The failures that no earlier line explains: the prompt says that input ended, the run
-// that the grid is too large or does not fit. Of the system's reasons the line shows that
-// of a read error.
+// Every failure of the dialogue, as one line. Modules that are no transfer have been named by
+// the readers' own lines already, and the dialogue never meets an output that is an input,
+// so those two print nothing. Of the system's reasons the line shows that of a read error.
 void kelvane4::print_failure()
 {
     switch (run_result.failure)
@@ -214,9 +211,6 @@ void kelvane4::print_failure()
     case RunResult::Failure::kNone:
     case RunResult::Failure::kSameFile:
     case RunResult::Failure::kTransfer:
-    case RunResult::Failure::kInputEnded:
-    case RunResult::Failure::kGrid:
-    case RunResult::Failure::kMemory:
         return;
     case RunResult::Failure::kWrite:
         platform::print("Cannot write the DEM file ");
@@ -240,6 +234,9 @@ void kelvane4::print_failure()
         break;
     case RunResult::Failure::kModule:
     case RunResult::Failure::kCreate:
+    case RunResult::Failure::kInputEnded:
+    case RunResult::Failure::kGrid:
+    case RunResult::Failure::kMemory:
         platform::print(run_result.message.c_str());
         break;
     }

@@ -106,7 +106,7 @@ InProcessRun run_in_process(const RunModules& modules, const InProcessOptions& o
 
 inline void collect(InProcessRun& result, const kelvane4& run)
 {
-    result.status = run.run_status;
+    result.status = run.run_result.failed() ? 1 : 0;
     result.outcome = run.run_result;
     result.ncols = run.ncols;
     result.rows_read = run.rows_read;
