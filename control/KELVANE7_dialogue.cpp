@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/module_names.h"
 #include "control/KELVANE7.h"
+#include "control/module_names.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -122,7 +122,7 @@ bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
 // module is never written over.
 bool kelvane4::print_if_module(const char* name)
 {
-    for (const auto& module : cli::kModules)
+    for (const auto& module : control::kModules)
     {
         const std::string& module_name = this->*module.buffer;
         if (!module_name.empty() && platform::same_file(name, module_name))
@@ -169,10 +169,10 @@ void kelvane4::OpenForInput(platform::InFile& someFile)
             return;
         }
         bool all_open = true;
-        for (const auto& module : cli::kModules)
+        for (const auto& module : control::kModules)
         {
             std::string& name = this->*module.buffer;
-            name = cli::open_module(someFile, file_prefix, module);
+            name = control::open_module(someFile, file_prefix, module);
             if (name.empty())
             {
                 print_cannot_open((file_prefix + std::string(module.lower_suffix)).c_str());

@@ -1,14 +1,11 @@
 // One conversion without dialogue: the output first, the module names from a prefix, the run.
 #include "control/conversion.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <new>
 #include <vector>
 
-#include "cli/module_names.h"
 #include "control/KELVANE7.h"
-#include "control/preview_grid.h"
+#include "control/module_names.h"
 #include "platform/files.h"
 
 namespace control
@@ -75,7 +72,8 @@ namespace
 {
 
 // True when path is prefix and module's suffix in some case.
-bool names_module(const std::string& path, const std::string& prefix, const cli::ModuleName& module)
+bool names_module(const std::string& path, const std::string& prefix,
+                  const control::ModuleName& module)
 {
     const std::string upper = module.upper_suffix;
     if (path.size() != prefix.size() + upper.size() || path.compare(0, prefix.size(), prefix) != 0)
@@ -97,16 +95,16 @@ bool names_module(const std::string& path, const std::string& prefix, const cli:
 } // namespace
 
 RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
-                              dem::RecordEnds record_ends, ConversionDetails* details)
+                              dem::RecordEnds record_ends)
 {
     kelvane4& k = *converter_;
     platform::InFile probe;
-    for (const auto& module : cli::kModules)
+    for (const auto& module : control::kModules)
     {
         std::string name =
             names_module(named_module_, prefix, module) && probe.open(named_module_.c_str())
                 ? named_module_
-                : cli::open_module(probe, prefix, module);
+                : control::open_module(probe, prefix, module);
         if (name.empty())
         {
             const std::string lower = prefix + module.lower_suffix;
@@ -201,36 +199,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
     {
         k.outfile1.abandon();
     }
-    if (details != nullptr && !k.run_result.failed())
-    {
-        details->rows = k.nrows;
-        details->datatype = k.datatype;
-        std::copy(k.outfile1.head(), k.outfile1.head() + k.outfile1.head_size(),
-                  details->type_a.begin());
-        details->type_a_size = k.outfile1.head_size();
-        if (details->want_preview)
-        {
-            // The copy is the one allocation here that throws; its shortage is the caller's
-            // to report, with an empty grid.
-            try
-            {
-                details->preview = preview_grid(k);
-            }
-            catch (const std::bad_alloc&)
-            {
-                details->preview = shade::Grid();
-                details->preview_no_memory = true;
-            }
-        }
-    }
     return k.run_result;
-}
-
-RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps,
-                  dem::RecordEnds record_ends, ConversionDetails* details)
-{
-    Conversion conversion(output);
-    return conversion.convert(prefix, z_steps, record_ends, details);
 }
 
 } // namespace control

@@ -2,7 +2,6 @@
 // a buffered writer with a sticky failure flag; on disk or in an installed file store.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -251,19 +250,6 @@ class OutFile
     {
         return error_number_;
     }
-    // The first bytes handed to the stream since the last open, head_size() of them and
-    // kHeadSize at most, once they have left the buffer (at the latest on close): a
-    // fixed-length header can be read back from here whether the file was written to disk,
-    // memory or standard output.
-    static constexpr std::size_t kHeadSize = 1024;
-    const std::uint8_t* head() const
-    {
-        return head_.data();
-    }
-    std::size_t head_size() const
-    {
-        return head_size_;
-    }
 
   private:
     void flush_block();
@@ -289,8 +275,6 @@ class OutFile
     std::size_t used_ = 0;
     std::unique_ptr<std::uint8_t[]> block_;
     // Held in the object, so keeping it never allocates.
-    std::array<std::uint8_t, kHeadSize> head_{};
-    std::size_t head_size_ = 0;
 };
 
 } // namespace platform

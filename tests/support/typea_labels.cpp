@@ -1,12 +1,12 @@
 // Type A labels: fields taken back out of the record by position, numbers from their text.
-#include "dem/typea_labels.h"
+#include "tests/support/typea_labels.h"
 
 #include <cmath>
 #include <cstddef>
 
 #include "platform/numtext.h"
 
-namespace dem
+namespace fixture
 {
 namespace
 {
@@ -102,4 +102,4 @@ bool read_type_a_labels(const std::uint8_t* record, std::size_t size, TypeALabel
     return true;
 }
 
-} // namespace dem
+} // namespace fixture
