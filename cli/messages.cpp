@@ -13,24 +13,24 @@ namespace
 constexpr const char* kSeeHelp = " (kelvane2 --help shows the usage)";
 
 // The name a failure line starts with: the file the failure concerns, or the INPUT.
-std::string failure_name(const RunResult& result, const std::string& input)
+std::string failure_name(const control::RunResult& result, const std::string& input)
 {
     switch (result.failure)
     {
-    case RunResult::Failure::kCreate:
-    case RunResult::Failure::kField:
-    case RunResult::Failure::kWrite:
+    case control::RunResult::Failure::kCreate:
+    case control::RunResult::Failure::kField:
+    case control::RunResult::Failure::kWrite:
         return result.file == "-" ? std::string("standard output") : result.file;
-    case RunResult::Failure::kRead:
-    case RunResult::Failure::kData:
-    case RunResult::Failure::kSameFile:
-    case RunResult::Failure::kTransfer:
+    case control::RunResult::Failure::kRead:
+    case control::RunResult::Failure::kData:
+    case control::RunResult::Failure::kSameFile:
+    case control::RunResult::Failure::kTransfer:
         return result.file;
-    case RunResult::Failure::kNone:
-    case RunResult::Failure::kModule:
-    case RunResult::Failure::kInputEnded:
-    case RunResult::Failure::kGrid:
-    case RunResult::Failure::kMemory:
+    case control::RunResult::Failure::kNone:
+    case control::RunResult::Failure::kModule:
+    case control::RunResult::Failure::kInputEnded:
+    case control::RunResult::Failure::kGrid:
+    case control::RunResult::Failure::kMemory:
         break;
     }
     return input;
@@ -60,15 +60,15 @@ void print_usage_error(const std::string& what)
     print_error_line(nullptr, kErrorStart + what + kSeeHelp);
 }
 
-std::string failure_line(const RunResult& result, const std::string& input, bool from_archive)
+std::string failure_line(const control::RunResult& result, const std::string& input, bool from_archive)
 {
     std::string what = result.message;
-    if (result.failure == RunResult::Failure::kGrid ||
-        result.failure == RunResult::Failure::kMemory)
+    if (result.failure == control::RunResult::Failure::kGrid ||
+        result.failure == control::RunResult::Failure::kMemory)
     {
         what = "conversion failed: " + what;
     }
-    if (result.failure == RunResult::Failure::kModule && from_archive)
+    if (result.failure == control::RunResult::Failure::kModule && from_archive)
     {
         what += " in the archive";
     }
@@ -78,20 +78,20 @@ std::string failure_line(const RunResult& result, const std::string& input, bool
     }
     // A member of an archive is named after the archive it is in.
     std::string name = failure_name(result, input);
-    if (from_archive && name != input && result.failure != RunResult::Failure::kCreate &&
-        result.failure != RunResult::Failure::kWrite &&
-        result.failure != RunResult::Failure::kField)
+    if (from_archive && name != input && result.failure != control::RunResult::Failure::kCreate &&
+        result.failure != control::RunResult::Failure::kWrite &&
+        result.failure != control::RunResult::Failure::kField)
     {
         name = input + ": " + name;
     }
     return kErrorStart + name + ": " + what;
 }
 
-void present_failure(StatusLine* status, const RunResult& result, const std::string& input,
+void present_failure(StatusLine* status, const control::RunResult& result, const std::string& input,
                      bool from_archive, platform::ConsoleDevice* conversion_console)
 {
-    if (conversion_console != nullptr && (result.failure == RunResult::Failure::kGrid ||
-                                          result.failure == RunResult::Failure::kMemory))
+    if (conversion_console != nullptr && (result.failure == control::RunResult::Failure::kGrid ||
+                                          result.failure == control::RunResult::Failure::kMemory))
     {
         platform::ConsoleGuard guard(*conversion_console);
         platform::print(result.message.c_str());

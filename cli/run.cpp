@@ -154,7 +154,7 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
         conversion.read_module_as(transfer.named_module);
     }
     ConversionConsole console(options.level == Level::kVerbose, input, status);
-    RunResult result;
+    control::RunResult result;
     {
         platform::ConsoleGuard guard(console);
         result = conversion.convert(transfer.prefix,
@@ -195,7 +195,7 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
 // Opens output for conversion; false, with one failure line given, when it cannot be.
 bool open_output(const std::string& input, control::Conversion& conversion, StatusLine* status)
 {
-    RunResult result;
+    control::RunResult result;
     if (conversion.open_output(result))
     {
         return true;

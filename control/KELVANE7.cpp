@@ -68,7 +68,7 @@ void kelvane4::set_starting_values()
     basex_float = basey_float = 0.0F;
     a11swx = a11swy = a11nwx = a11nwy = a11nex = a11ney = a11sex = a11sey = 0.0F;
     grid_spacing = 0;
-    run_result = RunResult();
+    run_result = control::RunResult();
     rows_read = 0;
     miscounted_records = miscounted_fewest = miscounted_most = 0;
     horizontal_datum_letter = 0;
@@ -103,7 +103,7 @@ kelvane4::~kelvane4()
     }
 }
 
-void kelvane4::report_failure(RunResult::Failure what, const std::string& file,
+void kelvane4::report_failure(control::RunResult::Failure what, const std::string& file,
                               const std::string& message, int error_number)
 {
     run_result.failure = what;
@@ -122,7 +122,7 @@ bool kelvane4::read_failed()
     {
         return false;
     }
-    report_failure(RunResult::Failure::kRead, infile1.read_error_name(), "cannot read",
+    report_failure(control::RunResult::Failure::kRead, infile1.read_error_name(), "cannot read",
                    infile1.read_error());
     return true;
 }
@@ -131,7 +131,7 @@ void kelvane4::note_problem(const std::string& file, const std::string& message)
 {
     if (!run_result.failed())
     {
-        run_result.failure = RunResult::Failure::kTransfer;
+        run_result.failure = control::RunResult::Failure::kTransfer;
         run_result.file = file;
         run_result.message = "not a transfer: " + message;
         run_result.error_number = 0;
@@ -140,7 +140,7 @@ void kelvane4::note_problem(const std::string& file, const std::string& message)
 
 bool kelvane4::stopped_by_problem()
 {
-    return !dialogue && run_result.failure == RunResult::Failure::kTransfer;
+    return !dialogue && run_result.failure == control::RunResult::Failure::kTransfer;
 }
 
 bool kelvane4::open_output_path()
@@ -149,7 +149,7 @@ bool kelvane4::open_output_path()
         output_path == "-" ? outfile1.open_stdout() : outfile1.open(output_path.c_str());
     if (!opened)
     {
-        report_failure(RunResult::Failure::kCreate, output_path, "cannot create",
+        report_failure(control::RunResult::Failure::kCreate, output_path, "cannot create",
                        outfile1.error_number());
     }
     return opened;
@@ -160,7 +160,7 @@ void kelvane4::ContainerFunction()
     if (dialogue)
     {
         OpenForInput(infile1);
-        if (run_result.failure == RunResult::Failure::kInputEnded)
+        if (run_result.failure == control::RunResult::Failure::kInputEnded)
         {
             return;
         }
@@ -183,7 +183,7 @@ void kelvane4::ContainerFunction()
     }
     if (nrows > kLargestGridSide || ncols > kLargestGridSide)
     {
-        report_failure(RunResult::Failure::kGrid, "", grid_too_large_text(nrows, ncols));
+        report_failure(control::RunResult::Failure::kGrid, "", grid_too_large_text(nrows, ncols));
         return;
     }
     if (!setup_array(nrows, ncols))
@@ -254,7 +254,7 @@ void kelvane4::ContainerFunction()
     if (dialogue)
     {
         OpenForOutput(outfile1, outfileBuffer, sizeof outfileBuffer);
-        if (run_result.failure == RunResult::Failure::kInputEnded)
+        if (run_result.failure == control::RunResult::Failure::kInputEnded)
         {
             return;
         }
@@ -287,7 +287,7 @@ void kelvane4::ContainerFunction()
     outfile1.close();
     if (outfile1.failed())
     {
-        report_failure(RunResult::Failure::kWrite, output_path, "cannot write the DEM",
+        report_failure(control::RunResult::Failure::kWrite, output_path, "cannot write the DEM",
                        outfile1.error_number());
     }
     // The dialogue writes the DEM of modules that are no transfer, but the run fails with the

@@ -146,7 +146,7 @@ class kelvane4
     std::string output_path;
     // How the run ended; report_failure and note_problem fill it. The exit status is 1 when
     // it failed, else 0.
-    RunResult run_result;
+    control::RunResult run_result;
     // What follows each 1024-character unit of the DEM: CR LF in the dialogue (and by
     // default); the command line sets the form its --record-ends names.
     dem::RecordEnds record_ends;
@@ -206,7 +206,7 @@ class kelvane4
     // Records in run_result how the run failed. The dialogue shows each failure at the point
     // it happens, so it hands the record straight to its presenter, print_failure; the
     // command line renders the record once the run is over.
-    void report_failure(RunResult::Failure what, const std::string& file, const std::string& message, int error_number = 0); // control/KELVANE7.cpp
+    void report_failure(control::RunResult::Failure what, const std::string& file, const std::string& message, int error_number = 0); // control/KELVANE7.cpp
     // The dialogue's presenter: prints run_result's failure as the dialogue words it.
     void print_failure(); // control/KELVANE7_dialogue.cpp
     // True, with the failure reported, once a read of a module has failed (not ended).

@@ -112,7 +112,7 @@ bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
     {
         return true;
     }
-    k.report_failure(RunResult::Failure::kInputEnded, "", kInputEnded);
+    k.report_failure(control::RunResult::Failure::kInputEnded, "", kInputEnded);
     return false;
 }
 
@@ -208,35 +208,35 @@ void kelvane4::print_failure()
 {
     switch (run_result.failure)
     {
-    case RunResult::Failure::kNone:
-    case RunResult::Failure::kSameFile:
-    case RunResult::Failure::kTransfer:
+    case control::RunResult::Failure::kNone:
+    case control::RunResult::Failure::kSameFile:
+    case control::RunResult::Failure::kTransfer:
         return;
-    case RunResult::Failure::kWrite:
+    case control::RunResult::Failure::kWrite:
         platform::print("Cannot write the DEM file ");
         platform::print_name(run_result.file);
         break;
-    case RunResult::Failure::kRead:
+    case control::RunResult::Failure::kRead:
         platform::print("Cannot read ");
         platform::print_name(run_result.file);
         platform::print(": ");
         platform::print(platform::error_text(run_result.error_number).c_str());
         platform::print("; no DEM written.");
         break;
-    case RunResult::Failure::kField:
+    case control::RunResult::Failure::kField:
         platform::print("A value too long for its field is written as asterisks in ");
         platform::print_name(run_result.file);
         break;
-    case RunResult::Failure::kData:
+    case control::RunResult::Failure::kData:
         platform::print_name(run_result.file);
         platform::print(": ");
         platform::print(run_result.message.c_str());
         break;
-    case RunResult::Failure::kModule:
-    case RunResult::Failure::kCreate:
-    case RunResult::Failure::kInputEnded:
-    case RunResult::Failure::kGrid:
-    case RunResult::Failure::kMemory:
+    case control::RunResult::Failure::kModule:
+    case control::RunResult::Failure::kCreate:
+    case control::RunResult::Failure::kInputEnded:
+    case control::RunResult::Failure::kGrid:
+    case control::RunResult::Failure::kMemory:
         platform::print(run_result.message.c_str());
         break;
     }

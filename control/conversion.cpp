@@ -18,7 +18,7 @@ Conversion::Conversion(const std::string& output) : converter_(new kelvane4{kelv
 
 Conversion::~Conversion() = default;
 
-bool Conversion::open_output(RunResult& result)
+bool Conversion::open_output(control::RunResult& result)
 {
     if (converter_->outfile1.is_open())
     {
@@ -45,14 +45,14 @@ void Conversion::hold_output()
     }
 }
 
-bool Conversion::put_output_in_place(RunResult& result)
+bool Conversion::put_output_in_place(control::RunResult& result)
 {
     kelvane4& k = *converter_;
     if (k.outfile1.put_in_place())
     {
         return true;
     }
-    k.report_failure(RunResult::Failure::kWrite, k.output_path, "cannot write the DEM",
+    k.report_failure(control::RunResult::Failure::kWrite, k.output_path, "cannot write the DEM",
                      k.outfile1.error_number());
     result = k.run_result;
     return false;
@@ -94,7 +94,7 @@ bool names_module(const std::string& path, const std::string& prefix,
 
 } // namespace
 
-RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
+control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
                               dem::RecordEnds record_ends)
 {
     kelvane4& k = *converter_;
@@ -140,7 +140,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
                     what += ")";
                 }
             }
-            k.report_failure(RunResult::Failure::kModule, lower, what, error);
+            k.report_failure(control::RunResult::Failure::kModule, lower, what, error);
             break;
         }
         // Modules served from an archive are no files on disk; the archive is refused already
@@ -158,7 +158,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
                 twice += " and ";
                 twice += lower;
                 twice += " are one module twice; name the one to read as INPUT";
-                k.report_failure(RunResult::Failure::kModule, lower, twice);
+                k.report_failure(control::RunResult::Failure::kModule, lower, twice);
                 break;
             }
             std::vector<std::string> outputs = other_outputs_;
@@ -170,7 +170,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
             {
                 if (platform::same_file(name, output))
                 {
-                    k.report_failure(RunResult::Failure::kSameFile, output,
+                    k.report_failure(control::RunResult::Failure::kSameFile, output,
                                      "is the module " + name +
                                          " of the transfer; not written "
                                          "over");
@@ -185,7 +185,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
         k.*module.buffer = name;
     }
     probe.close();
-    RunResult ignored;
+    control::RunResult ignored;
     if (!k.run_result.failed() && open_output(ignored))
     {
         k.z_steps = z_steps;

@@ -29,12 +29,12 @@ class Conversion
 
     // Opens the output (for a regular file, a temporary file beside it); false, with the
     // failure in result, when it cannot be created.
-    bool open_output(RunResult& result);
+    bool open_output(control::RunResult& result);
     // The DEM, once written whole, waits as a temporary file for put_output_in_place(), so
     // that it takes its name only together with another output (the preview picture).
     void hold_output();
     // Puts a held DEM in place; false, with the failure in result, when it cannot be.
-    bool put_output_in_place(RunResult& result);
+    bool put_output_in_place(control::RunResult& result);
     // Another file the run writes: a module of that name fails the run like the output's.
     void add_other_output(const std::string& path);
     // The module file read for its module (prefix and a suffix in some case), whatever
@@ -45,7 +45,7 @@ class Conversion
     // console; a failure is only returned, never printed.
     // z_steps: steps of the z resolution per elevation unit (1, 10 or 100); record_ends:
     // what follows each 1024-character unit (none by default, as on the command line).
-    RunResult convert(const std::string& prefix, std::int32_t z_steps = 1,
+    control::RunResult convert(const std::string& prefix, std::int32_t z_steps = 1,
                       dem::RecordEnds record_ends = dem::RecordEnds::kNone);
     // The converter, read only: once convert() has written the DEM, its values (the grid,
     // the header's values) say what was converted.

@@ -66,7 +66,7 @@ inline void report_no_memory(kelvane4& k, const char* grid, std::int16_t rows, s
     const std::string what = std::string("Not enough memory for ") + grid + " of " +
                              std::to_string(rows) + " rows and " + std::to_string(columns) +
                              " columns; no DEM written.";
-    k.report_failure(RunResult::Failure::kMemory, "", what);
+    k.report_failure(control::RunResult::Failure::kMemory, "", what);
 }
 
 } // namespace grid

@@ -166,7 +166,7 @@ TEST(ModulePrompt, BuildsAndOpensTheSixNamesFromTheAnswer)
         EXPECT_EQ(prompt.k.*m.buffer, std::string("data/1107") + m.lower) << m.key;
     }
     EXPECT_FALSE(prompt.k.infile1.is_open());
-    EXPECT_NE(prompt.k.run_result.failure, RunResult::Failure::kInputEnded);
+    EXPECT_NE(prompt.k.run_result.failure, control::RunResult::Failure::kInputEnded);
     EXPECT_EQ(prompt.k.run_result.failed(), false);
     EXPECT_EQ(prompt.console.input_left(), 5U) << "only the answer's line may be read";
 }
@@ -549,7 +549,7 @@ TEST_P(ModulePromptInputEnds, SaysSoOnceAndFailsTheRun)
     prompt.ask();
 
     EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt + c.console);
-    EXPECT_EQ(prompt.k.run_result.failure, RunResult::Failure::kInputEnded);
+    EXPECT_EQ(prompt.k.run_result.failure, control::RunResult::Failure::kInputEnded);
     EXPECT_EQ(prompt.k.run_result.failed(), true);
     EXPECT_FALSE(prompt.k.infile1.is_open());
 }
@@ -574,7 +574,7 @@ TEST(ModulePrompt, LastAnswerWithoutLineEndIsStillAnAnswer)
     prompt.ask();
 
     EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt);
-    EXPECT_NE(prompt.k.run_result.failure, RunResult::Failure::kInputEnded);
+    EXPECT_NE(prompt.k.run_result.failure, control::RunResult::Failure::kInputEnded);
     EXPECT_EQ(prompt.k.cel0_fileBuffer, "1107cel0.ddf");
 }
 
@@ -710,7 +710,7 @@ TEST(OutputPrompt, InputEndingAtThePromptFailsTheRun)
         prompt.ask();
 
         EXPECT_BYTES_EQ(prompt.console.output(), kOutputPrompt + c.console);
-        EXPECT_EQ(prompt.k.run_result.failure, RunResult::Failure::kInputEnded);
+        EXPECT_EQ(prompt.k.run_result.failure, control::RunResult::Failure::kInputEnded);
         EXPECT_EQ(prompt.k.run_result.failed(), true);
         EXPECT_FALSE(prompt.k.outfile1.is_open());
         EXPECT_TRUE(fixture::names_in(dir.path()).empty());

@@ -267,7 +267,7 @@ TEST(ZResolution, TypeBNeverWritesSixDigitsWithoutASign)
             { writer.WriteTypeBRecord(1, writer.nrows, 512350.0F, 3920010.0F); });
         EXPECT_EQ(columns(written.record, 145, 162), " 99999******-99999");
         EXPECT_EQ(k.run_result.failed(), true);
-        EXPECT_EQ(k.run_result.failure, RunResult::Failure::kField);
+        EXPECT_EQ(k.run_result.failure, control::RunResult::Failure::kField);
     }
 }
 

@@ -215,7 +215,7 @@ TEST(GridMemory, EveryFailingAllocationGivesOneLine)
                 k.dialogue = false;
             }
             EXPECT_FALSE(turned);
-            EXPECT_EQ(k.run_result.failure, RunResult::Failure::kMemory);
+            EXPECT_EQ(k.run_result.failure, control::RunResult::Failure::kMemory);
             // The record carries the line; only the dialogue prints it, at once.
             EXPECT_EQ(k.run_result.message + "\n", kNoMemoryLine);
             EXPECT_EQ(console.output(), dialogue ? std::string(kNoMemoryLine) : std::string());

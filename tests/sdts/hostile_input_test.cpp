@@ -312,7 +312,7 @@ TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
             {
                 // Not one row: no transfer.
                 EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(r.outcome.failure, ::RunResult::Failure::kTransfer);
+                EXPECT_EQ(r.outcome.failure, control::RunResult::Failure::kTransfer);
                 EXPECT_FALSE(r.dem_written);
                 continue;
             }
@@ -652,7 +652,7 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                 break;
             case Outcome::kNoTransfer:
                 if (r.status != 1 || r.dem_written ||
-                    r.outcome.failure != ::RunResult::Failure::kTransfer)
+                    r.outcome.failure != control::RunResult::Failure::kTransfer)
                 {
                     sweep.report(what, "not failed as no transfer: " + r.console);
                 }

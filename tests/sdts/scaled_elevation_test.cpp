@@ -342,7 +342,7 @@ TEST(ScaledElevation, NoMemoryForTheGridIsOneLine)
             EXPECT_FALSE(k.setup_scaled_array());
             k.dialogue = false;
             EXPECT_EQ(k.scaled_array, nullptr);
-            EXPECT_EQ(k.run_result.failure, RunResult::Failure::kMemory);
+            EXPECT_EQ(k.run_result.failure, control::RunResult::Failure::kMemory);
             EXPECT_EQ(k.run_result.message, line);
             EXPECT_EQ(console.output(), dialogue ? line + "\n" : std::string());
         }

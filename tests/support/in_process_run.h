@@ -45,7 +45,7 @@ struct InProcessRun
 {
     std::int32_t status = -1;
     // How the converter says the run ended.
-    ::RunResult outcome;
+    control::RunResult outcome;
     std::string during;  // the console when the run has returned, before the destructor
     std::string console; // the whole console, the destructor's lines included
     std::size_t input_left = 0;
