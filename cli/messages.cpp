@@ -60,7 +60,8 @@ void print_usage_error(const std::string& what)
     print_error_line(nullptr, kErrorStart + what + kSeeHelp);
 }
 
-std::string failure_line(const control::RunResult& result, const std::string& input, bool from_archive)
+std::string failure_line(const control::RunResult& result, const std::string& input,
+                         bool from_archive)
 {
     std::string what = result.message;
     if (result.failure == control::RunResult::Failure::kGrid ||

@@ -28,7 +28,8 @@ void print_usage_error(const std::string& what);
 // The line a failed conversion of input gives: "kelvane2: NAME: what went wrong: reason",
 // NAME the file the failure concerns or else input. from_archive: the modules were
 // looked for in an archive.
-std::string failure_line(const control::RunResult& result, const std::string& input, bool from_archive);
+std::string failure_line(const control::RunResult& result, const std::string& input,
+                         bool from_archive);
 
 // The command line's presenter of a conversion's failure: its failure line on standard error.
 // A grid too large or out of memory ends the run at the readers' last message, so when the

@@ -10,6 +10,7 @@
 #include "grid/row_tables.h"
 #include "platform/console.h"
 #include "platform/elevation.h"
+#include "platform/memory.h"
 
 namespace
 {
@@ -81,6 +82,7 @@ void kelvane4::set_starting_values()
     profile_band_width = 0;
     profile_band_rows = 0;
     profile_band_grid = nullptr;
+    profile_band = nullptr;
     scaled_min_elevation = 9000;
     scaled_max_elevation = 0;
 }
@@ -93,6 +95,7 @@ kelvane4::~kelvane4()
     // A run that stopped early may still hold its working grids.
     grid::release(*this, raw_array, nrows, &kelvane4::de_allocate);
     grid::release(*this, scaled_array, nrows, &kelvane4::de_allocate3);
+    platform::delete_array(profile_band);
     if (dialogue)
     {
         platform::print("Press any key to continue");

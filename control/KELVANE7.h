@@ -180,14 +180,16 @@ class kelvane4
     // profile_band_width profiles of profile_band_rows elevations, south first, from profile
     // profile_band_first on (-1: none), gathered from the grid profile_band_grid. The grid's
     // values stay as they are while its profiles are written; setup_array and process_array
-    // drop the band.
+    // drop the band. profile_band holds kProfileBandCells cells on the heap (the converter
+    // itself may live on a thread's stack): setup_array allocates it once, beside the first
+    // grid, and the destructor gives it back.
     static constexpr int kProfileBandCells = 65536;
     static constexpr int kProfileBandMostProfiles = 32;
     std::int16_t profile_band_first;
     std::int16_t profile_band_width;
     std::int16_t profile_band_rows;
     std::int16_t** profile_band_grid;
-    std::int16_t profile_band[kProfileBandCells];
+    std::int16_t* profile_band;
     // Gathers the band of profiles from first_profile on, as many as the band holds.
     void gather_profiles(std::int16_t first_profile); // grid/KELVANE7_grid.cpp
 

@@ -95,7 +95,7 @@ bool names_module(const std::string& path, const std::string& prefix,
 } // namespace
 
 control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
-                              dem::RecordEnds record_ends)
+                                       dem::RecordEnds record_ends)
 {
     kelvane4& k = *converter_;
     platform::InFile probe;

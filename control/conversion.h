@@ -46,7 +46,7 @@ class Conversion
     // z_steps: steps of the z resolution per elevation unit (1, 10 or 100); record_ends:
     // what follows each 1024-character unit (none by default, as on the command line).
     control::RunResult convert(const std::string& prefix, std::int32_t z_steps = 1,
-                      dem::RecordEnds record_ends = dem::RecordEnds::kNone);
+                               dem::RecordEnds record_ends = dem::RecordEnds::kNone);
     // The converter, read only: once convert() has written the DEM, its values (the grid,
     // the header's values) say what was converted.
     const kelvane4& converter() const

@@ -587,7 +587,7 @@ TEST(CommandLine, AWriteCutShortLeavesTheOldDemAndNoOtherFile)
                 ASSERT_TRUE(fixture::write_bytes(dem, old_dem));
             }
             const ChildResult r = batch ? run_kelvane({"-q", "-d", folder.string(), input}, setup)
-                                      : run_kelvane({"-q", input, dem.string()}, setup);
+                                        : run_kelvane({"-q", input, dem.string()}, setup);
             EXPECT_EQ(r.status, 1);
             const std::string line =
                 "kelvane2: " + dem.string() + ": cannot write the DEM: File too large\n";
@@ -1488,7 +1488,7 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
     const fs::path dems = temp.file("dems");
     fs::create_directories(dems);
     const ChildResult batch = run_kelvane({"-q", "-z", "0.1", "-d", dems.string(),
-                                         (bi16 / "1107").string(), (fine / c.prefix).string()});
+                                           (bi16 / "1107").string(), (fine / c.prefix).string()});
     EXPECT_EQ(batch.status, 1);
     EXPECT_EQ(batch.err, "kelvane2: " + (bi16 / "1107DDSH.DDF").string() +
                              ": z resolution 0.1 needs BFP32 elevations; BI16 elevations are "
@@ -1524,7 +1524,7 @@ std::vector<std::string> lines_of(const std::string& text)
 
 // A run from working_dir with standard error a terminal of columns columns.
 ChildResult run_on_terminal(const std::vector<std::string>& args, const fs::path& working_dir,
-                          int columns = 80)
+                            int columns = 80)
 {
     RunSetup setup;
     setup.working_dir = working_dir;
@@ -1579,7 +1579,8 @@ TEST(Batch, StatusLineOnATerminalOnlyClearedBeforeEveryOtherLine)
     EXPECT_EQ(without_status, verbose_log.err);
 
     // -q: errors only, on a terminal too.
-    const ChildResult quiet = run_on_terminal({"-q", "-d", "dems", "a/1107", "c/2001"}, temp.path());
+    const ChildResult quiet =
+        run_on_terminal({"-q", "-d", "dems", "a/1107", "c/2001"}, temp.path());
     EXPECT_EQ(quiet.err, lines[2] + "kelvane2: 1 of 2 transfers converted\n");
 }
 
@@ -1680,7 +1681,7 @@ TEST(Preview, EveryPostWhereTheGridHasItInTheDemsUnit)
     write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
     const fs::path png = temp.file("terrain.png");
     const ChildResult r = run_kelvane({"-q", "--preview=" + png.string(),
-                                     temp.file("t/1107").string(), temp.file("t.dem").string()});
+                                       temp.file("t/1107").string(), temp.file("t.dem").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
@@ -1700,7 +1701,7 @@ TEST(Preview, SamplePictureIsWhatTheProgramDrawsToday)
     const fs::path sample = fs::path(KELVANE_SOURCE_DIR) / "sample";
     const fs::path png = temp.file("sample.png");
     const ChildResult r = run_kelvane({"-q", "--preview", png.string(), (sample / "1107").string(),
-                                     temp.file("sample.dem").string()});
+                                       temp.file("sample.dem").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     const fixture::PngRead committed = fixture::read_png(sample / "1107-preview.png");
     ASSERT_TRUE(committed.read) << committed.message;

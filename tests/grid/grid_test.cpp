@@ -190,9 +190,10 @@ TEST(GridSetup, NegativeAndZeroSizes)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Allocations that fail. A 2 x 3 grid takes 2: raw_array's table and one block for its 3 rows.
+// Allocations that fail. A 2 x 3 grid takes 3: raw_array's table, one block for its 3 rows,
+// and the band the Type B writer gathers its profiles into.
 
-constexpr long kAllocationsFor2By3 = 2;
+constexpr long kAllocationsFor2By3 = 3;
 const char* const kNoMemoryLine = "Not enough memory for a grid of 2 rows and 3 columns; no DEM "
                                   "written.\n";
 
