@@ -1,6 +1,7 @@
 // Program entry: without arguments, one interactive conversion; with arguments, the command line.
 #include "cli/cli.h"
 #include "control/KELVANE7.h"
+#include "platform/arguments.h"
 #include "platform/descriptor_names.h"
 #include "platform/files.h"
 
@@ -11,9 +12,10 @@ static_assert(sizeof(kelvane4) <= 16384, "the converter is too large for a threa
 int main(int argc, char** argv)
 {
     platform::open_missing_standard_streams();
-    if (argc > 1)
+    platform::ProgramArguments arguments(argc, argv);
+    if (arguments.count() > 1)
     {
-        return cli::run_command_line(argc, argv);
+        return cli::run_command_line(arguments.count(), arguments.values());
     }
     kelvane4 Mydem;
     return Mydem.run_result.failed() ? 1 : 0;

@@ -9,6 +9,7 @@
 
 #include "control/module_names.h"
 #include "platform/archive.h"
+#include "platform/paths.h"
 
 namespace cli
 {
@@ -26,12 +27,6 @@ char upper_case(char c)
 bool is_letter_or_digit(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool ends_with(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // ends_with, letters compared without case; end is given in upper case.
@@ -283,17 +278,16 @@ bool locate_transfer(const std::string& input, Transfer& transfer, std::string& 
 
 std::string base_name(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return path.substr(platform::directory_length(path));
 }
 
 std::string join_path(const std::string& directory, const std::string& name)
 {
-    if (directory.empty() || ends_with(directory, "/"))
+    if (platform::directory_length(directory) == directory.size())
     {
         return directory + name;
     }
-    return directory + "/" + name;
+    return directory + platform::kPathSeparator + name;
 }
 
 } // namespace cli

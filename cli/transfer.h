@@ -41,9 +41,9 @@ struct Transfer
 // Finds the transfer that input names; false with error set to one line when there is none.
 bool locate_transfer(const std::string& input, Transfer& transfer, std::string& error);
 
-// The part of path after its last '/'.
+// The part of path after its directory (platform::directory_length).
 std::string base_name(const std::string& path);
-// directory and name joined by one '/'.
+// directory and name joined by one separator ('/'; '\\' on Windows).
 std::string join_path(const std::string& directory, const std::string& name);
 
 } // namespace cli

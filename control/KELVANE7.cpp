@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "dem/z_resolution.h"
 #include "grid/row_tables.h"
 #include "platform/console.h"
 #include "platform/elevation.h"
@@ -19,12 +20,31 @@ namespace
 // 1150 columns; a grid declared far larger would take gigabytes of memory and disk.
 constexpr std::int16_t kLargestGridSide = 4096;
 
-// The line naming the grid LDEF declared when it is larger than any transfer's.
-std::string grid_too_large_text(std::int16_t rows, std::int16_t columns)
+// The line naming the grid LDEF declared when it is larger than any transfer's, with the
+// counts as LDEF's texts give them.
+std::string grid_too_large_text(std::int64_t rows, std::int64_t columns)
 {
     return "LDEF declares a grid of " + std::to_string(rows) + " rows and " +
            std::to_string(columns) + " columns, more than " + std::to_string(kLargestGridSide) +
            " of either; no DEM written.";
+}
+
+// True when some cell of the first rows rows holds an elevation, one the Type B record writes
+// as such: neither void nor fill by the void rule.
+bool holds_elevation(std::int16_t* const* grid, int rows, int columns)
+{
+    for (int r = 0; r < rows; ++r)
+    {
+        const std::int16_t* row = grid[r];
+        for (int c = 0; c < columns; ++c)
+        {
+            if (!dem::is_void_elevation(row[c]))
+            {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -72,6 +92,10 @@ void kelvane4::set_starting_values()
     run_result = control::RunResult();
     rows_read = 0;
     miscounted_records = miscounted_fewest = miscounted_most = 0;
+    short_records = 0;
+    missing_values = 0;
+    surplus_rows = 0;
+    ldef_rows = ldef_cols = 0;
     horizontal_datum_letter = 0;
     std::memset(vertical_datum, 0, sizeof vertical_datum);
     std::memset(elevation_unit, 0, sizeof elevation_unit);
@@ -141,6 +165,13 @@ void kelvane4::note_problem(const std::string& file, const std::string& message)
     }
 }
 
+void kelvane4::note_problem_line(const std::string& file, const std::string& message)
+{
+    platform::print(message.c_str());
+    platform::end_line();
+    note_problem(file, message);
+}
+
 bool kelvane4::stopped_by_problem()
 {
     return !dialogue && run_result.failure == control::RunResult::Failure::kTransfer;
@@ -171,22 +202,29 @@ void kelvane4::ContainerFunction()
     datatype = get_datatype();
     if (datatype != 'I' && datatype != 'F')
     {
-        note_problem(ddsh_fileBuffer, "the elevation type is neither BI16 nor BFP32");
+        note_problem_line(ddsh_fileBuffer, "the elevation type is neither BI16 nor BFP32");
     }
     get_rows_cols2();
-    if (nrows <= 0 || ncols <= 0)
+    if (ldef_rows == kNoCount || ldef_cols == kNoCount)
     {
-        note_problem(ldef_fileBuffer, "LDEF declares " + std::to_string(nrows) + " rows and " +
-                                          std::to_string(ncols) + " columns");
+        note_problem_line(ldef_fileBuffer, std::string("the LDEF ") +
+                                               (ldef_rows == kNoCount ? "row" : "column") +
+                                               " count is not a number");
+    }
+    else if (ldef_rows <= 0 || ldef_cols <= 0)
+    {
+        note_problem(ldef_fileBuffer, "LDEF declares " + std::to_string(ldef_rows) + " rows and " +
+                                          std::to_string(ldef_cols) + " columns");
     }
     grid_spacing = get_xy_spacing();
     if (read_failed() || stopped_by_problem())
     {
         return;
     }
-    if (nrows > kLargestGridSide || ncols > kLargestGridSide)
+    if (ldef_rows > kLargestGridSide || ldef_cols > kLargestGridSide)
     {
-        report_failure(control::RunResult::Failure::kGrid, "", grid_too_large_text(nrows, ncols));
+        report_failure(control::RunResult::Failure::kGrid, "",
+                       grid_too_large_text(ldef_rows, ldef_cols));
         return;
     }
     if (!setup_array(nrows, ncols))
@@ -225,6 +263,15 @@ void kelvane4::ContainerFunction()
     if (nrows > 0 && rows_read == 0)
     {
         note_problem(cel0_fileBuffer, "no CEL0 row could be read");
+    }
+    else if (!run_result.failed() && !holds_elevation(raw_array, nrows, ncols))
+    {
+        note_problem_line(cel0_fileBuffer, "the grid holds no elevation");
+    }
+    // Rows beyond those declared are worth a word only about a grid that is a transfer's.
+    if (rows_read == nrows && !run_result.failed())
+    {
+        count_surplus_rows();
     }
     if (read_failed() || stopped_by_problem())
     {

@@ -157,6 +157,17 @@ class kelvane4
     std::int16_t miscounted_records;
     std::int16_t miscounted_fewest;
     std::int16_t miscounted_most;
+    // Leaderless records that ended before the values the 'R' record gives, and the values
+    // they lacked in all; those cells stay void.
+    std::int16_t short_records;
+    std::int32_t missing_values;
+    // Complete CEL0 data records beyond the rows LDEF declares; they are left out.
+    std::int32_t surplus_rows;
+    // LDEF's NROW and NCOL as their texts give them, however large (held at the ends of 64
+    // bits), or kNoCount when a text is no number; nrows and ncols take them when they fit.
+    static constexpr std::int64_t kNoCount = INT64_MIN;
+    std::int64_t ldef_rows;
+    std::int64_t ldef_cols;
     // Third letter of the XREF horizontal datum code ('S' of NAS, 'X' of NAX), or 0.
     char horizontal_datum_letter;
     // First four bytes of the XREF vertical attribute field ("NGVD", "NAVD"), or empty.
@@ -218,6 +229,9 @@ class kelvane4
     // no CEL0 row read) as a kTransfer failure, unless the run has failed already. A later
     // failure takes its place.
     void note_problem(const std::string& file, const std::string& message); // control/KELVANE7.cpp
+    // Prints message as one line, a reader's message (the dialogue shows there why its run
+    // fails; a quiet command line hides it), and notes it.
+    void note_problem_line(const std::string& file, const std::string& message); // control/KELVANE7.cpp
     // Without dialogue: true once a problem is noted; the run then ends without a DEM. The
     // dialogue goes on, and the run fails with the problem unless something later fails.
     bool stopped_by_problem(); // control/KELVANE7.cpp
@@ -226,8 +240,12 @@ class kelvane4
     // clang-format on
     // Opens the command-line output in place of the output prompt; false when it cannot.
     bool open_output_path(); // control/KELVANE7.cpp
-    // After the CEL0 rows: one warning line when a record's value count was not ncols.
+    // After the CEL0 rows: one warning line when a record's value count was not ncols, one
+    // when leaderless records were short of values, one when rows were left out.
     void report_value_counts(); // sdts/KELVANE7_cel0.cpp
+    // After the rows LDEF declares: counts the complete CEL0 records that follow into
+    // surplus_rows, reading them into the spare grid row; the range and counts stay as they were.
+    void count_surplus_rows(); // sdts/KELVANE7_cel0.cpp
 
   private:
     void set_starting_values(); // control/KELVANE7.cpp

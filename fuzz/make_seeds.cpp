@@ -137,6 +137,37 @@ std::vector<Seed> seeds()
 
     Seed spacing = {"iref-5m", small_plan(2, 2, Encoding::kBi16, Cel0Layout::kD, 5), {}};
     list.push_back(spacing);
+
+    // Metadata values a reader refuses, and those next to them it takes: counts beyond 16 bits
+    // and counts that are no number, corners that are no finite number, zones outside 1 to 60,
+    // spacings that are not 10 or 30, elevation types that only begin like BI16.
+    struct Field
+    {
+        const char* name;
+        void (*set)(fixture::TransferPlan&);
+    };
+    const Field fields[] = {
+        {"ldef-rows-70000", [](fixture::TransferPlan& p) { p.ldef_rows = "70000"; }},
+        {"ldef-cols-65537", [](fixture::TransferPlan& p) { p.ldef_cols = "65537"; }},
+        {"ldef-rows-letters", [](fixture::TransferPlan& p) { p.ldef_rows = "2a"; }},
+        {"spdm-nan", [](fixture::TransferPlan& p) { p.corners[1] = "nan"; }},
+        {"spdm-1e308", [](fixture::TransferPlan& p) { p.corners[4] = "1e308"; }},
+        {"xref-zone-61", [](fixture::TransferPlan& p) { p.zone = "61"; }},
+        {"xref-zone-1000000", [](fixture::TransferPlan& p) { p.zone = "1000000"; }},
+        {"xref-zone-letters", [](fixture::TransferPlan& p) { p.zone = "ab"; }},
+        {"xref-zone-1", [](fixture::TransferPlan& p) { p.zone = "1"; }},
+        {"iref-30.5", [](fixture::TransferPlan& p) { p.spacing_text = "30.5"; }},
+        {"iref-100000", [](fixture::TransferPlan& p) { p.spacing_text = "100000"; }},
+        {"iref-10-six-decimals", [](fixture::TransferPlan& p) { p.spacing_text = "10.000000"; }},
+        {"ddsh-bi32", [](fixture::TransferPlan& p) { p.format = "BI32"; }},
+        {"ddsh-bi8", [](fixture::TransferPlan& p) { p.format = "BI8"; }},
+    };
+    for (const Field& field : fields)
+    {
+        Seed seed = {field.name, small_plan(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};
+        field.set(seed.plan);
+        list.push_back(seed);
+    }
     return list;
 }
 

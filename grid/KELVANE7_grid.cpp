@@ -102,7 +102,7 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
 }
 
 // The Type B writer gathers each profile straight from raw_array, so no turned copy of the
-// grid is built: processed_array, mirror_array and rotated_array stay null, and raw_array
+// grid is built (the converter has no member for one any more), and raw_array
 // lives until the destructor. The loop counters end as the turn's loops left them.
 void kelvane4::process_array()
 {

@@ -5,17 +5,23 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
+#include <cstring>
+
+#if defined(_WIN32)
+#include "platform/standard_console.h"
+#else
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 namespace platform
 {
 namespace
 {
 
+#if !defined(_WIN32)
 // Terminal settings saved while a key wait holds the terminal in raw mode, so a
 // signal that ends the program can put them back first.
 struct termios g_saved_termios;
@@ -86,6 +92,10 @@ class StandardConsole : public ConsoleDevice
 
 StandardConsole g_standard_console;
 ConsoleDevice* g_device = &g_standard_console;
+#else
+// The Windows form is in console_windows.cpp.
+ConsoleDevice* g_device = &standard_console();
+#endif
 
 } // namespace
 

@@ -262,20 +262,14 @@ void InFile::close()
     next_ = end_ = nullptr;
 }
 
-bool InFile::refill()
+std::size_t InFile::read_block(std::uint8_t* to, std::size_t room)
 {
-    if (fd_ < 0)
-    {
-        return false;
-    }
     for (;;)
     {
-        const ssize_t n = ::read(fd_, block_.get(), kBlockSize);
+        const ssize_t n = ::read(fd_, to, room);
         if (n > 0)
         {
-            next_ = block_.get();
-            end_ = next_ + n;
-            return true;
+            return static_cast<std::size_t>(n);
         }
         if (n < 0 && errno == EINTR)
         {
@@ -290,8 +284,24 @@ bool InFile::refill()
         }
         ::close(fd_);
         fd_ = -1;
+        return 0;
+    }
+}
+
+bool InFile::refill()
+{
+    if (fd_ < 0)
+    {
         return false;
     }
+    const std::size_t n = read_block(block_.get(), kBlockSize);
+    if (n == 0)
+    {
+        return false;
+    }
+    next_ = block_.get();
+    end_ = next_ + n;
+    return true;
 }
 
 int InFile::refill_and_get()
@@ -308,6 +318,36 @@ int InFile::refill_and_get()
 bool InFile::at_end()
 {
     return next_ >= end_ && !refill();
+}
+
+bool InFile::look_ahead(std::size_t n)
+{
+    if (buffered() >= n)
+    {
+        return true;
+    }
+    if (fd_ < 0 || n > kBlockSize)
+    {
+        return false;
+    }
+    // What is left moves to the start of the block, and the reads fill the block behind it.
+    const std::size_t kept = buffered();
+    if (kept > 0)
+    {
+        std::memmove(block_.get(), next_, kept);
+    }
+    next_ = block_.get();
+    end_ = next_ + kept;
+    while (buffered() < n)
+    {
+        const std::size_t got = read_block(block_.get() + buffered(), kBlockSize - buffered());
+        if (got == 0)
+        {
+            return false;
+        }
+        end_ += got;
+    }
+    return true;
 }
 
 // The block exists from the start, so a write to a stream that was never opened is

@@ -134,6 +134,9 @@ class InFile
     {
         next_ += n;
     }
+    // Reads ahead until at least n bytes are buffered, without taking any; false when the file
+    // ends first or n is more than a block.
+    bool look_ahead(std::size_t n);
     // True once a read has gone past the end of the file.
     bool eof() const
     {
@@ -158,6 +161,9 @@ class InFile
   private:
     int refill_and_get();
     bool refill();
+    // Reads up to room bytes into to, again after an interruption; 0 at the end of the file or
+    // on an error (kept), either of which closes the descriptor.
+    std::size_t read_block(std::uint8_t* to, std::size_t room);
 
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sys/mman.h>
+
+#include "platform/pages.h"
 
 namespace platform
 {
@@ -41,9 +42,8 @@ void* allocate_block(std::size_t bytes)
     void* base = nullptr;
     if (total >= kMappedFrom)
     {
-        base = ::mmap(nullptr, total, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (base == MAP_FAILED)
+        base = map_pages(total);
+        if (base == nullptr)
         {
             return nullptr;
         }
@@ -70,7 +70,7 @@ void release_block(void* block)
     const std::size_t total = *reinterpret_cast<const std::size_t*>(base);
     if (total >= kMappedFrom)
     {
-        ::munmap(base, total);
+        unmap_pages(base, total);
     }
     else
     {

@@ -344,6 +344,57 @@ void read_values(kelvane4& k, std::int16_t row_index)
     }
 }
 
+// The values a leaderless record holds, its value field starting at the stream's position,
+// `width` bytes a value. Every record after the 'R' record has that record's field lengths, so
+// its field terminator follows data_elements values. Where it does not, a record that ended k
+// values early has its terminator k values before, and the next record's record number field
+// ends 8 bytes after it; the fewest such k are taken as missing. When the read-ahead cannot
+// show the record (it runs to the end of the file), it is taken as whole.
+std::int16_t held_values(kelvane4& k, std::size_t width)
+{
+    const std::size_t count = k.data_elements > 0 ? static_cast<std::size_t>(k.data_elements) : 0;
+    const std::size_t end = count * width;
+    if (!k.infile1.look_ahead(end + 1))
+    {
+        return k.data_elements;
+    }
+    const std::uint8_t* bytes = k.infile1.buffered_data();
+    if (bytes[end] == sdts::kFieldTerminator)
+    {
+        return k.data_elements;
+    }
+    for (std::size_t held = count; held-- > 0;)
+    {
+        const std::size_t at = held * width;
+        if (bytes[at] == sdts::kFieldTerminator && k.infile1.look_ahead(at + 9))
+        {
+            bytes = k.infile1.buffered_data();
+            if (bytes[at + 8] == sdts::kFieldTerminator)
+            {
+                return static_cast<std::int16_t>(held);
+            }
+        }
+        bytes = k.infile1.buffered_data();
+    }
+    return k.data_elements;
+}
+
+// Sets data_elements to the values the leaderless record at the stream holds, counting a lack
+// for the warning, and returns the count it held before, which the caller puts back after the
+// values: the cells of the values lacking stay void. Kept out of line: it runs once a record.
+[[gnu::noinline]] std::int16_t hold_to_record(kelvane4& k, std::size_t width)
+{
+    const std::int16_t expected = k.data_elements;
+    const std::int16_t held = held_values(k, width);
+    if (held < expected)
+    {
+        k.short_records = static_cast<std::int16_t>(k.short_records + 1);
+        k.missing_values += expected - held;
+        k.data_elements = held;
+    }
+    return expected;
+}
+
 } // namespace
 
 // A 'D' or 'R' record's leader positions 20 and 21 give the widths of every directory
@@ -398,7 +449,9 @@ void kelvane4::get_data(std::int16_t row_index)
         // Leaderless: the values follow the first field terminator from byte 8 on.
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
+        const std::int16_t expected = hold_to_record(*this, 2);
         read_bi16(*this, row_index, true);
+        data_elements = expected;
         ReadOneByte(infile1);
     }
     else if (datatype == 'F')
@@ -408,7 +461,9 @@ void kelvane4::get_data(std::int16_t row_index)
         ReadOneByte(infile1);
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
+        const std::int16_t expected = hold_to_record(*this, 4);
         read_bfp32(*this, row_index);
+        data_elements = expected;
     }
     else
     {
@@ -417,10 +472,67 @@ void kelvane4::get_data(std::int16_t row_index)
     }
 }
 
+void kelvane4::count_surplus_rows()
+{
+    if (datatype != 'I' && datatype != 'F')
+    {
+        return;
+    }
+    const std::int16_t min = min_elevation;
+    const std::int16_t max = max_elevation;
+    const std::int16_t records = miscounted_records;
+    const std::int16_t fewest = miscounted_fewest;
+    const std::int16_t most = miscounted_most;
+    const std::int16_t short_ones = short_records;
+    const std::int32_t missing = missing_values;
+    // Every record read takes at least 7 bytes, so the count ends with the file.
+    while (!infile1.at_end())
+    {
+        get_data(nrows);
+        if (infile1.eof())
+        {
+            break;
+        }
+        ++surplus_rows;
+    }
+    min_elevation = min;
+    max_elevation = max;
+    miscounted_records = records;
+    miscounted_fewest = fewest;
+    miscounted_most = most;
+    short_records = short_ones;
+    missing_values = missing;
+}
+
 // "warning: 3 CEL0 records held 134 values, but the grid has 1087 columns"; with counts
-// that differ from record to record, "held 12 to 134 values".
+// that differ from record to record, "held 12 to 134 values". "warning: 2 CEL0 records lacked
+// 5 values of their rows; those cells are void". "warning: CEL0 holds 447 rows more than the
+// 25 LDEF declares; they are left out".
 void kelvane4::report_value_counts()
 {
+    if (short_records > 0)
+    {
+        platform::begin_notice();
+        platform::print("warning: ");
+        platform::print_int(short_records);
+        platform::print(short_records == 1 ? " CEL0 record lacked " : " CEL0 records lacked ");
+        platform::print_int(missing_values);
+        platform::print(missing_values == 1 ? " value of " : " values of ");
+        platform::print(short_records == 1 ? "its row" : "their rows");
+        platform::print(missing_values == 1 ? "; that cell is void" : "; those cells are void");
+        platform::end_line();
+    }
+    if (surplus_rows > 0)
+    {
+        platform::begin_notice();
+        platform::print("warning: CEL0 holds ");
+        platform::print_int(surplus_rows);
+        platform::print(surplus_rows == 1 ? " row more than the " : " rows more than the ");
+        platform::print_int(nrows);
+        platform::print(surplus_rows == 1 ? " LDEF declares; it is left out"
+                                          : " LDEF declares; they are left out");
+        platform::end_line();
+    }
     if (miscounted_records == 0)
     {
         return;

@@ -3,12 +3,13 @@
 // Defines: get_UTM_coordinates get_rows_cols2 get_datatype get_xy_spacing get_UTM_zone
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/elevation.h"
-#include "platform/numtext.h"
 #include "sdts/floating.h"
 #include "sdts/iso8211.h"
 
@@ -59,6 +60,112 @@ void reach_subfield(kelvane4& k, int subfields)
     }
 }
 
+bool is_blank(char c)
+{
+    return c == ' ';
+}
+
+// The text from the stream's position up to the next byte that is `terminator` or `other`,
+// which is read too; `ended_on` is set to that byte, or to kEndOfFileByte when the file ends
+// first.
+std::string text_before(kelvane4& k, std::uint8_t terminator, std::uint8_t other,
+                        std::uint8_t& ended_on)
+{
+    std::string text;
+    for (;;)
+    {
+        const std::uint8_t byte = k.ReadOneByte(k.infile1);
+        if (k.infile1.eof())
+        {
+            ended_on = sdts::kEndOfFileByte;
+            return text;
+        }
+        if (byte == terminator || byte == other)
+        {
+            ended_on = byte;
+            return text;
+        }
+        text.push_back(static_cast<char>(byte));
+    }
+}
+
+// True when text is a whole decimal number and nothing else: blanks, an optional sign, digits,
+// blanks. Its value is held at the ends of 64 bits.
+bool whole_number(const std::string& text, std::int64_t& value)
+{
+    std::size_t at = 0;
+    while (at < text.size() && is_blank(text[at]))
+    {
+        ++at;
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    {
+        negative = text[at] == '-';
+        ++at;
+    }
+    const std::size_t first_digit = at;
+    constexpr std::int64_t kHeld = std::numeric_limits<std::int64_t>::max();
+    std::int64_t magnitude = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+    {
+        const int digit = text[at] - '0';
+        magnitude = magnitude > (kHeld - digit) / 10 ? kHeld : magnitude * 10 + digit;
+    }
+    if (at == first_digit)
+    {
+        return false;
+    }
+    while (at < text.size() && is_blank(text[at]))
+    {
+        ++at;
+    }
+    value = negative ? -magnitude : magnitude;
+    return at == text.size();
+}
+
+// True when text is a decimal real number and nothing else (blanks around it allowed), by the
+// usual text-to-floating-point conversion.
+bool real_number(const std::string& text, double& value)
+{
+    const char* start = text.c_str();
+    char* end = nullptr;
+    value = std::strtod(start, &end);
+    if (end == start)
+    {
+        return false;
+    }
+    std::size_t at = static_cast<std::size_t>(end - start);
+    while (at < text.size() && is_blank(text[at]))
+    {
+        ++at;
+    }
+    return at == text.size();
+}
+
+// A count of LDEF: its value, or kelvane4::kNoCount when the text before its unit terminator
+// is no whole number or the file ends first.
+std::int64_t count_of(kelvane4& k)
+{
+    std::uint8_t ended_on = 0;
+    const std::string text = text_before(k, sdts::kUnitTerminator, sdts::kUnitTerminator, ended_on);
+    std::int64_t value = 0;
+    if (ended_on != sdts::kUnitTerminator || !whole_number(text, value))
+    {
+        return kelvane4::kNoCount;
+    }
+    return value;
+}
+
+// A count as a 16-bit grid size: itself when it fits, else 0 (the run refuses such a count).
+std::int16_t grid_size(std::int64_t count)
+{
+    return count >= std::numeric_limits<std::int16_t>::min() &&
+                   count <= std::numeric_limits<std::int16_t>::max()
+               ? static_cast<std::int16_t>(count)
+               : std::int16_t{0};
+}
+
 // Moves the profile origin from the chosen corner onto the grid's posts, which lie on
 // multiples of the grid step s: the west column is the first post at or east of the corner's
 // easting, and the south row lies nrows - 1 steps below the north row, the last post at or
@@ -101,6 +208,7 @@ void kelvane4::get_UTM_coordinates()
     strip(infile1, 1);
     double corners[8];
     float values[8];
+    bool corners_usable = true;
     for (int n = 0; n < 8; ++n)
     {
         const std::uint8_t terminator = n < 7 ? sdts::kUnitTerminator : sdts::kFieldTerminator;
@@ -118,8 +226,22 @@ void kelvane4::get_UTM_coordinates()
                 break;
             }
         }
-        corners[n] = platform::text_to_double(corner_text.c_str());
+        // The terminator is no part of the number.
+        if (!corner_text.empty() && static_cast<std::uint8_t>(corner_text.back()) == terminator)
+        {
+            corner_text.pop_back();
+        }
+        const bool number = real_number(corner_text, corners[n]);
         values[n] = sdts::narrow_to_float(corners[n]);
+        // A corner beyond single precision would be written as no coordinate at all.
+        if (!number || !std::isfinite(values[n]))
+        {
+            corners_usable = false;
+        }
+    }
+    if (!corners_usable)
+    {
+        note_problem_line(spdm_fileBuffer, "a corner coordinate is not a finite number");
     }
     a11swx = values[0];
     a11swy = values[1];
@@ -160,9 +282,12 @@ void kelvane4::get_rows_cols2()
 {
     infile1.open(ldef_fileBuffer.c_str());
     // NROW stands at byte 267 of every LDEF module of this layout, NCOL after it.
+    // Each count is read whole, so that no count is taken by its low 16 bits alone.
     strip(infile1, 267);
-    nrows = get_target(infile1);
-    ncols = get_target(infile1);
+    ldef_rows = count_of(*this);
+    ldef_cols = ldef_rows == kNoCount ? kNoCount : count_of(*this);
+    nrows = grid_size(ldef_rows);
+    ncols = grid_size(ldef_cols);
     infile1.close();
 }
 
@@ -171,12 +296,20 @@ char kelvane4::get_datatype()
     leader_check(*this, ddsh_fileBuffer, "Not a legitimate 7.5' ddsh file or serious problems");
     // The seventh subfield of the second field is the format code: BI16 or BFP32.
     reach_subfield(*this, 6);
-    ReadOneByte(infile1);
-    const auto code = static_cast<char>(ReadOneByte(infile1));
-    // The unit subfield follows the format code.
-    if (!infile1.eof())
+    // Read whole: only BI16 and BFP32 themselves are elevation types the reader knows (BI32
+    // and BI8 have the same first letters). Any other text gives 0. The unit subfield
+    // follows the format code.
+    std::uint8_t ended_on = 0;
+    const std::string format =
+        text_before(*this, sdts::kUnitTerminator, sdts::kUnitTerminator, ended_on);
+    char code = 0;
+    if (format == "BI16")
     {
-        sdts::skip_past(*this, sdts::kUnitTerminator);
+        code = 'I';
+    }
+    else if (format == "BFP32")
+    {
+        code = 'F';
     }
     std::size_t n = 0;
     for (;;)
@@ -201,16 +334,21 @@ std::int16_t kelvane4::get_xy_spacing()
     leader_check(*this, iref_fileBuffer, "Not a legitimate 7.5' iref file or serious problems");
     // The eleventh subfield of the second field is the x spacing in metres.
     reach_subfield(*this, 10);
-    const std::uint8_t first = ReadOneByte(infile1);
+    // The whole number, so that 100000 or 1 is no 10 m grid and 30.5 no 30 m grid.
+    std::uint8_t ended_on = 0;
+    const std::string text =
+        text_before(*this, sdts::kUnitTerminator, sdts::kFieldTerminator, ended_on);
+    double metres = 0.0;
+    const bool number = ended_on != sdts::kEndOfFileByte && real_number(text, metres);
     std::int16_t spacing = 0;
-    if (first == '1')
+    if (number && metres == 10.0)
     {
         spacing = 1;
         platform::end_line();
         platform::print("Detected 10m file type.  ");
         platform::end_line();
     }
-    else if (first == '3')
+    else if (number && metres == 30.0)
     {
         spacing = 3;
         platform::end_line();
@@ -260,15 +398,27 @@ void kelvane4::get_UTM_zone()
     {
         horizontal_datum_letter = static_cast<char>(letter);
     }
-    // The zone: one or two digits, read as two bytes.
-    char zone_text[3];
-    zone_text[0] = static_cast<char>(ReadOneByte(infile1));
-    zone_text[1] = static_cast<char>(ReadOneByte(infile1));
-    zone_text[2] = '\0';
-    utm_zone = static_cast<std::int16_t>(platform::text_to_integer(zone_text));
-    // The vertical attribute field follows the field terminator after the zone, which a
-    // one-digit zone's two bytes have already taken.
-    if (!infile1.eof() && static_cast<std::uint8_t>(zone_text[1]) != sdts::kFieldTerminator)
+    // The zone: the whole last subfield, one or two digits in a transfer, a UTM zone 1 to 60.
+    std::uint8_t ended_on = 0;
+    const std::string zone_text =
+        text_before(*this, sdts::kFieldTerminator, sdts::kUnitTerminator, ended_on);
+    std::int64_t zone = 0;
+    if (ended_on == sdts::kEndOfFileByte || !whole_number(zone_text, zone))
+    {
+        utm_zone = -1;
+        note_problem_line(xref_fileBuffer, "the UTM zone is not a number");
+    }
+    else
+    {
+        utm_zone = zone >= 0 && zone <= 99 ? static_cast<std::int16_t>(zone) : std::int16_t{-1};
+        if (zone < 1 || zone > 60)
+        {
+            note_problem_line(xref_fileBuffer,
+                              "the UTM zone " + std::to_string(zone) + " is not one of 1 to 60");
+        }
+    }
+    // The vertical attribute field follows the field terminator after the zone.
+    if (ended_on == sdts::kUnitTerminator)
     {
         sdts::skip_past(*this, sdts::kFieldTerminator);
     }

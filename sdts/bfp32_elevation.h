@@ -9,6 +9,14 @@
 namespace sdts
 {
 
+// A truncated value as the stored elevation: itself within 16 bits, else the void, never its
+// low 16 bits, which would pass for a plausible elevation.
+constexpr std::int16_t elevation_of_integer(std::int64_t truncated)
+{
+    return truncated < -32768 || truncated > 32767 ? platform::kVoidElevation
+                                                   : static_cast<std::int16_t>(truncated);
+}
+
 // True for exponent fields 1 to 254: the decoded value of such a word is exactly its
 // single-precision value. The two reserved fields decode differently.
 inline bool decodes_as_single(std::uint32_t word)
@@ -17,21 +25,22 @@ inline bool decodes_as_single(std::uint32_t word)
     return field != 0 && field != 0xFFU;
 }
 
-// The elevation of a word that decodes as a single: that float truncated toward zero, low
-// 16 bits kept, or the void for a value with no 64-bit integer (magnitude 2^63 or more). Much
-// cheaper than truncating the extended result, and the same integer.
+// The elevation of a word that decodes as a single: that float truncated toward zero, or the
+// void for a value beyond 16 bits (one with no 64-bit integer among them). Much cheaper than
+// truncating the extended result, and the same integer.
 inline std::int16_t single_elevation(std::uint32_t word)
 {
-    return static_cast<std::int16_t>(
+    return elevation_of_integer(
         sdts::truncate_to_int64(sdts::float_from_bits(word), platform::kVoidElevation));
 }
 
-// True for exponent fields 1 to 157: the word decodes as its single value, whose magnitude is
-// below 2^31, so that truncating it in 32 bits gives its elevation (a reader can then take
-// many such words a step).
+// True for exponent fields 1 to 141: the word decodes as its single value, whose magnitude is
+// below 2^15, so that truncating it in 32 bits gives its elevation, which 16 bits hold (a
+// reader can then take many such words a step). Every other word, -32768.0 among them, takes
+// single_elevation or bfp32_elevation.
 inline bool truncates_in_32_bits(std::uint32_t word)
 {
-    return ((word >> 23) & 0xFFU) - 1U < 157U;
+    return ((word >> 23) & 0xFFU) - 1U < 141U;
 }
 
 // The elevation of a word for which truncates_in_32_bits holds, from its single value.
@@ -41,12 +50,12 @@ inline std::int16_t elevation_in_32_bits(float value)
 }
 
 // The elevation of `word` whose decoded value is `result`: the result truncated toward zero,
-// low 16 bits kept, or the void for a result with no 64-bit integer.
+// or the void for a result beyond 16 bits.
 inline std::int16_t bfp32_elevation(std::uint32_t word, long double result)
 {
-    return decodes_as_single(word) ? single_elevation(word)
-                                   : static_cast<std::int16_t>(
-                                         sdts::truncate_to_int64(result, platform::kVoidElevation));
+    return decodes_as_single(word)
+               ? single_elevation(word)
+               : elevation_of_integer(sdts::truncate_to_int64(result, platform::kVoidElevation));
 }
 
 } // namespace sdts

@@ -1048,6 +1048,289 @@ TEST(CommandLine, NamesInFailureLinesAreEscaped)
 
 // A 13 KB transfer whose LDEF declares 32767 x 32767 would take gigabytes: it is refused at
 // once, on the command line and in the dialogue.
+// --- Transfers damaged in one value: refused, voided or warned, never plausible numbers ---
+
+// 8 rows of 12 columns: fill at two corners, one void, elevations 182 to 282.
+fixture::TransferPlan small_plan(fixture::Encoding encoding, fixture::Cel0Layout layout)
+{
+    fixture::TransferPlan plan =
+        fixture::grid_plan(8, 12,
+                           [](std::int32_t r, std::int32_t c)
+                           {
+                               if ((r == 0 && c == 0) || (r == 7 && c == 11))
+                               {
+                                   return fixture::kFillValue;
+                               }
+                               return r == 3 && c == 5
+                                          ? fixture::kVoidValue
+                                          : static_cast<std::int16_t>(182 + 10 * r + c);
+                           });
+    plan.encoding = encoding;
+    plan.layout = layout;
+    return plan;
+}
+
+// Takes `width` bytes off the end of the values of data record `record` (counted from 1),
+// just before its field terminator: that record holds one value fewer.
+void shorten_record(fixture::Modules& modules, const fixture::TransferPlan& plan,
+                    std::size_t record, std::size_t width)
+{
+    const fixture::Iso8211Builder cel0 = fixture::cel0_module(plan);
+    fixture::Bytes& bytes = modules.at("CEL0");
+    const std::size_t terminator = cel0.record_offset(record) + cel0.record_size(record) - 1;
+    ASSERT_EQ(bytes.at(terminator), 0x1E);
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(terminator - width),
+                bytes.begin() + static_cast<std::ptrdiff_t>(terminator));
+}
+
+enum class Damage
+{
+    kConverts,   // status 0, no line, a DEM
+    kWarns,      // status 0, the warning line, a DEM
+    kNoTransfer, // status 1, the line, no DEM; the dialogue writes its DEM and exits 1
+    kTooLarge    // status 1, the line, no DEM; the dialogue writes none either
+};
+
+struct DamageCase
+{
+    const char* name;
+    fixture::Encoding encoding;
+    fixture::Cel0Layout layout;
+    std::function<void(fixture::TransferPlan&)> change;
+    Damage outcome;
+    // The module the line names ("ldef.ddf"), or "" for the INPUT, and what it says; the
+    // dialogue shows `what` on a line of its own, less "not a transfer: ".
+    const char* module;
+    std::string what;
+    // Bytes taken off the transfer after it is built; null for none.
+    std::function<void(fixture::Modules&, const fixture::TransferPlan&)> cut = nullptr;
+    // Options before INPUT; a case with options has no dialogue form.
+    std::vector<std::string> options = {};
+};
+
+// Cells 13 on hold values: as they are in BFP32, and in BI16 those that 16 bits hold.
+std::function<void(fixture::TransferPlan&)> set_cells(std::vector<float> values)
+{
+    return [values](fixture::TransferPlan& p)
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            p.bfp32[13 + i] = values[i];
+            if (values[i] >= -32768.0F && values[i] <= 32767.0F)
+            {
+                p.bi16[13 + i] = static_cast<std::int16_t>(values[i]);
+            }
+        }
+    };
+}
+
+std::string too_large(const std::string& rows, const std::string& columns)
+{
+    return "conversion failed: LDEF declares a grid of " + rows + " rows and " + columns +
+           " columns, more than 4096 of either; no DEM written.";
+}
+
+TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
+{
+    using fixture::Cel0Layout;
+    using fixture::Encoding;
+    using fixture::TransferPlan;
+    using Change = std::function<void(TransferPlan&)>;
+    const std::string no_finite = "not a transfer: a corner coordinate is not a finite number";
+    const std::string no_spacing = "not a transfer: error reading grid spacing";
+    const std::string no_type = "not a transfer: the elevation type is neither BI16 nor BFP32";
+    const auto zone = [](const char* text)
+    { return Change([text](TransferPlan& p) { p.zone = text; }); };
+    const auto zone_outside = [](const char* number)
+    { return "not a transfer: the UTM zone " + std::string(number) + " is not one of 1 to 60"; };
+    const auto spacing = [](const char* text)
+    { return Change([text](TransferPlan& p) { p.spacing_text = text; }); };
+    const auto corner = [](const char* text)
+    { return Change([text](TransferPlan& p) { p.corners[5] = text; }); };
+    const auto format = [](const char* text)
+    { return Change([text](TransferPlan& p) { p.format = text; }); };
+    const auto nothing = Change([](TransferPlan&) {});
+    const Encoding bi16 = Encoding::kBi16;
+    const Encoding bfp32 = Encoding::kBfp32;
+    const Cel0Layout d = Cel0Layout::kD;
+    const Cel0Layout r = Cel0Layout::kR;
+
+    const DamageCase cases[] = {
+        // BFP32 beyond 16 bits: voids (their DEM is checked in the sdts tests).
+        {"BFP32 -40000 70000 -65000 -100000", bfp32, r,
+         set_cells({-40000.0F, 70000.0F, -65000.0F, -100000.0F}), Damage::kConverts, "", ""},
+        {"BFP32 -40000 at z 0.1",
+         bfp32,
+         r,
+         set_cells({-40000.0F}),
+         Damage::kConverts,
+         "",
+         "",
+         nullptr,
+         {"-z", "0.1"}},
+        {"BFP32 -40000 at z 0.01",
+         bfp32,
+         d,
+         set_cells({-40000.0F, 999.5F}),
+         Damage::kConverts,
+         "",
+         "",
+         nullptr,
+         {"-z", "0.01"}},
+        // LDEF counts read whole.
+        {"NROW 65596 NCOL 65586", bi16, d,
+         Change([](TransferPlan& p) { p.ldef_rows = "65596", p.ldef_cols = "65586"; }),
+         Damage::kTooLarge, "", too_large("65596", "65586")},
+        {"NCOL 65537", bi16, d, Change([](TransferPlan& p) { p.ldef_cols = "65537"; }),
+         Damage::kTooLarge, "", too_large("8", "65537")},
+        {"NROW 70000", bi16, d, Change([](TransferPlan& p) { p.ldef_rows = "70000"; }),
+         Damage::kTooLarge, "", too_large("70000", "12")},
+        {"NROW 4097", bi16, d, Change([](TransferPlan& p) { p.ldef_rows = "4097"; }),
+         Damage::kTooLarge, "", too_large("4097", "12")},
+        {"NROW of letters", bi16, d, Change([](TransferPlan& p) { p.ldef_rows = "ab"; }),
+         Damage::kNoTransfer, "ldef.ddf", "not a transfer: the LDEF row count is not a number"},
+        {"NCOL 12x", bi16, d, Change([](TransferPlan& p) { p.ldef_cols = "12x"; }),
+         Damage::kNoTransfer, "ldef.ddf", "not a transfer: the LDEF column count is not a number"},
+        // SPDM corners.
+        {"corner nan", bi16, d, corner("nan"), Damage::kNoTransfer, "spdm.ddf", no_finite},
+        {"corner inf", bi16, d, corner("inf"), Damage::kNoTransfer, "spdm.ddf", no_finite},
+        {"corner 1e308", bi16, d, corner("1e308"), Damage::kNoTransfer, "spdm.ddf", no_finite},
+        {"corner of letters", bi16, d, corner("north"), Damage::kNoTransfer, "spdm.ddf", no_finite},
+        // XREF zones.
+        {"zone ab", bi16, d, zone("ab"), Damage::kNoTransfer, "xref.ddf",
+         "not a transfer: the UTM zone is not a number"},
+        {"zone empty", bi16, d, zone(""), Damage::kNoTransfer, "xref.ddf",
+         "not a transfer: the UTM zone is not a number"},
+        {"zone 0", bi16, d, zone("0"), Damage::kNoTransfer, "xref.ddf", zone_outside("0")},
+        {"zone 61", bi16, d, zone("61"), Damage::kNoTransfer, "xref.ddf", zone_outside("61")},
+        {"zone 99", bi16, d, zone("99"), Damage::kNoTransfer, "xref.ddf", zone_outside("99")},
+        {"zone -3", bi16, d, zone("-3"), Damage::kNoTransfer, "xref.ddf", zone_outside("-3")},
+        {"zone 1000000", bi16, d, zone("1000000"), Damage::kNoTransfer, "xref.ddf",
+         zone_outside("1000000")},
+        // IREF spacings.
+        {"spacing 100000", bi16, d, spacing("100000"), Damage::kNoTransfer, "iref.ddf", no_spacing},
+        {"spacing 1", bi16, d, spacing("1.00000000"), Damage::kNoTransfer, "iref.ddf", no_spacing},
+        {"spacing 1e308", bi16, d, spacing("1e308"), Damage::kNoTransfer, "iref.ddf", no_spacing},
+        {"spacing 30.5", bi16, d, spacing("30.5"), Damage::kNoTransfer, "iref.ddf", no_spacing},
+        // DDSH types.
+        {"type BI32", bi16, d, format("BI32"), Damage::kNoTransfer, "ddsh.ddf", no_type},
+        {"type BI8", bi16, d, format("BI8"), Damage::kNoTransfer, "ddsh.ddf", no_type},
+        // No elevation at all.
+        {"every cell void or fill", bi16, r,
+         Change(
+             [](TransferPlan& p)
+             {
+                 for (std::size_t i = 0; i < p.bi16.size(); ++i)
+                 {
+                     p.bi16[i] = i % 2 == 0 ? fixture::kVoidValue : fixture::kFillValue;
+                 }
+             }),
+         Damage::kNoTransfer, "cel0.ddf", "not a transfer: the grid holds no elevation"},
+        {"every BFP32 cell beyond 16 bits", bfp32, d,
+         Change([](TransferPlan& p) { std::fill(p.bfp32.begin(), p.bfp32.end(), 1e6F); }),
+         Damage::kNoTransfer, "cel0.ddf", "not a transfer: the grid holds no elevation"},
+        // Silent cuts, now said.
+        {"CEL0 holds 3 rows more", bi16, d, Change([](TransferPlan& p) { p.ldef_rows = "5"; }),
+         Damage::kWarns, "",
+         "warning: CEL0 holds 3 rows more than the 5 LDEF declares; they are "
+         "left out"},
+        {"CEL0 holds 1 row more, leaderless BFP32", bfp32, r,
+         Change([](TransferPlan& p) { p.ldef_rows = "7"; }), Damage::kWarns, "",
+         "warning: CEL0 holds 1 row more than the 7 LDEF declares; it is left out"},
+        {"leaderless BFP32 record one value short", bfp32, r, nothing, Damage::kWarns, "",
+         "warning: 1 CEL0 record lacked 1 value of its row; that cell is void",
+         [](fixture::Modules& m, const TransferPlan& p) { shorten_record(m, p, 4, 4); }},
+        {"leaderless BI16 records one value short", bi16, r, nothing, Damage::kWarns, "",
+         "warning: 2 CEL0 records lacked 2 values of their rows; those cells are void",
+         [](fixture::Modules& m, const TransferPlan& p)
+         {
+             shorten_record(m, p, 6, 2);
+             shorten_record(m, p, 3, 2);
+         }},
+        // Next to each limit: still a transfer.
+        {"zone 1", bi16, d, zone("1"), Damage::kConverts, "", ""},
+        {"zone 60", bi16, d, zone("60"), Damage::kConverts, "", ""},
+        {"spacing 10.000000", bi16, d, spacing("10.000000"), Damage::kConverts, "", ""},
+        {"spacing 30.000000", bi16, d, spacing("30.000000"), Damage::kConverts, "", ""},
+        {"BFP32 -32768 and 32767", bfp32, r, set_cells({-32768.0F, 32767.0F}), Damage::kConverts,
+         "", ""},
+        {"BI16 -32768 and 32767", bi16, d, set_cells({-32768.0F, 32767.0F}), Damage::kConverts, "",
+         ""},
+        {"4096 rows of 2 columns", bi16, d,
+         Change(
+             [](TransferPlan& p)
+             {
+                 p.rows = 4096;
+                 p.cols = 2;
+                 p.bi16.assign(4096 * 2, 300);
+             }),
+         Damage::kConverts, "", ""},
+    };
+
+    fixture::TempDir temp;
+    int n = 0;
+    for (const DamageCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TransferPlan p = small_plan(c.encoding, c.layout);
+        c.change(p);
+        fixture::Modules modules = fixture::build_transfer(p);
+        if (c.cut)
+        {
+            c.cut(modules, p);
+        }
+        const fs::path folder = temp.file("case" + std::to_string(n++));
+        fs::create_directories(folder);
+        ASSERT_TRUE(fixture::write_transfer(folder, "1107", modules, FileNames::kLowerCase));
+        const std::string input = (folder / "1107").string();
+        const std::string out = (folder / "out.dem").string();
+        const bool converts = c.outcome == Damage::kConverts || c.outcome == Damage::kWarns;
+        const std::string line =
+            c.what.empty() ? "" : "kelvane2: " + input + c.module + ": " + c.what + "\n";
+
+        std::vector<std::string> args = c.options;
+        args.insert(args.begin(), "-q");
+        args.push_back(input);
+        args.push_back(out);
+        const ChildResult cli = run_kelvane(args);
+        EXPECT_EQ(cli.status, converts ? 0 : 1);
+        EXPECT_EQ(cli.err, line);
+        EXPECT_EQ(fs::exists(out), converts);
+        fs::remove(out);
+        if (!c.options.empty())
+        {
+            continue;
+        }
+
+        // The dialogue: its own line for what is wrong, its DEM unless the grid is too large.
+        RunSetup setup;
+        setup.working_dir = folder;
+        setup.input = "\n1107\nout.dem\n\n";
+        const ChildResult dialogue = run_child({kBinary}, setup);
+        EXPECT_EQ(dialogue.status, converts ? 0 : 1) << dialogue.out;
+        EXPECT_EQ(fs::exists(out), c.outcome != Damage::kTooLarge);
+        std::string said = c.what;
+        for (const std::string start : {"not a transfer: ", "conversion failed: "})
+        {
+            if (said.compare(0, start.size(), start) == 0)
+            {
+                said.erase(0, start.size());
+            }
+        }
+        if (!said.empty())
+        {
+            EXPECT_NE(dialogue.out.find("\n" + said + "\n"), std::string::npos) << dialogue.out;
+        }
+        // A broken LDEF may bring a value count warning of its own.
+        if (c.outcome != Damage::kNoTransfer)
+        {
+            EXPECT_EQ(dialogue.out.find("warning:") != std::string::npos,
+                      c.outcome == Damage::kWarns)
+                << dialogue.out;
+        }
+    }
+}
+
 TEST(CommandLine, OversizedGridIsRefusedWithOneLine)
 {
     fixture::TempDir temp;

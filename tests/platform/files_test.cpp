@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include "platform/files.h"
 #include "tests/support/byte_compare.h"
@@ -127,6 +130,40 @@ TEST(InFile, AtEndLooksAheadWithoutConsuming)
     EXPECT_TRUE(file.eof());
 }
 
+// A look-ahead across the end of a block keeps every byte in order, the next ones included;
+// one past the end of the file, or wider than a block, is refused and takes nothing.
+TEST(InFile, LookAheadAcrossABlockKeepsTheBytesInOrder)
+{
+    fixture::TempDir dir;
+    const Bytes bytes = random_bytes(2 * kBlock + 100, 11U);
+    write_file(dir.file("a.ddf"), bytes);
+    platform::InFile file;
+    ASSERT_TRUE(file.open(dir.file("a.ddf").string().c_str()));
+    for (std::size_t i = 0; i < kBlock - 10; ++i)
+    {
+        ASSERT_EQ(file.get(), bytes[i]);
+    }
+    ASSERT_TRUE(file.look_ahead(500));
+    ASSERT_GE(file.buffered(), 500U);
+    EXPECT_TRUE(std::equal(file.buffered_data(), file.buffered_data() + 500,
+                           bytes.begin() + static_cast<std::ptrdiff_t>(kBlock - 10)));
+    EXPECT_FALSE(file.look_ahead(kBlock + 1));
+    std::size_t at = kBlock - 10;
+    for (; at < 2 * kBlock; ++at)
+    {
+        ASSERT_EQ(file.get(), bytes[at]) << at;
+    }
+    EXPECT_FALSE(file.look_ahead(101));
+    EXPECT_TRUE(file.look_ahead(100));
+    for (; at < bytes.size(); ++at)
+    {
+        ASSERT_EQ(file.get(), bytes[at]) << at;
+    }
+    EXPECT_FALSE(file.eof());
+    EXPECT_EQ(file.get(), -1);
+    EXPECT_TRUE(file.eof());
+}
+
 TEST(InFile, FailedOpenThenReopenOnTheSameStream)
 {
     fixture::TempDir dir;
@@ -150,6 +187,9 @@ TEST(InFile, FailedOpenThenReopenOnTheSameStream)
     EXPECT_EQ(file.get(), -1);
 }
 
+// FIFOs, devices, links and read errors as POSIX systems have them; the Windows forms of
+// these tests are in files_windows_test.cpp.
+#if !defined(_WIN32)
 // A module must be a regular file: a FIFO would wait for a writer, a device never end, a
 // directory read as nothing. A link to a regular file is one.
 TEST(InFile, OnlyRegularFilesOpen)
@@ -243,6 +283,7 @@ TEST(InFile, AReadErrorIsToldFromTheEndOfTheFile)
         EXPECT_EQ(failing.read_error_name(), failing_file);
     }
 }
+#endif
 
 TEST(InFile, ClosedStreamReadsMinusOne)
 {
@@ -390,10 +431,12 @@ TEST(OutFile, CloseReplacesAnExistingFileWhole)
     expected.insert(expected.end(), old.begin(), old.end());
     EXPECT_EQ(fixture::file_bytes(path), expected);
     EXPECT_EQ(fixture::names_in(dir.path()), std::vector<std::string>{"old.dem"});
+#if !defined(_WIN32)
     // The file that took the name has the permissions of the one it replaced.
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
                                                                std::filesystem::perms::owner_write |
                                                                std::filesystem::perms::group_read);
+#endif
 }
 
 // Abandoning (as the destructor does) leaves an existing file as it was, and nothing else.
@@ -419,6 +462,7 @@ TEST(OutFile, AbandonLeavesNoFileAndTheOldOneAsItWas)
     EXPECT_EQ(fixture::names_in(dir.path()), std::vector<std::string>{"old.dem"});
 }
 
+#if !defined(_WIN32)
 // A link keeps being a link: the file it names takes the new bytes.
 TEST(OutFile, ALinkIsFollowed)
 {
@@ -434,6 +478,7 @@ TEST(OutFile, ALinkIsFollowed)
     EXPECT_EQ(fixture::file_bytes(dir.file("real/target.dem")), (Bytes{'x', 'y'}));
     EXPECT_EQ(fixture::names_in(dir.file("real")), std::vector<std::string>{"target.dem"});
 }
+#endif
 
 TEST(OutFile, CloseTwiceDoesNothing)
 {

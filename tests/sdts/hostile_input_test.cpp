@@ -395,6 +395,7 @@ enum class Outcome
     kConverts,        // status 0 and a well-formed DEM
     kConvertsOrFails, // either way, as long as the run ends as a run may
     kNoTransfer,      // fails without a DEM: the modules are no transfer
+    kTooLarge,        // fails without a DEM: the grid is larger than any transfer's
 };
 
 struct CountCase
@@ -420,7 +421,11 @@ const CountCase kCountCases[] = {
     {"columns 0", "DR", "", "0", {}, Outcome::kNoTransfer},
     {"rows and columns 0", "DR", "0", "0", {}, Outcome::kNoTransfer},
     {"rows -32768", "DR", "-32768", "", {}, Outcome::kNoTransfer},
-    {"rows 99999 (low 16 bits negative)", "DR", "99999", "", {}, Outcome::kNoTransfer},
+    {"rows 99999 (low 16 bits negative)", "DR", "99999", "", {}, Outcome::kTooLarge},
+    {"rows 70000 (low 16 bits 4464)", "DR", "70000", "", {}, Outcome::kTooLarge},
+    {"columns 65537 (low 16 bits 1)", "DR", "", "65537", {}, Outcome::kTooLarge},
+    {"rows -70000", "DR", "-70000", "", {}, Outcome::kNoTransfer},
+    {"rows that are no number", "DR", "8a", "", {}, Outcome::kNoTransfer},
     {"columns 1 of 12", "DR", "", "1", {}, Outcome::kConverts},
     {"rows 9, one more than CEL0 holds", "DR", "9", "", {}, Outcome::kConverts},
     // The CEL0 data descriptive record.
@@ -657,11 +662,104 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                     sweep.report(what, "not failed as no transfer: " + r.console);
                 }
                 break;
+            case Outcome::kTooLarge:
+                if (r.status != 1 || r.dem_written ||
+                    r.outcome.failure != control::RunResult::Failure::kGrid)
+                {
+                    sweep.report(what, "not refused as too large: " + r.console);
+                }
+                break;
             }
         }
     }
 }
 
+// Values that cannot be right give the DEM of the same transfer with void cells in their place,
+// byte for byte, at every z resolution: BFP32 values beyond 16 bits, and the values a leaderless
+// record lacks. Rows beyond those LDEF declares give the DEM of the declared rows alone.
+TEST(HostileInput, ValuesThatCannotBeRightGiveTheDemOfVoids)
+{
+    const std::size_t kCells[] = {13, 14, 15, 16, 40};
+    const float kBeyond[] = {-40000.0F, 70000.0F, -65000.0F, -100000.0F, 32768.0F};
+    for (const fixture::Cel0Layout layout : {fixture::Cel0Layout::kD, fixture::Cel0Layout::kR})
+    {
+        const TransferPlan clean = small_transfer(fixture::Encoding::kBfp32, layout);
+        TransferPlan damaged = clean;
+        TransferPlan voided = clean;
+        for (std::size_t i = 0; i < std::size(kCells); ++i)
+        {
+            damaged.bfp32[kCells[i]] = kBeyond[i];
+            voided.bfp32[kCells[i]] = static_cast<float>(fixture::kVoidValue);
+        }
+        for (const std::int32_t steps : {1, 10, 100})
+        {
+            SCOPED_TRACE(testing::Message() << (layout == fixture::Cel0Layout::kD ? "D" : "R")
+                                            << ", z steps " << steps);
+            fixture::InProcessOptions options;
+            options.z_steps = steps;
+            const fixture::InProcessRun r =
+                fixture::run_direct(fixture::build_transfer(damaged), options);
+            const fixture::InProcessRun reference =
+                fixture::run_direct(fixture::build_transfer(voided), options);
+            ASSERT_EQ(reference.status, 0);
+            EXPECT_EQ(r.status, 0) << r.console;
+            EXPECT_BYTES_EQ(r.dem, reference.dem);
+        }
+    }
+
+    // One leaderless record a value short, in both encodings: the lacking cell is void.
+    for (const fixture::Encoding encoding : {fixture::Encoding::kBi16, fixture::Encoding::kBfp32})
+    {
+        const bool bi16 = encoding == fixture::Encoding::kBi16;
+        SCOPED_TRACE(bi16 ? "BI16" : "BFP32");
+        const TransferPlan clean = small_transfer(encoding, fixture::Cel0Layout::kR);
+        Modules modules = fixture::build_transfer(clean);
+        const fixture::Iso8211Builder cel0 = fixture::cel0_module(clean);
+        // Data record 4 is grid row 3; its last value is cell 3 x 12 + 11.
+        const std::size_t terminator = cel0.record_offset(4) + cel0.record_size(4) - 1;
+        const std::size_t width = bi16 ? 2 : 4;
+        ASSERT_EQ(modules["CEL0"].at(terminator), 0x1E);
+        modules["CEL0"].erase(modules["CEL0"].begin() +
+                                  static_cast<std::ptrdiff_t>(terminator - width),
+                              modules["CEL0"].begin() + static_cast<std::ptrdiff_t>(terminator));
+        TransferPlan voided = clean;
+        voided.bi16[3 * kCols + 11] = fixture::kVoidValue;
+        voided.bfp32[3 * kCols + 11] = static_cast<float>(fixture::kVoidValue);
+        const fixture::InProcessRun r = fixture::run_direct(modules);
+        const fixture::InProcessRun reference =
+            fixture::run_direct(fixture::build_transfer(voided));
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_EQ(r.rows_read, kRows);
+        EXPECT_BYTES_EQ(r.dem, reference.dem);
+        EXPECT_NE(r.console.find("warning: 1 CEL0 record lacked 1 value of its row; that cell is "
+                                 "void\n"),
+                  std::string::npos)
+            << r.console;
+    }
+
+    // LDEF declares 5 of the 8 rows: the DEM of those 5.
+    for (const Transfer& t : fixture_transfers())
+    {
+        SCOPED_TRACE(t.name);
+        TransferPlan declared = t.transfer;
+        declared.ldef_rows = "5";
+        TransferPlan first_rows = t.transfer;
+        first_rows.rows = 5;
+        const fixture::InProcessRun r = fixture::run_direct(fixture::build_transfer(declared));
+        const fixture::InProcessRun reference =
+            fixture::run_direct(fixture::build_transfer(first_rows));
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_BYTES_EQ(r.dem, reference.dem);
+        EXPECT_NE(
+            r.console.find("warning: CEL0 holds 3 rows more than the 5 LDEF declares; they are "
+                           "left out\n"),
+            std::string::npos)
+            << r.console;
+    }
+}
+
+// Corner and zone texts that are no usable numbers are no transfer; those next to them still
+// convert.
 TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
 {
     struct Case
@@ -669,19 +767,25 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
         const char* name;
         std::string corner; // every one of the eight corner texts
         const char* zone;
+        bool converts;
     };
     const Case cases[] = {
-        {"NaN corners", "nan", "16"},
-        {"infinite corners", "inf", "16"},
-        {"negative infinite corners", "-inf", "16"},
-        {"corners beyond single precision", "1e39", "16"},
-        {"corners rounding to the largest single", "3.4028235e38", "16"},
-        {"corners below single precision", "1e-50", "16"},
-        {"empty corner texts", "", "16"},
-        {"a 300-digit corner", "1" + std::string(299, '0'), "16"},
-        {"negative zone", "666390.5", "-9"},
-        {"empty zone", "666390.5", ""},
-        {"zone without digits", "666390.5", "ZZ"},
+        {"NaN corners", "nan", "16", false},
+        {"infinite corners", "inf", "16", false},
+        {"negative infinite corners", "-inf", "16", false},
+        {"corners beyond single precision", "1e39", "16", false},
+        {"corners beyond double precision", "1e999", "16", false},
+        {"corners rounding to the largest single", "3.4028235e38", "16", true},
+        {"corners below single precision", "1e-50", "16", true},
+        {"empty corner texts", "", "16", false},
+        {"corner texts of letters", "abc", "16", false},
+        {"a 300-digit corner", "1" + std::string(299, '0'), "16", false},
+        {"a 30-digit corner", "1" + std::string(29, '0'), "16", true},
+        {"negative zone", "666390.5", "-9", false},
+        {"empty zone", "666390.5", "", false},
+        {"zone without digits", "666390.5", "ZZ", false},
+        {"zone 1", "666390.5", "1", true},
+        {"zone 60", "666390.5", "60", true},
     };
     Sweep sweep;
     for (const Transfer& t : fixture_transfers())
@@ -693,9 +797,14 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
             transfer.corners.fill(c.corner);
             transfer.zone = c.zone;
             const fixture::InProcessRun r = sweep.check(what, fixture::build_transfer(transfer));
-            if (r.status != 0)
+            if (c.converts != (r.status == 0))
             {
-                sweep.report(what, "did not convert: " + r.console);
+                sweep.report(what, c.converts ? "did not convert: " + r.console
+                                              : "converted: " + r.console);
+            }
+            if (!c.converts && r.outcome.failure != control::RunResult::Failure::kTransfer)
+            {
+                sweep.report(what, "not failed as no transfer");
             }
         }
     }

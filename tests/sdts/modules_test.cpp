@@ -111,6 +111,7 @@ struct DdshCase
     const char* unit;
     char datatype;
     const char* elevation_unit;
+    const char* format = ""; // the format code; empty: as the encoding is
 };
 
 void PrintTo(const DdshCase& c, std::ostream* os)
@@ -126,6 +127,12 @@ const DdshCase kDdsh[] = {
     {"long unit cut to 15", fixture::Encoding::kBfp32, "DECIMETERS-OF-WATER", 'F',
      "DECIMETERS-OF-W"},
     {"empty unit", fixture::Encoding::kBi16, "", 'I', ""},
+    // Only BI16 and BFP32 themselves; the unit is still read.
+    {"BI32 is no BI16", fixture::Encoding::kBi16, "METERS", 0, "METERS", "BI32"},
+    {"BI8 is no BI16", fixture::Encoding::kBi16, "METERS", 0, "METERS", "BI8"},
+    {"BFP64 is no BFP32", fixture::Encoding::kBfp32, "METERS", 0, "METERS", "BFP64"},
+    {"BI16 and more", fixture::Encoding::kBi16, "METERS", 0, "METERS", "BI16X"},
+    {"lower case", fixture::Encoding::kBi16, "METERS", 0, "METERS", "bi16"},
 };
 
 class DdshReader : public ::testing::TestWithParam<DdshCase>
@@ -138,6 +145,7 @@ TEST_P(DdshReader, FormatCodeAndUnit)
     TransferPlan transfer;
     transfer.encoding = c.encoding;
     transfer.unit = c.unit;
+    transfer.format = c.format;
     Readers r;
     r.put_module("DDSH", fixture::ddsh_module(transfer).bytes());
     EXPECT_EQ(r.k.get_datatype(), c.datatype);
@@ -157,6 +165,9 @@ struct LdefCase
     const char* cols;
     std::int16_t nrows;
     std::int16_t ncols;
+    // The counts as the texts give them; kelvane4::kNoCount for a text that is no number.
+    std::int64_t rows_count;
+    std::int64_t cols_count;
 };
 
 void PrintTo(const LdefCase& c, std::ostream* os)
@@ -165,14 +176,21 @@ void PrintTo(const LdefCase& c, std::ostream* os)
 }
 
 const LdefCase kLdef[] = {
-    {"whole transfer", "472", "339", 472, 339},
-    {"zero-padded sample", "025", "339", 25, 339},
-    {"other counts", "471", "354", 471, 354},
-    {"four digits", "9999", "1050", 9999, 1050},
-    {"seven characters read whole", "0000471", "0000354", 471, 354},
-    {"largest 16-bit counts", "32767", "32767", 32767, 32767},
-    {"beyond 16 bits keep the low bits", "99999", "1234567", -31073, -10617},
-    {"negative and zero", "-5", "0", -5, 0},
+    {"whole transfer", "472", "339", 472, 339, 472, 339},
+    {"zero-padded sample", "025", "339", 25, 339, 25, 339},
+    {"other counts", "471", "354", 471, 354, 471, 354},
+    {"four digits", "9999", "1050", 9999, 1050, 9999, 1050},
+    {"seven characters read whole", "0000471", "0000354", 471, 354, 471, 354},
+    {"largest 16-bit counts", "32767", "32767", 32767, 32767, 32767, 32767},
+    // Never their low 16 bits: 65596 is no 60, 70000 no 4464.
+    {"beyond 16 bits are read whole", "65596", "70000", 0, 0, 65596, 70000},
+    {"twenty digits are held", "99999999999999999999", "1", 0, 1, INT64_MAX, 1},
+    {"negative and zero", "-5", "0", -5, 0, -5, 0},
+    {"blanks around a count", " 25 ", "339", 25, 339, 25, 339},
+    {"letters are no count", "ab", "339", 0, 0, kelvane4::kNoCount, kelvane4::kNoCount},
+    {"digits and letters are no count", "25", "33x", 25, 0, 25, kelvane4::kNoCount},
+    {"a blank text is no count", "25", "  ", 25, 0, 25, kelvane4::kNoCount},
+    {"a sign alone is no count", "-", "339", 0, 0, kelvane4::kNoCount, kelvane4::kNoCount},
 };
 
 class LdefReader : public ::testing::TestWithParam<LdefCase>
@@ -190,18 +208,20 @@ TEST_P(LdefReader, RowsAndColumns)
     r.k.get_rows_cols2();
     EXPECT_EQ(r.k.nrows, c.nrows);
     EXPECT_EQ(r.k.ncols, c.ncols);
+    EXPECT_EQ(r.k.ldef_rows, c.rows_count);
+    EXPECT_EQ(r.k.ldef_cols, c.cols_count);
     EXPECT_EQ(r.console_since(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, LdefReader, ::testing::ValuesIn(kLdef), fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
-// IREF: the first character of the x spacing.
+// IREF: the x spacing, a number that is 10 or 30.
 
 struct IrefCase
 {
     const char* name;
-    std::int32_t metres; // written as e.g. "30.00000000"
+    const char* text; // XHRS and YHRS
     std::int16_t spacing;
     const char* console;
 };
@@ -212,13 +232,21 @@ void PrintTo(const IrefCase& c, std::ostream* os)
 }
 
 const IrefCase kIref[] = {
-    {"30 m", 30, 3, kDetected30m},
-    {"10 m", 10, 1, kDetected10m},
-    {"5 m is no spacing", 5, 0, "error reading grid spacing\n"},
-    {"90 m is no spacing", 90, 0, "error reading grid spacing\n"},
-    // Only the first character is looked at.
-    {"100 m reads as 10 m", 100, 1, kDetected10m},
-    {"3 m reads as 30 m", 3, 3, kDetected30m},
+    {"30 m", "30.00000000", 3, kDetected30m},
+    {"10 m", "10.00000000", 1, kDetected10m},
+    {"30 m with six decimals", "30.000000", 3, kDetected30m},
+    {"10 m with six decimals", "10.000000", 1, kDetected10m},
+    {"10 m without decimals", "10", 1, kDetected10m},
+    {"5 m is no spacing", "5.00000000", 0, "error reading grid spacing\n"},
+    {"90 m is no spacing", "90.00000000", 0, "error reading grid spacing\n"},
+    // The whole number, not its first character.
+    {"100000 m is no 10 m", "100000", 0, "error reading grid spacing\n"},
+    {"1 m is no 10 m", "1.00000000", 0, "error reading grid spacing\n"},
+    {"1e308 m is no 10 m", "1e308", 0, "error reading grid spacing\n"},
+    {"3 m is no 30 m", "3.00000000", 0, "error reading grid spacing\n"},
+    {"30.5 m is no 30 m", "30.5", 0, "error reading grid spacing\n"},
+    {"30 and letters is no number", "30.0m", 0, "error reading grid spacing\n"},
+    {"a blank spacing", "  ", 0, "error reading grid spacing\n"},
 };
 
 class IrefReader : public ::testing::TestWithParam<IrefCase>
@@ -229,7 +257,7 @@ TEST_P(IrefReader, SpacingAndDetectionLine)
 {
     const IrefCase& c = GetParam();
     TransferPlan transfer;
-    transfer.spacing = c.metres;
+    transfer.spacing_text = c.text;
     Readers r;
     r.put_module("IREF", fixture::iref_module(transfer).bytes());
     EXPECT_EQ(r.k.get_xy_spacing(), c.spacing);
@@ -333,12 +361,15 @@ struct PostCase
     std::int16_t rows;
     float basex;
     float basey;
+    const char* console = ""; // what the reader says
 };
 
 void PrintTo(const PostCase& c, std::ostream* os)
 {
     *os << c.name;
 }
+
+constexpr const char* kNotFinite = "a corner coordinate is not a finite number\n";
 
 const std::array<std::string, 8> kCorners1107 = fixture::corners_1107();
 const std::array<std::string, 8> kCornersWest = {
@@ -397,10 +428,11 @@ const PostCase kPosts[] = {
     {"spacing code 0", kCorners1107, 0, 472, 666023.79529400F, 5026588.57789500F},
     {"no rows", kCorners1107, 3, 0, 666023.79529400F, 5026588.57789500F},
     {"negative rows", kCorners1107, 3, -5, 666023.79529400F, 5026588.57789500F},
+    // Left at the chosen corner; the reader says the corners are no coordinates.
     {"north-east y beyond double", with_north("666023.79529400", "1e999"), 3, 472, 666023.79529400F,
-     5026588.57789500F},
+     5026588.57789500F, kNotFinite},
     {"north-west x beyond double", with_north("-1e999", "5040741.40018700"), 3, 472,
-     -std::numeric_limits<float>::infinity(), 5026588.57789500F},
+     -std::numeric_limits<float>::infinity(), 5026588.57789500F, kNotFinite},
 };
 
 class PostOrigin : public ::testing::TestWithParam<PostCase>
@@ -424,7 +456,7 @@ TEST_P(PostOrigin, IsTheWestColumnAndTheSouthRowCountedFromTheNorthRow)
     // The corners themselves are as read.
     EXPECT_EQ(r.k.nw_cornerx, std::strtof(c.texts[2].c_str(), nullptr));
     EXPECT_EQ(r.k.ne_cornery, std::strtof(c.texts[5].c_str(), nullptr));
-    EXPECT_EQ(r.console_since(), "");
+    EXPECT_EQ(r.console_since(), c.console);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, PostOrigin, ::testing::ValuesIn(kPosts), fixture::CaseName());
@@ -456,7 +488,18 @@ const XrefCase kXref[] = {
     {"one-digit zone 9", "9", "NAS", "NGVD", 9, 'S', "NGVD", ""},
     {"one-digit zone 9 NAVD", "9", "NAX", "NAVD", 9, 'X', "NAVD", ""},
     {"zone 60", "60", "NAX", "NGVD", 60, 'X', "NGVD", ""},
+    {"zone 1", "1", "NAX", "NGVD", 1, 'X', "NGVD", ""},
     {"no datum code", "16", "WGS", "NGVD", -1, 0, "", "error reading UTM zone\n"},
+    // The whole zone is read, and only 1 to 60 is a zone; the vertical datum still follows.
+    {"zone 1000000 is no zone 10", "1000000", "NAS", "NGVD", -1, 'S', "NGVD",
+     "the UTM zone 1000000 is not one of 1 to 60\n"},
+    {"zone 0", "0", "NAS", "NGVD", 0, 'S', "NGVD", "the UTM zone 0 is not one of 1 to 60\n"},
+    {"zone 61", "61", "NAS", "NGVD", 61, 'S', "NGVD", "the UTM zone 61 is not one of 1 to 60\n"},
+    {"zone 99", "99", "NAS", "NGVD", 99, 'S', "NGVD", "the UTM zone 99 is not one of 1 to 60\n"},
+    {"zone -3", "-3", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone -3 is not one of 1 to 60\n"},
+    {"letters", "ab", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone is not a number\n"},
+    {"digits and a letter", "1a", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone is not a number\n"},
+    {"empty", "", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone is not a number\n"},
 };
 
 class XrefReader : public ::testing::TestWithParam<XrefCase>
@@ -631,10 +674,11 @@ TEST(MetadataReaders, AMissingModuleReadsAsAnEmptyOne)
     const std::string two_xref = std::string(kXrefMessage) + kXrefMessage;
     // Every byte of an empty file reads as 255: no identifier matches, no terminator is found.
     const Case cases[] = {
-        {"DDSH", "\xff ", two_ddsh},
+        // No format code: no elevation type.
+        {"DDSH", std::string("\0 ", 2), two_ddsh},
         {"LDEF", "0 0", ""},
         {"IREF", "0", two_iref + "error reading grid spacing\n"},
-        {"SPDM", "0 0 0 0 0 0 0 0 0 0", two_spdm},
+        {"SPDM", "0 0 0 0 0 0 0 0 0 0", two_spdm + "a corner coordinate is not a finite number\n"},
         {"XREF", std::string("-1 \0 ", 5), two_xref + "error reading UTM zone\n"},
     };
     for (const Case& c : cases)

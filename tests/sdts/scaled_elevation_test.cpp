@@ -256,23 +256,12 @@ TEST(ScaledElevation, AnElevationBeyondTheFieldFailsWithOneLine)
          100,
          "kelvane2: t/3814cel0.ddf: the largest elevation, 30000.50, does not fit a DEM "
          "elevation field at z resolution 0.01; z resolution 1 fits\n"},
-        // 131072 keeps 0 in 16 bits, so it is no void; it fits no finer step.
-        {"131072 at 0.01",
-         {0x48000000},
-         100,
-         "kelvane2: t/3814cel0.ddf: the largest elevation, 131072.00, does not fit a DEM "
-         "elevation field at z resolution 0.01; z resolution 1 fits\n"},
-        {"-65536.5 at 0.1",
-         {0xC7800040, 0x3F333333},
-         10,
-         "kelvane2: t/3814cel0.ddf: the lowest elevation, -65536.5, does not fit a DEM "
-         "elevation field at z resolution 0.1; z resolution 1 fits\n"},
-        // 2^40 keeps 0 in 16 bits; in steps it is beyond 32 bits.
-        {"2^40 at 0.1",
-         {0x53800000},
-         10,
-         "kelvane2: t/3814cel0.ddf: the largest elevation, at least 214748364.7, does not fit "
-         "a DEM elevation field at z resolution 0.1; z resolution 1 fits\n"},
+        // Beyond 16 bits a value is void in whole units, so at every finer step too: it is
+        // not written and does not count, however large.
+        {"131072 at 0.01", {0x48000000, 0x3F333333}, 100, ""},
+        {"-65536.5 at 0.1", {0xC7800040, 0x3F333333}, 10, ""},
+        {"-40000 at 0.1", {0xC71C4000, 0x3F333333}, 10, ""},
+        {"2^40 at 0.1", {0x53800000, 0x3F333333}, 10, ""},
         // A void above the field is no elevation: it is not written, so it does not count.
         {"void 30001 at 0.01", {0x46EA6200, 0x3F333333}, 100, ""},
     };

@@ -22,15 +22,17 @@ struct Decoded
     std::int16_t elevation;
 };
 
-// The result truncated toward zero, the low 16 bits kept; -32767 for a result with no 64-bit
-// integer (NaN, or magnitude 2^63 or more).
+// The result truncated toward zero; -32767, the void, for a result whose truncation lies
+// outside -32768 to 32767 (NaN and infinities included). Never its low 16 bits.
 inline std::int16_t truncated_elevation(long double result)
 {
-    if (!(std::fabs(result) < 0x1p63L))
+    if (!(std::fabs(result) < 0x1p20L))
     {
         return -32767;
     }
-    return static_cast<std::int16_t>(static_cast<std::int64_t>(result));
+    const auto truncated = static_cast<std::int64_t>(result);
+    return truncated < -32768 || truncated > 32767 ? std::int16_t{-32767}
+                                                   : static_cast<std::int16_t>(truncated);
 }
 
 // (-1)^signbit and 2^exponent from the library's double pow, then (p x s) x mantissa in

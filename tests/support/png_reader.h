@@ -58,7 +58,11 @@ inline bool read_png_file(std::FILE* file, PngRead* back)
 inline PngRead read_png(const std::filesystem::path& path)
 {
     PngRead back;
+#if defined(_WIN32)
+    std::FILE* file = ::_wfopen(path.c_str(), L"rb");
+#else
     std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
     if (file == nullptr)
     {
         back.message = "cannot open " + path.string();

@@ -2,7 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -21,7 +26,7 @@ class TempDir
     // The process id keeps two builds running the same test apart.
     TempDir()
         : path_(std::filesystem::path(::testing::TempDir()) /
-                ("kelvane_" + test_name() + "_" + std::to_string(::getpid())))
+                ("kelvane_" + test_name() + "_" + std::to_string(process_id())))
     {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
@@ -49,6 +54,15 @@ class TempDir
     }
 
   private:
+    static long process_id()
+    {
+#if defined(_WIN32)
+        return ::_getpid();
+#else
+        return static_cast<long>(::getpid());
+#endif
+    }
+
     // Suite and test name, with the '/' of parameterised names and anything else unsafe in a
     // file name replaced by '_'.
     static std::string test_name()

@@ -242,7 +242,9 @@ Iso8211Builder ddsh_module(const TransferPlan& plan)
         b, plan, "DDSH",
         {Field("DDSH", ddr_field("1600;&", "Data Dictionary/Schema",
                                  "MODN!RCID!NAME!TYPE!ATLB!AUTH!FMT!UNIT!PREC", "(A,I,6A,R)"))});
-    const std::string format = plan.encoding == Encoding::kBi16 ? "BI16" : "BFP32";
+    const std::string format = !plan.format.empty()               ? plan.format
+                               : plan.encoding == Encoding::kBi16 ? "BI16"
+                                                                  : "BFP32";
     b.record({record_number(1),
               Field("DDSH", subfields({"DDSH", "1", "CEL0", "CELL", "ELEVATION", "USGS/NMD", format,
                                        plan.unit, "1.00000000"}))});
@@ -257,7 +259,8 @@ Iso8211Builder iref_module(const TransferPlan& plan)
                                               "MODN!RCID!SATP!XLBL!YLBL!HFMT!SFAX!SFAY!XORG!"
                                               "YORG!XHRS!YHRS",
                                               "(A,I,4A,6R)"))});
-    const std::string spacing = spacing_text(plan.spacing);
+    const std::string spacing =
+        plan.spacing_text.empty() ? spacing_text(plan.spacing) : plan.spacing_text;
     b.record(
         {record_number(1),
          Field("IREF", subfields({"IREF", "1", "2-TUPLE", "Easting", "Northing", "R", "1.00000000",

@@ -66,6 +66,10 @@ struct TransferPlan
     std::int32_t cols = 339;
     Encoding encoding = Encoding::kBi16;
     std::int32_t spacing = 30; // metres; IREF XHRS and YHRS
+    // XHRS and YHRS texts; empty: spacing with 8 decimals ("30.00000000").
+    std::string spacing_text;
+    // DDSH elevation format code; empty: "BI16" or "BFP32" as the encoding is.
+    std::string format;
     Cel0Layout layout = Cel0Layout::kD;
     // Row-major, north row first, west value first; the one for the encoding is written.
     // Values missing at the end (vector shorter than rows x cols) are written as 0.

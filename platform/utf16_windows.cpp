@@ -1,0 +1,81 @@
+// UTF-8 and UTF-16 through the system's own converters, and text written to a console or not.
+#include "platform/utf16_windows.h"
+
+#include <climits>
+#include <windows.h>
+
+namespace platform
+{
+
+std::wstring wide_text(const std::string& text)
+{
+    if (text.empty() || text.size() > INT_MAX)
+    {
+        return std::wstring();
+    }
+    const int size = static_cast<int>(text.size());
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    if (needed <= 0)
+    {
+        return std::wstring();
+    }
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], needed);
+    return wide;
+}
+
+std::string utf8_text(const wchar_t* text, std::size_t size)
+{
+    if (size == 0 || size > INT_MAX)
+    {
+        return std::string();
+    }
+    const int length = static_cast<int>(size);
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+    {
+        return std::string();
+    }
+    std::string utf8(static_cast<std::size_t>(needed), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, &utf8[0], needed, nullptr, nullptr);
+    return utf8;
+}
+
+std::string utf8_text(const std::wstring& text)
+{
+    return utf8_text(text.data(), text.size());
+}
+
+bool is_console(void* handle)
+{
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           ::GetConsoleMode(handle, &mode) != 0;
+}
+
+void write_text(void* handle, const char* data, std::size_t size)
+{
+    if (size == 0)
+    {
+        return;
+    }
+    if (is_console(handle))
+    {
+        const std::wstring text = wide_text(std::string(data, size));
+        DWORD written = 0;
+        ::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    while (size > 0)
+    {
+        DWORD n = 0;
+        if (::WriteFile(handle, data, static_cast<DWORD>(size), &n, nullptr) == 0 || n == 0)
+        {
+            return;
+        }
+        data += n;
+        size -= n;
+    }
+}
+
+} // namespace platform
