@@ -12,11 +12,8 @@
 
 namespace cli
 {
-namespace
-{
 
-// A number as few digits show it: whole numbers without decimals, others with up to two.
-std::string shown(double value)
+std::string number_label(double value)
 {
     const double hundredths = std::round(value * 100.0);
     const bool negative = hundredths < 0.0;
@@ -35,6 +32,9 @@ std::string shown(double value)
     return text;
 }
 
+namespace
+{
+
 // The name of a record's code, names[0] for '1'; "code N" for one without a name.
 std::string code_label(char code, const char* const* names, int count)
 {
@@ -46,13 +46,25 @@ std::string code_label(char code, const char* const* names, int count)
     return std::string("code ") + (code == ' ' ? std::string("blank") : std::string(1, code));
 }
 
+} // namespace
+
 std::string unit_label(char code)
 {
     static const char* const kUnits[] = {"ft", "m", "arc-seconds"};
     return code_label(code, kUnits, 3);
 }
 
-} // namespace
+std::string horizontal_datum_label(char code)
+{
+    static const char* const kHorizontal[] = {"NAD27", "WGS72", "WGS84", "NAD83"};
+    return code_label(code, kHorizontal, 4);
+}
+
+std::string vertical_datum_label(char code)
+{
+    static const char* const kVertical[] = {"local mean sea level", "NGVD29", "NAVD88"};
+    return code_label(code, kVertical, 3);
+}
 
 std::string conversion_summary(const std::string& input, const std::string& output,
                                const kelvane4& k)
@@ -71,15 +83,14 @@ std::string conversion_summary(const std::string& input, const std::string& outp
         lowest = static_cast<double>(k.scaled_min_elevation) / k.z_steps;
         highest = static_cast<double>(k.scaled_max_elevation) / k.z_steps;
     }
-    static const char* const kVertical[] = {"local mean sea level", "NGVD29", "NAVD88"};
-    static const char* const kHorizontal[] = {"NAD27", "WGS72", "WGS84", "NAD83"};
     line += ": " + std::to_string(k.nrows) + " x " + std::to_string(k.ncols) + " posts, " +
-            shown(platform::spacing_metres(k.grid_spacing)) + " " +
+            number_label(platform::spacing_metres(k.grid_spacing)) + " " +
             unit_label(dem::kGroundUnitMetres) + ", " + type + ", UTM zone " +
             std::to_string(k.utm_zone) + ", " +
-            code_label(dem::horizontal_datum_code(k), kHorizontal, 4) + ", " +
-            code_label(dem::vertical_datum_code(k, k.datum), kVertical, 3) + ", " + shown(lowest) +
-            ".." + shown(highest) + " " + unit_label(dem::elevation_unit_code(k));
+            horizontal_datum_label(dem::horizontal_datum_code(k)) + ", " +
+            vertical_datum_label(dem::vertical_datum_code(k, k.datum)) + ", " +
+            number_label(lowest) + ".." + number_label(highest) + " " +
+            unit_label(dem::elevation_unit_code(k));
     return line;
 }
 

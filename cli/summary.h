@@ -14,4 +14,12 @@ namespace cli
 std::string conversion_summary(const std::string& input, const std::string& output,
                                const kelvane4& k);
 
+// How the line words the parts of the header: a number as few digits show it (whole numbers
+// without decimals, others with up to two), a unit code (1 ft, 2 m, 3 arc-seconds) and the
+// datum codes; a code without a name is "code N".
+std::string number_label(double value);
+std::string unit_label(char code);
+std::string horizontal_datum_label(char code);
+std::string vertical_datum_label(char code);
+
 } // namespace cli

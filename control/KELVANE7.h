@@ -138,9 +138,6 @@ class kelvane4
 
     // Beyond the converter's own values: how the run is driven and how it ended.
 
-    // True for the interactive run: banner, prompts and the closing key wait.
-    // False when the command line names the modules and the output.
-    bool dialogue;
     // The DEM file: set by the command line before the run ("-" is standard output), taken
     // from outfileBuffer once the dialogue's output prompt has opened it.
     std::string output_path;
@@ -150,6 +147,10 @@ class kelvane4
     // What follows each 1024-character unit of the DEM: CR LF in the dialogue (and by
     // default); the command line sets the form its --record-ends names.
     dem::RecordEnds record_ends;
+    // True for the interactive run: banner, prompts and the closing key wait.
+    // False when the command line names the modules and the output. (Beside record_ends,
+    // whose byte it shares a word with.)
+    bool dialogue;
     // CEL0 data records read to their end.
     std::int16_t rows_read;
     // 'D' and 'R' records whose value count was not ncols, and the fewest and most values
@@ -163,6 +164,9 @@ class kelvane4
     std::int32_t missing_values;
     // Complete CEL0 data records beyond the rows LDEF declares; they are left out.
     std::int32_t surplus_rows;
+    // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
+    // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
+    std::int32_t z_steps;
     // LDEF's NROW and NCOL as their texts give them, however large (held at the ends of 64
     // bits), or kNoCount when a text is no number; nrows and ncols take them when they fit.
     static constexpr std::int64_t kNoCount = INT64_MIN;
@@ -175,9 +179,6 @@ class kelvane4
     // DDSH elevation unit text ("METERS", "FEET"), cut to 15 characters.
     char elevation_unit[16];
 
-    // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
-    // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
-    std::int32_t z_steps;
     // Row-major as raw_array (nrows + 1 rows of ncols values) while z_steps is above 1, else
     // null: each BFP32 value times z_steps, truncated toward zero; sdts::kScaledVoid where the
     // stored 16-bit elevation is a void or fill.

@@ -4,13 +4,12 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/cli/typea_labels.h"
 #include "tests/support/reader_session.h"
-#include "tests/support/typea_labels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,12 +26,18 @@ struct Finished
         k.utm_zone = 16;
         k.grid_spacing = spacing;
         k.horizontal_datum_letter = horizontal;
-        std::strncpy(k.vertical_datum, vertical, sizeof k.vertical_datum - 1);
-        std::strncpy(k.elevation_unit, unit, sizeof k.elevation_unit - 1);
+        std::string(vertical).copy(k.vertical_datum, sizeof k.vertical_datum - 1);
+        std::string(unit).copy(k.elevation_unit, sizeof k.elevation_unit - 1);
         k.nrows = 472;
         k.ncols = 339;
         k.min_elevation = 182;
         k.max_elevation = 345;
+        write();
+    }
+
+    // Writes the Type A record from k's values (again, after they change).
+    void write()
+    {
         record = fixture::write_record(k,
                                        [](kelvane4& writer)
                                        {
@@ -128,15 +133,7 @@ TEST(ConversionSummary, RangeAtAFinerZResolutionAsTheRecordHoldsIt)
         f.k.z_steps = r.steps;
         f.k.scaled_min_elevation = r.lowest;
         f.k.scaled_max_elevation = r.highest;
-        f.record = fixture::write_record(f.k,
-                                         [](kelvane4& writer)
-                                         {
-                                             writer.WriteTypeAHeader(writer.outfile1);
-                                             writer.WriteTypeABody(
-                                                 writer.nrows, writer.ncols, writer.min_elevation,
-                                                 writer.max_elevation, writer.datum);
-                                         })
-                       .record;
+        f.write();
         const std::string line = cli::conversion_summary("t", "t.dem", f.k);
         EXPECT_EQ(line, line_from_record("t", "t.dem", f));
         EXPECT_NE(line.find(r.text), std::string::npos) << line;

@@ -2,8 +2,8 @@
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/cli/typea_labels.h"
 #include "tests/support/reader_session.h"
-#include "tests/support/typea_labels.h"
 
 #include <gtest/gtest.h>
 
