@@ -935,6 +935,38 @@ TEST(CommandLine, NotEnoughMemoryIsOneLine)
 #endif
 }
 
+// A grid too large fails with one line; verbose, the readers' messages stop at the text of
+// that failure, which the failure line then repeats.
+TEST(CommandLine, GridTooLargeIsOneLineAfterTheReadersMessages)
+{
+    fixture::TempDir temp;
+    fixture::TransferPlan plan = fixture::sample_1107();
+    plan.ldef_rows = "5000";
+    write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
+    const std::string input = temp.file("t/1107").string();
+    const std::string out = temp.file("out.dem").string();
+    const std::string text =
+        "LDEF declares a grid of 5000 rows and 339 columns, more than 4096 of either; no DEM "
+        "written.";
+    const std::string line = "kelvane2: " + input + ": conversion failed: " + text + "\n";
+    for (const char* level : {"-q", "--"})
+    {
+        SCOPED_TRACE(level);
+        const ChildResult r = run_kelvane({level, input, out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, line);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    const ChildResult verbose = run_kelvane({"-v", input, out});
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_TRUE(ends_with(verbose.err, "Detected 30m file type.  \n" + text + "\n" + line))
+        << verbose.err;
+    // Once there, once in the failure line: no earlier line of the run says it.
+    EXPECT_EQ(verbose.err.find(text), verbose.err.size() - text.size() - 1 - line.size())
+        << verbose.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
 // A closed standard stream is never the DEM: console text would go into it.
 TEST(CommandLine, ClosedStandardStreamsLeaveTheDemAsItIs)
 {
