@@ -225,7 +225,7 @@ double run_in_process(const fs::path& case_dir, const fs::path& dem, IoCounts& i
         k.xref_fileBuffer = prefix + "xref.ddf";
         k.output_path = dem.string();
         k.ContainerFunction();
-        status = k.run_status;
+        status = k.run_result.failed() ? 1 : 0;
     }
     const double seconds = seconds_since(start);
     IoCounts after;

@@ -1,30 +1,96 @@
-// Summary line of one conversion, from the Type A record the DEM begins with.
+// Summary line of one conversion, from the values the Type A record was written from.
 #include "cli/summary.h"
 
-#include "dem/typea_labels.h"
+#include <cmath>
+#include <cstdint>
+
+#include "control/KELVANE7.h"
+#include "dem/typea_codes.h"
+#include "dem/z_resolution.h"
 #include "platform/console.h"
+#include "platform/elevation.h"
 
 namespace cli
 {
 
+std::string number_label(double value)
+{
+    const double hundredths = std::round(value * 100.0);
+    const bool negative = hundredths < 0.0;
+    const auto whole = static_cast<long long>(std::fabs(hundredths)) / 100;
+    const auto fraction = static_cast<long long>(std::fabs(hundredths)) % 100;
+    std::string text = (negative ? "-" : "") + std::to_string(whole);
+    if (fraction != 0)
+    {
+        text += '.';
+        text += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0)
+        {
+            text += static_cast<char>('0' + fraction % 10);
+        }
+    }
+    return text;
+}
+
+namespace
+{
+
+// The name of a record's code, names[0] for '1'; "code N" for one without a name.
+std::string code_label(char code, const char* const* names, int count)
+{
+    const int index = code - '1';
+    if (index >= 0 && index < count)
+    {
+        return names[index];
+    }
+    return std::string("code ") + (code == ' ' ? std::string("blank") : std::string(1, code));
+}
+
+} // namespace
+
+std::string unit_label(char code)
+{
+    static const char* const kUnits[] = {"ft", "m", "arc-seconds"};
+    return code_label(code, kUnits, 3);
+}
+
+std::string horizontal_datum_label(char code)
+{
+    static const char* const kHorizontal[] = {"NAD27", "WGS72", "WGS84", "NAD83"};
+    return code_label(code, kHorizontal, 4);
+}
+
+std::string vertical_datum_label(char code)
+{
+    static const char* const kVertical[] = {"local mean sea level", "NGVD29", "NAVD88"};
+    return code_label(code, kVertical, 3);
+}
+
 std::string conversion_summary(const std::string& input, const std::string& output,
-                               std::int32_t rows, char datatype, const std::uint8_t* type_a,
-                               std::size_t type_a_size)
+                               const kelvane4& k)
 {
     std::string line =
         platform::escaped_name(input) + " -> " +
         (output == "-" ? std::string("standard output") : platform::escaped_name(output));
-    dem::TypeALabels labels;
-    if (!dem::read_type_a_labels(type_a, type_a_size, labels))
+    const std::string type = k.datatype == 'I'   ? std::string("BI16")
+                             : k.datatype == 'F' ? std::string("BFP32")
+                                                 : std::string("elevation type unknown");
+    // The range the Type A record holds: in steps of the z resolution, or whole units.
+    double lowest = k.min_elevation;
+    double highest = k.max_elevation;
+    if (k.z_steps > dem::kWholeUnits)
     {
-        return line;
+        lowest = static_cast<double>(k.scaled_min_elevation) / k.z_steps;
+        highest = static_cast<double>(k.scaled_max_elevation) / k.z_steps;
     }
-    const std::string type = datatype == 'I'   ? std::string("BI16")
-                             : datatype == 'F' ? std::string("BFP32")
-                                               : std::string("elevation type unknown");
-    line += ": " + std::to_string(rows) + " x " + labels.profiles + " posts, " + labels.resolution +
-            ", " + type + ", UTM zone " + labels.zone + ", " + labels.horizontal_datum + ", " +
-            labels.vertical_datum + ", " + labels.elevation_range;
+    line += ": " + std::to_string(k.nrows) + " x " + std::to_string(k.ncols) + " posts, " +
+            number_label(platform::spacing_metres(k.grid_spacing)) + " " +
+            unit_label(dem::kGroundUnitMetres) + ", " + type + ", UTM zone " +
+            std::to_string(k.utm_zone) + ", " +
+            horizontal_datum_label(dem::horizontal_datum_code(k)) + ", " +
+            vertical_datum_label(dem::vertical_datum_code(k, k.datum)) + ", " +
+            number_label(lowest) + ".." + number_label(highest) + " " +
+            unit_label(dem::elevation_unit_code(k));
     return line;
 }
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/module_names.h"
+#include "control/module_names.h"
 #include "platform/archive.h"
 #include "platform/letter_case.h"
 #include "platform/paths.h"
@@ -50,7 +50,7 @@ bool is_read_module(const std::string& path)
     {
         return false;
     }
-    for (const auto& module : kModules)
+    for (const auto& module : control::kModules)
     {
         if (platform::ends_with_any_case(path, module.upper_suffix))
         {
@@ -80,7 +80,7 @@ std::string duplicate_members(const std::vector<platform::ArchiveMember>& member
 // A CEL0 module name, its letters in any case.
 bool is_cel0_module(const std::string& path)
 {
-    return platform::ends_with_any_case(path, kCel0Module.upper_suffix);
+    return platform::ends_with_any_case(path, control::kCel0Module.upper_suffix);
 }
 
 std::string strip_module_name(const std::string& path)
@@ -132,7 +132,7 @@ std::set<std::string> cel0_prefixes(const std::vector<std::string>& names)
 bool cel0_opens(const std::string& prefix)
 {
     platform::InFile probe;
-    return !open_module(probe, prefix, kCel0Module).empty();
+    return !control::open_module(probe, prefix, control::kCel0Module).empty();
 }
 
 bool locate_in_archive(const std::string& input, Transfer& transfer, std::string& error)

@@ -11,6 +11,7 @@
 #include "grid/row_tables.h"
 #include "platform/console.h"
 #include "platform/elevation.h"
+#include "platform/memory.h"
 
 namespace
 {
@@ -65,9 +66,6 @@ kelvane4::kelvane4(NoRun)
 void kelvane4::set_starting_values()
 {
     raw_array = nullptr;
-    processed_array = nullptr;
-    mirror_array = nullptr;
-    rotated_array = nullptr;
     std::memset(outfileBuffer, 0, sizeof outfileBuffer);
     std::memset(file_prefix, 0, sizeof file_prefix);
     datatype = 0;
@@ -91,11 +89,7 @@ void kelvane4::set_starting_values()
     basex_float = basey_float = 0.0F;
     a11swx = a11swy = a11nwx = a11nwy = a11nex = a11ney = a11sex = a11sey = 0.0F;
     grid_spacing = 0;
-    run_result = RunResult();
-    problem_file.clear();
-    problem_message.clear();
-    run_status = 0;
-    input_ended = false;
+    run_result = control::RunResult();
     rows_read = 0;
     miscounted_records = miscounted_fewest = miscounted_most = 0;
     short_records = 0;
@@ -112,6 +106,7 @@ void kelvane4::set_starting_values()
     profile_band_width = 0;
     profile_band_rows = 0;
     profile_band_grid = nullptr;
+    profile_band = nullptr;
     scaled_min_elevation = 9000;
     scaled_max_elevation = 0;
 }
@@ -123,10 +118,8 @@ kelvane4::~kelvane4()
     outfile1.abandon();
     // A run that stopped early may still hold its working grids.
     grid::release(*this, raw_array, nrows, &kelvane4::de_allocate);
-    grid::release(*this, processed_array, nrows, &kelvane4::de_allocate2);
-    grid::release(*this, mirror_array, nrows, &kelvane4::de_allocate2);
-    grid::release(*this, rotated_array, ncols, &kelvane4::de_allocate3);
     grid::release(*this, scaled_array, nrows, &kelvane4::de_allocate3);
+    platform::delete_array(profile_band);
     if (dialogue)
     {
         platform::print("Press any key to continue");
@@ -137,14 +130,13 @@ kelvane4::~kelvane4()
     }
 }
 
-void kelvane4::report_failure(RunResult::Failure what, const std::string& file,
+void kelvane4::report_failure(control::RunResult::Failure what, const std::string& file,
                               const std::string& message, int error_number)
 {
     run_result.failure = what;
     run_result.file = file;
     run_result.message = message;
     run_result.error_number = error_number;
-    run_status = 1;
     if (dialogue)
     {
         print_failure();
@@ -157,17 +149,19 @@ bool kelvane4::read_failed()
     {
         return false;
     }
-    report_failure(RunResult::Failure::kRead, infile1.read_error_name(), "cannot read",
+    report_failure(control::RunResult::Failure::kRead, infile1.read_error_name(), "cannot read",
                    infile1.read_error());
     return true;
 }
 
 void kelvane4::note_problem(const std::string& file, const std::string& message)
 {
-    if (problem_file.empty())
+    if (!run_result.failed())
     {
-        problem_file = file;
-        problem_message = "not a transfer: " + message;
+        run_result.failure = control::RunResult::Failure::kTransfer;
+        run_result.file = file;
+        run_result.message = "not a transfer: " + message;
+        run_result.error_number = 0;
     }
 }
 
@@ -180,12 +174,7 @@ void kelvane4::note_problem_line(const std::string& file, const std::string& mes
 
 bool kelvane4::stopped_by_problem()
 {
-    if (dialogue || problem_file.empty())
-    {
-        return false;
-    }
-    report_failure(RunResult::Failure::kTransfer, problem_file, problem_message);
-    return true;
+    return !dialogue && run_result.failure == control::RunResult::Failure::kTransfer;
 }
 
 bool kelvane4::open_output_path()
@@ -194,7 +183,7 @@ bool kelvane4::open_output_path()
         output_path == "-" ? outfile1.open_stdout() : outfile1.open(output_path.c_str());
     if (!opened)
     {
-        report_failure(RunResult::Failure::kCreate, output_path, "cannot create",
+        report_failure(control::RunResult::Failure::kCreate, output_path, "cannot create",
                        outfile1.error_number());
     }
     return opened;
@@ -205,7 +194,7 @@ void kelvane4::ContainerFunction()
     if (dialogue)
     {
         OpenForInput(infile1);
-        if (input_ended)
+        if (run_result.failure == control::RunResult::Failure::kInputEnded)
         {
             return;
         }
@@ -234,15 +223,13 @@ void kelvane4::ContainerFunction()
     }
     if (ldef_rows > kLargestGridSide || ldef_cols > kLargestGridSide)
     {
-        const std::string text = grid_too_large_text(ldef_rows, ldef_cols);
-        platform::print(text.c_str());
-        platform::end_line();
-        report_failure(RunResult::Failure::kGrid, "", text);
+        report_failure(control::RunResult::Failure::kGrid, "",
+                       grid_too_large_text(ldef_rows, ldef_cols));
         return;
     }
     if (!setup_array(nrows, ncols))
     {
-        // The grid code has printed and reported why.
+        // The grid code has reported why.
         return;
     }
     if (!setup_scaled_array())
@@ -277,12 +264,12 @@ void kelvane4::ContainerFunction()
     {
         note_problem(cel0_fileBuffer, "no CEL0 row could be read");
     }
-    else if (problem_file.empty() && !holds_elevation(raw_array, nrows, ncols))
+    else if (!run_result.failed() && !holds_elevation(raw_array, nrows, ncols))
     {
         note_problem_line(cel0_fileBuffer, "the grid holds no elevation");
     }
     // Rows beyond those declared are worth a word only about a grid that is a transfer's.
-    if (rows_read == nrows && problem_file.empty())
+    if (rows_read == nrows && !run_result.failed())
     {
         count_surplus_rows();
     }
@@ -317,10 +304,11 @@ void kelvane4::ContainerFunction()
     if (dialogue)
     {
         OpenForOutput(outfile1, outfileBuffer, sizeof outfileBuffer);
-        if (input_ended)
+        if (run_result.failure == control::RunResult::Failure::kInputEnded)
         {
             return;
         }
+        output_path = outfileBuffer;
     }
     else if (!outfile1.is_open() && !open_output_path())
     {
@@ -349,12 +337,9 @@ void kelvane4::ContainerFunction()
     outfile1.close();
     if (outfile1.failed())
     {
-        report_failure(RunResult::Failure::kWrite, dialogue ? outfileBuffer : output_path,
-                       "cannot write the DEM", outfile1.error_number());
+        report_failure(control::RunResult::Failure::kWrite, output_path, "cannot write the DEM",
+                       outfile1.error_number());
     }
-    // The dialogue writes the DEM of modules that are no transfer, but the run fails.
-    if (!run_result.failed() && !problem_file.empty())
-    {
-        report_failure(RunResult::Failure::kTransfer, problem_file, problem_message);
-    }
+    // The dialogue writes the DEM of modules that are no transfer, but the run fails with the
+    // problem noted unless something failed after it.
 }

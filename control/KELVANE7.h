@@ -25,9 +25,6 @@ class kelvane4
     kelvane4& operator=(const kelvane4&) = delete;
 
     std::int16_t** raw_array;
-    std::uint16_t** processed_array;
-    std::uint16_t** mirror_array;
-    std::int32_t** rotated_array;
     // Module names are the prefix and a suffix; they grow with the prefix, so no
     // name is ever cut or written past its buffer.
     std::string ldef_fileBuffer;
@@ -141,24 +138,19 @@ class kelvane4
 
     // Beyond the converter's own values: how the run is driven and how it ended.
 
-    // True for the interactive run: banner, prompts and the closing key wait.
-    // False when the command line names the modules and the output.
-    bool dialogue;
-    // The DEM file of a run without dialogue; "-" is standard output.
+    // The DEM file: set by the command line before the run ("-" is standard output), taken
+    // from outfileBuffer once the dialogue's output prompt has opened it.
     std::string output_path;
-    // The first sign that the modules are no transfer: the module and what is wrong, or
-    // empty (note_problem).
-    std::string problem_file;
-    std::string problem_message;
-    // How the run ended; report_failure fills it.
-    RunResult run_result;
-    // Exit status of the run: 0 when it converted, 1 when it failed.
-    std::int32_t run_status;
-    // Set when console input ends while a prompt waits for a line.
-    bool input_ended;
+    // How the run ended; report_failure and note_problem fill it. The exit status is 1 when
+    // it failed, else 0.
+    control::RunResult run_result;
     // What follows each 1024-character unit of the DEM: CR LF in the dialogue (and by
     // default); the command line sets the form its --record-ends names.
     dem::RecordEnds record_ends;
+    // True for the interactive run: banner, prompts and the closing key wait.
+    // False when the command line names the modules and the output. (Beside record_ends,
+    // whose byte it shares a word with.)
+    bool dialogue;
     // CEL0 data records read to their end.
     std::int16_t rows_read;
     // 'D' and 'R' records whose value count was not ncols, and the fewest and most values
@@ -172,6 +164,9 @@ class kelvane4
     std::int32_t missing_values;
     // Complete CEL0 data records beyond the rows LDEF declares; they are left out.
     std::int32_t surplus_rows;
+    // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
+    // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
+    std::int32_t z_steps;
     // LDEF's NROW and NCOL as their texts give them, however large (held at the ends of 64
     // bits), or kNoCount when a text is no number; nrows and ncols take them when they fit.
     static constexpr std::int64_t kNoCount = INT64_MIN;
@@ -184,9 +179,6 @@ class kelvane4
     // DDSH elevation unit text ("METERS", "FEET"), cut to 15 characters.
     char elevation_unit[16];
 
-    // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
-    // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
-    std::int32_t z_steps;
     // Row-major as raw_array (nrows + 1 rows of ncols values) while z_steps is above 1, else
     // null: each BFP32 value times z_steps, truncated toward zero; sdts::kScaledVoid where the
     // stored 16-bit elevation is a void or fill.
@@ -200,14 +192,16 @@ class kelvane4
     // profile_band_width profiles of profile_band_rows elevations, south first, from profile
     // profile_band_first on (-1: none), gathered from the grid profile_band_grid. The grid's
     // values stay as they are while its profiles are written; setup_array and process_array
-    // drop the band.
+    // drop the band. profile_band holds kProfileBandCells cells on the heap (the converter
+    // itself may live on a thread's stack): setup_array allocates it once, beside the first
+    // grid, and the destructor gives it back.
     static constexpr int kProfileBandCells = 65536;
     static constexpr int kProfileBandMostProfiles = 32;
     std::int16_t profile_band_first;
     std::int16_t profile_band_width;
     std::int16_t profile_band_rows;
     std::int16_t** profile_band_grid;
-    std::int16_t profile_band[kProfileBandCells];
+    std::int16_t* profile_band;
     // Gathers the band of profiles from first_profile on, as many as the band holds.
     void gather_profiles(std::int16_t first_profile); // grid/KELVANE7_grid.cpp
 
@@ -223,21 +217,24 @@ class kelvane4
     // clang-format on
 
     // clang-format off
-    // Records in run_result how the run failed, sets run_status to 1 and, in the
-    // dialogue, prints the failure.
-    void report_failure(RunResult::Failure what, const std::string& file, const std::string& message, int error_number = 0); // control/KELVANE7.cpp
-    // Prints run_result's failure as the dialogue words it.
+    // Records in run_result how the run failed. The dialogue shows each failure at the point
+    // it happens, so it hands the record straight to its presenter, print_failure; the
+    // command line renders the record once the run is over.
+    void report_failure(control::RunResult::Failure what, const std::string& file, const std::string& message, int error_number = 0); // control/KELVANE7.cpp
+    // The dialogue's presenter: prints run_result's failure as the dialogue words it.
     void print_failure(); // control/KELVANE7_dialogue.cpp
     // True, with the failure reported, once a read of a module has failed (not ended).
     bool read_failed(); // control/KELVANE7.cpp
-    // Keeps the first sign that the modules are no transfer: a failed leader check, a
+    // Records the first sign that the modules are no transfer (a failed leader check, a
     // spacing or zone that cannot be read, an unknown elevation type, no rows or columns,
-    // no CEL0 row read.
+    // no CEL0 row read) as a kTransfer failure, unless the run has failed already. A later
+    // failure takes its place.
     void note_problem(const std::string& file, const std::string& message); // control/KELVANE7.cpp
-    // Prints message as one line (the dialogue shows why its run fails) and notes it.
+    // Prints message as one line, a reader's message (the dialogue shows there why its run
+    // fails; a quiet command line hides it), and notes it.
     void note_problem_line(const std::string& file, const std::string& message); // control/KELVANE7.cpp
-    // Without dialogue: true, with the failure reported, once a problem is noted; the run
-    // then ends without a DEM. The dialogue goes on and fails the run at its end.
+    // Without dialogue: true once a problem is noted; the run then ends without a DEM. The
+    // dialogue goes on, and the run fails with the problem unless something later fails.
     bool stopped_by_problem(); // control/KELVANE7.cpp
     // An output name that is one of the six module files: one line says so; true then.
     bool print_if_module(const char* name); // control/KELVANE7_dialogue.cpp

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/module_names.h"
 #include "control/KELVANE7.h"
+#include "control/module_names.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -97,8 +97,8 @@ constexpr const char* kInputEnded =
     "Console input ended before an answer was given; no DEM written.";
 
 // Prints the prompt and reads the answer into buffer, again after an answer that holds a NUL
-// byte; when console input has ended first, says so, marks the run as stopped for it and
-// returns false.
+// byte; when console input has ended first, reports the run as stopped for it and returns
+// false.
 bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
 {
     bool nul = true;
@@ -112,10 +112,7 @@ bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
     {
         return true;
     }
-    platform::print(kInputEnded);
-    platform::end_line();
-    k.input_ended = true;
-    k.report_failure(RunResult::Failure::kInputEnded, "", kInputEnded);
+    k.report_failure(control::RunResult::Failure::kInputEnded, "", kInputEnded);
     return false;
 }
 
@@ -125,7 +122,7 @@ bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
 // module is never written over.
 bool kelvane4::print_if_module(const char* name)
 {
-    for (const auto& module : cli::kModules)
+    for (const auto& module : control::kModules)
     {
         const std::string& module_name = this->*module.buffer;
         if (!module_name.empty() && platform::same_file(name, module_name))
@@ -172,10 +169,10 @@ void kelvane4::OpenForInput(platform::InFile& someFile)
             return;
         }
         bool all_open = true;
-        for (const auto& module : cli::kModules)
+        for (const auto& module : control::kModules)
         {
             std::string& name = this->*module.buffer;
-            name = cli::open_module(someFile, file_prefix, module);
+            name = control::open_module(someFile, file_prefix, module);
             if (name.empty())
             {
                 print_cannot_open((file_prefix + std::string(module.lower_suffix)).c_str());
@@ -204,42 +201,42 @@ void kelvane4::Write_Banner()
     platform::wait_key();
 }
 
-// The failures that no earlier line explains: the prompt says that input ended, the run
-// that the grid is too large or does not fit. Of the system's reasons the line shows that
-// of a read error.
+// Every failure of the dialogue, as one line. Modules that are no transfer have been named by
+// the readers' own lines already, and the dialogue never meets an output that is an input,
+// so those two print nothing. Of the system's reasons the line shows that of a read error.
 void kelvane4::print_failure()
 {
     switch (run_result.failure)
     {
-    case RunResult::Failure::kNone:
-    case RunResult::Failure::kSameFile:
-    case RunResult::Failure::kTransfer:
-    case RunResult::Failure::kInputEnded:
-    case RunResult::Failure::kGrid:
-    case RunResult::Failure::kMemory:
+    case control::RunResult::Failure::kNone:
+    case control::RunResult::Failure::kSameFile:
+    case control::RunResult::Failure::kTransfer:
         return;
-    case RunResult::Failure::kWrite:
+    case control::RunResult::Failure::kWrite:
         platform::print("Cannot write the DEM file ");
         platform::print_name(run_result.file);
         break;
-    case RunResult::Failure::kRead:
+    case control::RunResult::Failure::kRead:
         platform::print("Cannot read ");
         platform::print_name(run_result.file);
         platform::print(": ");
         platform::print(platform::error_text(run_result.error_number).c_str());
         platform::print("; no DEM written.");
         break;
-    case RunResult::Failure::kField:
+    case control::RunResult::Failure::kField:
         platform::print("A value too long for its field is written as asterisks in ");
         platform::print_name(run_result.file);
         break;
-    case RunResult::Failure::kData:
+    case control::RunResult::Failure::kData:
         platform::print_name(run_result.file);
         platform::print(": ");
         platform::print(run_result.message.c_str());
         break;
-    case RunResult::Failure::kModule:
-    case RunResult::Failure::kCreate:
+    case control::RunResult::Failure::kModule:
+    case control::RunResult::Failure::kCreate:
+    case control::RunResult::Failure::kInputEnded:
+    case control::RunResult::Failure::kGrid:
+    case control::RunResult::Failure::kMemory:
         platform::print(run_result.message.c_str());
         break;
     }

@@ -1,14 +1,11 @@
 // One conversion without dialogue: the output first, the module names from a prefix, the run.
 #include "control/conversion.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <new>
 #include <vector>
 
-#include "cli/module_names.h"
 #include "control/KELVANE7.h"
-#include "control/preview_grid.h"
+#include "control/module_names.h"
 #include "platform/files.h"
 
 namespace control
@@ -21,7 +18,7 @@ Conversion::Conversion(const std::string& output) : converter_(new kelvane4{kelv
 
 Conversion::~Conversion() = default;
 
-bool Conversion::open_output(RunResult& result)
+bool Conversion::open_output(control::RunResult& result)
 {
     if (converter_->outfile1.is_open())
     {
@@ -48,14 +45,14 @@ void Conversion::hold_output()
     }
 }
 
-bool Conversion::put_output_in_place(RunResult& result)
+bool Conversion::put_output_in_place(control::RunResult& result)
 {
     kelvane4& k = *converter_;
     if (k.outfile1.put_in_place())
     {
         return true;
     }
-    k.report_failure(RunResult::Failure::kWrite, k.output_path, "cannot write the DEM",
+    k.report_failure(control::RunResult::Failure::kWrite, k.output_path, "cannot write the DEM",
                      k.outfile1.error_number());
     result = k.run_result;
     return false;
@@ -75,7 +72,8 @@ namespace
 {
 
 // True when path is prefix and module's suffix in some case.
-bool names_module(const std::string& path, const std::string& prefix, const cli::ModuleName& module)
+bool names_module(const std::string& path, const std::string& prefix,
+                  const control::ModuleName& module)
 {
     const std::string upper = module.upper_suffix;
     if (path.size() != prefix.size() + upper.size() || path.compare(0, prefix.size(), prefix) != 0)
@@ -96,17 +94,17 @@ bool names_module(const std::string& path, const std::string& prefix, const cli:
 
 } // namespace
 
-RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
-                              dem::RecordEnds record_ends, ConversionDetails* details)
+control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
+                                       dem::RecordEnds record_ends)
 {
     kelvane4& k = *converter_;
     platform::InFile probe;
-    for (const auto& module : cli::kModules)
+    for (const auto& module : control::kModules)
     {
         std::string name =
             names_module(named_module_, prefix, module) && probe.open(named_module_.c_str())
                 ? named_module_
-                : cli::open_module(probe, prefix, module);
+                : control::open_module(probe, prefix, module);
         if (name.empty())
         {
             const std::string lower = prefix + module.lower_suffix;
@@ -142,7 +140,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
                     what += ")";
                 }
             }
-            k.report_failure(RunResult::Failure::kModule, lower, what, error);
+            k.report_failure(control::RunResult::Failure::kModule, lower, what, error);
             break;
         }
         // Modules served from an archive are no files on disk; the archive is refused already
@@ -160,7 +158,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
                 twice += " and ";
                 twice += lower;
                 twice += " are one module twice; name the one to read as INPUT";
-                k.report_failure(RunResult::Failure::kModule, lower, twice);
+                k.report_failure(control::RunResult::Failure::kModule, lower, twice);
                 break;
             }
             std::vector<std::string> outputs = other_outputs_;
@@ -172,7 +170,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
             {
                 if (platform::same_file(name, output))
                 {
-                    k.report_failure(RunResult::Failure::kSameFile, output,
+                    k.report_failure(control::RunResult::Failure::kSameFile, output,
                                      "is the module " + name +
                                          " of the transfer; not written "
                                          "over");
@@ -187,7 +185,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
         k.*module.buffer = name;
     }
     probe.close();
-    RunResult ignored;
+    control::RunResult ignored;
     if (!k.run_result.failed() && open_output(ignored))
     {
         k.z_steps = z_steps;
@@ -201,36 +199,7 @@ RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
     {
         k.outfile1.abandon();
     }
-    if (details != nullptr && !k.run_result.failed())
-    {
-        details->rows = k.nrows;
-        details->datatype = k.datatype;
-        std::copy(k.outfile1.head(), k.outfile1.head() + k.outfile1.head_size(),
-                  details->type_a.begin());
-        details->type_a_size = k.outfile1.head_size();
-        if (details->want_preview)
-        {
-            // The copy is the one allocation here that throws; its shortage is the caller's
-            // to report, with an empty grid.
-            try
-            {
-                details->preview = preview_grid(k);
-            }
-            catch (const std::bad_alloc&)
-            {
-                details->preview = shade::Grid();
-                details->preview_no_memory = true;
-            }
-        }
-    }
     return k.run_result;
-}
-
-RunResult convert(const std::string& prefix, const std::string& output, std::int32_t z_steps,
-                  dem::RecordEnds record_ends, ConversionDetails* details)
-{
-    Conversion conversion(output);
-    return conversion.convert(prefix, z_steps, record_ends, details);
 }
 
 } // namespace control

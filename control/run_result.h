@@ -3,6 +3,9 @@
 
 #include <string>
 
+namespace control
+{
+
 struct RunResult
 {
     enum class Failure
@@ -35,3 +38,5 @@ struct RunResult
         return failure != Failure::kNone;
     }
 };
+
+} // namespace control

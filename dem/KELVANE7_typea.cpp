@@ -6,6 +6,7 @@
 #include "control/KELVANE7.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
+#include "dem/typea_codes.h"
 #include "dem/z_resolution.h"
 #include "platform/console.h"
 #include "platform/elevation.h"
@@ -68,12 +69,10 @@ void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
     Header.blanks1[75] = '1';
     // Reference system 1 (UTM) at 162; the zone follows at 167-168.
     copy_text(Header.L0000A0, " 1    ");
-    // Ground units 2 (metres) at 534; elevation units at 540, 1 for feet, 2 for metres.
-    copy_text(Header.L000210, "     2     2    ");
-    if (platform::unit_is_feet(elevation_unit))
-    {
-        Header.L000210[11] = '1';
-    }
+    // Ground units at 534, elevation units at 540.
+    copy_text(Header.L000210, "                ");
+    Header.L000210[5] = dem::kGroundUnitMetres;
+    Header.L000210[11] = dem::elevation_unit_code(*this);
 
     put_text(outfile1, Header.description);
     put_text(outfile1, Header.blanks1);
@@ -143,25 +142,11 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     char sixteen_blanks[17];
     fill_text(sixteen_blanks, "", 16);
     put_text(outfile1, sixteen_blanks);
-    // Vertical datum at 890 (2 NGVD 29, 3 NAVD 88), horizontal at 892 (1 NAD 27, 4 NAD 83).
+    // Vertical datum at 890, horizontal at 892.
     char datum_text[17];
-    copy_text(datum_text, datum[4] == 'C' ? "         4 1    " : "         2 1    ");
-    if (std::strcmp(vertical_datum, "NGVD") == 0)
-    {
-        datum_text[9] = '2';
-    }
-    else if (std::strcmp(vertical_datum, "NAVD") == 0)
-    {
-        datum_text[9] = '3';
-    }
-    if (horizontal_datum_letter == 'S')
-    {
-        datum_text[11] = '1';
-    }
-    else if (horizontal_datum_letter == 'X')
-    {
-        datum_text[11] = '4';
-    }
+    copy_text(datum_text, "                ");
+    datum_text[9] = dem::vertical_datum_code(*this, datum);
+    datum_text[11] = dem::horizontal_datum_code(*this);
     put_text(outfile1, datum_text);
     for (int i = 0; i < 8; ++i)
     {

@@ -10,7 +10,7 @@ namespace dem
 
 inline void report_overflow(kelvane4& k)
 {
-    k.report_failure(RunResult::Failure::kField, k.dialogue ? k.outfileBuffer : k.output_path,
+    k.report_failure(control::RunResult::Failure::kField, k.output_path,
                      "a value too long for its field is written as asterisks");
 }
 

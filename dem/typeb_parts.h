@@ -49,8 +49,8 @@ template <typename VoidAt> ProfileEnds elevation_ends(int count, VoidAt void_at)
 // Puts the record's nine header fields: row 1 and column column_index, the `written`
 // elevations, one profile, the start (basey_ut moved north past the `first` posts left out
 // when there are elevations), the local datum's elevation 0.0 and the range. Inlined into
-// each writer, renderings and all: as a call, one whole-unit record took some 8 per cent
-// longer (BM_TypeBRecord).
+// each writer, renderings and all: as a call it made each whole-unit record measurably
+// slower (BM_TypeBRecord; the figure is in the README's benchmark notes).
 [[gnu::always_inline]] inline void put_profile_header(kelvane4& k, std::int16_t column_index,
                                                       int first, int written, float basex_ut,
                                                       float basey_ut, long double min,

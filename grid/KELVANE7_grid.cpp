@@ -75,8 +75,9 @@ void kelvane4::de_allocate3(std::int32_t** tempArray, std::int16_t columnss)
     free_rows(tempArray, columnss);
 }
 
-// Creates raw_array: number_rows + 1 rows of number_columns void cells. On failure it
-// prints one line, reports it as the run's failure and returns false.
+// Creates raw_array: number_rows + 1 rows of number_columns void cells, and the first time the
+// band the Type B writer gathers its profiles into. When memory runs out for either, it reports
+// that the grid does not fit as the run's failure, holds no grid and returns false.
 bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns)
 {
     // A new grid may take the place of an old one: no profile gathered from that is kept.
@@ -87,11 +88,21 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
         grid::report_no_memory(*this, "a grid", number_rows, number_columns);
         return false;
     }
+    if (profile_band == nullptr)
+    {
+        profile_band = platform::new_array<std::int16_t>(kProfileBandCells);
+        if (profile_band == nullptr)
+        {
+            grid::release(*this, raw_array, number_rows, &kelvane4::de_allocate);
+            grid::report_no_memory(*this, "a grid", number_rows, number_columns);
+            return false;
+        }
+    }
     return true;
 }
 
 // The Type B writer gathers each profile straight from raw_array, so no turned copy of the
-// grid is built: processed_array, mirror_array and rotated_array stay null, and raw_array
+// grid is built (the converter has no member for one any more), and raw_array
 // lives until the destructor. The loop counters end as the turn's loops left them.
 void kelvane4::process_array()
 {

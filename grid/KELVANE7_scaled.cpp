@@ -55,7 +55,7 @@ bool kelvane4::setup_scaled_array()
             std::string("z resolution ") + dem::resolution_text(z_steps) +
             " needs BFP32 elevations; " +
             (datatype == 'I' ? "BI16 elevations are whole units" : "the elevations are not BFP32");
-        report_failure(RunResult::Failure::kData, ddsh_fileBuffer, what);
+        report_failure(control::RunResult::Failure::kData, ddsh_fileBuffer, what);
         return false;
     }
     // Cells that no CEL0 value reaches are void in raw_array, and marked so here too.
@@ -116,6 +116,6 @@ bool kelvane4::settle_scaled_array()
         extreme_text(high_fits ? lowest : highest, z_steps) +
         ", does not fit a DEM elevation field at z resolution " + dem::resolution_text(z_steps) +
         "; z resolution " + dem::resolution_text(fitting_steps(lowest, highest, z_steps)) + " fits";
-    report_failure(RunResult::Failure::kData, cel0_fileBuffer, what);
+    report_failure(control::RunResult::Failure::kData, cel0_fileBuffer, what);
     return false;
 }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "control/KELVANE7.h"
-#include "platform/console.h"
 #include "platform/memory.h"
 
 namespace grid
@@ -60,16 +59,14 @@ bool new_table(kelvane4& k, T**& table, std::int16_t count, std::int16_t length,
     return true;
 }
 
-// Prints the line that says the grid (named as "a grid") of rows x columns does not fit, and
-// reports it as the run's failure.
+// Reports as the run's failure that the grid (named as "a grid") of rows x columns does not
+// fit.
 inline void report_no_memory(kelvane4& k, const char* grid, std::int16_t rows, std::int16_t columns)
 {
     const std::string what = std::string("Not enough memory for ") + grid + " of " +
                              std::to_string(rows) + " rows and " + std::to_string(columns) +
                              " columns; no DEM written.";
-    platform::print(what.c_str());
-    platform::end_line();
-    k.report_failure(RunResult::Failure::kMemory, "", what);
+    k.report_failure(control::RunResult::Failure::kMemory, "", what);
 }
 
 } // namespace grid

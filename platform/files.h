@@ -3,7 +3,6 @@
 // store and the path queries come with them.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -202,19 +201,6 @@ class OutFile
     {
         return error_number_;
     }
-    // The first bytes handed to the stream since the last open, head_size() of them and
-    // kHeadSize at most, once they have left the buffer (at the latest on close): a
-    // fixed-length header can be read back from here whether the file was written to disk,
-    // memory or standard output.
-    static constexpr std::size_t kHeadSize = 1024;
-    const std::uint8_t* head() const
-    {
-        return head_.data();
-    }
-    std::size_t head_size() const
-    {
-        return head_size_;
-    }
 
   private:
     // Closes what is open and clears what the last open left, failure flag included.
@@ -243,9 +229,6 @@ class OutFile
     std::optional<FileSizeSignalIgnored> file_size_signal_;
     std::size_t used_ = 0;
     std::unique_ptr<std::uint8_t[]> block_;
-    // Held in the object, so keeping it never allocates.
-    std::array<std::uint8_t, kHeadSize> head_{};
-    std::size_t head_size_ = 0;
 };
 
 } // namespace platform

@@ -26,7 +26,6 @@ void OutFile::start_open()
     failed_ = false;
     error_number_ = 0;
     used_ = 0;
-    head_size_ = 0;
     hold_ = false;
 }
 
@@ -108,12 +107,6 @@ void OutFile::flush_block()
     const std::uint8_t* p = block_.get();
     std::size_t left = used_;
     used_ = 0;
-    if (open_ && head_size_ < kHeadSize)
-    {
-        const std::size_t n = std::min(left, kHeadSize - head_size_);
-        std::memcpy(head_.data() + head_size_, p, n);
-        head_size_ += n;
-    }
     if (!open_ || failed_)
     {
         // After a failure every later write is skipped, as on a stream in error state.

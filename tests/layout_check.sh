@@ -77,6 +77,28 @@ if [ -n "$outside" ]; then
     status=1
 fi
 
+# Dependencies run one way: cli/ -> control/ -> sdts/, grid/, dem/ -> platform/, with shade/
+# (which cli/ alone uses) beside control/, above dem/. The readers and writers define the converter's members, so
+# of control/ they see only its declaration (KELVANE7.h, run_result.h).
+check_includes() {
+    local what=$1 pattern=$2
+    shift 2
+    local found
+    found=$(grep_sources -n "$pattern" "$@")
+    if [ -n "$found" ]; then
+        echo "$what:"
+        echo "$found"
+        status=1
+    fi
+}
+check_includes "platform/ includes a higher folder" '#include "(cli|control|sdts|grid|dem|shade)/' \
+    'platform/*'
+check_includes "shade/ includes a higher folder" '#include "(cli|control)/' 'shade/*'
+check_includes "a lower folder includes cli/ or shade/" '#include "(cli|shade)/' 'control/*' \
+    'sdts/*' 'grid/*' 'dem/*'
+check_includes "sdts/, grid/ or dem/ includes more of control/ than the converter's declaration" \
+    '#include "control/([^K]|K[^E]|run_result[^.])' 'sdts/*' 'grid/*' 'dem/*'
+
 # Every source file is built: the build lists its sources one by one, so a file left out of
 # the lists would be left out silently (a test file) or show only as a link error.
 for f in $(source_files 'cli/*.cpp' 'control/*.cpp' 'sdts/*.cpp' 'grid/*.cpp' 'dem/*.cpp' \
@@ -91,5 +113,5 @@ for f in $(source_files 'cli/*.cpp' 'control/*.cpp' 'sdts/*.cpp' 'grid/*.cpp' 'd
     fi
 done
 
-[ $status -eq 0 ] && echo "layout: every member in its file, I/O only in platform/, every source built"
+[ $status -eq 0 ] && echo "layout: every member in its file, I/O only in platform/, includes one way, every source built"
 exit $status

@@ -42,7 +42,7 @@ const char* const kBinary = KELVANE_BINARY;
 const char* const kSeeHelp = " (kelvane2 --help shows the usage)";
 
 using RunSetup = fixture::ChildSetup;
-using RunResult = fixture::ChildResult;
+using fixture::ChildResult;
 using fixture::run_child;
 
 using fixture::run_kelvane;
@@ -84,7 +84,7 @@ std::vector<std::uint8_t> dialogue_dem(const fs::path& working_dir, const std::s
     setup.working_dir = working_dir;
     // Key, prefix line, output line, key.
     setup.input = "\n" + prefix + "\n" + output + "\n\n";
-    const RunResult r = run_child({kBinary}, setup);
+    const ChildResult r = run_child({kBinary}, setup);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Welcome to KELVANE2 V1.1."), std::string::npos) << r.out;
     return fixture::file_bytes(working_dir / output);
@@ -163,7 +163,7 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
     {
         SCOPED_TRACE(input);
         fs::remove(output);
-        const RunResult to_file = run_kelvane({input, output});
+        const ChildResult to_file = run_kelvane({input, output});
         EXPECT_EQ(to_file.status, 0) << to_file.err;
         EXPECT_EQ(to_file.out, "");
         // One line says what was converted, with the labels of the DEM's header.
@@ -174,7 +174,7 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
 
         // -v: the readers' messages come on standard error before that line.
         fs::remove(output);
-        const RunResult verbose = run_kelvane({"-v", input, output});
+        const ChildResult verbose = run_kelvane({"-v", input, output});
         EXPECT_EQ(verbose.status, 0) << verbose.err;
         for (const char* message : {"Detected 30m file type.", "computing.....", "nrows is:  25"})
         {
@@ -183,7 +183,7 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
         EXPECT_TRUE(ends_with(verbose.err, "\n" + to_file.err)) << verbose.err;
         EXPECT_BYTES_EQ(fixture::file_bytes(output), expected);
 
-        const RunResult to_pipe = run_kelvane({"-q", input, "-"});
+        const ChildResult to_pipe = run_kelvane({"-q", input, "-"});
         EXPECT_EQ(to_pipe.status, 0) << to_pipe.err;
         EXPECT_EQ(to_pipe.err, "");
         EXPECT_BYTES_EQ(to_pipe.out, expected);
@@ -193,11 +193,11 @@ TEST_P(SameDem, AsTheDialogueWritesForEveryFormOfInput)
         {
             SCOPED_TRACE(form.name);
             const std::vector<std::uint8_t> in_form = fixture::with_record_ends(dialogue, form.end);
-            const RunResult apart = run_kelvane({"-q", "--record-ends", form.name, input, "-"});
+            const ChildResult apart = run_kelvane({"-q", "--record-ends", form.name, input, "-"});
             EXPECT_EQ(apart.status, 0) << apart.err;
             EXPECT_BYTES_EQ(apart.out, in_form);
             fs::remove(output);
-            const RunResult joined =
+            const ChildResult joined =
                 run_kelvane({"-q", std::string("--record-ends=") + form.name, input, output});
             EXPECT_EQ(joined.status, 0) << joined.err;
             EXPECT_BYTES_EQ(fixture::file_bytes(output), in_form);
@@ -218,8 +218,8 @@ TEST(CommandLine, BothCasesOfNamesGiveOneDem)
     fixture::TempDir temp;
     write_fixture(temp.file("upper"), fixture::sample_1107(), FileNames::kUpperCase);
     write_fixture(temp.file("lower"), fixture::sample_1107(), FileNames::kLowerCase);
-    const RunResult upper = run_kelvane({"-q", temp.file("upper/1107").string(), "-"});
-    const RunResult lower = run_kelvane({"-q", temp.file("lower/1107").string(), "-"});
+    const ChildResult upper = run_kelvane({"-q", temp.file("upper/1107").string(), "-"});
+    const ChildResult lower = run_kelvane({"-q", temp.file("lower/1107").string(), "-"});
     EXPECT_EQ(upper.status, 0) << upper.err;
     EXPECT_EQ(lower.status, 0) << lower.err;
     ASSERT_FALSE(upper.out.empty());
@@ -232,7 +232,7 @@ TEST(CommandLine, MixedCaseModuleNamesAreFound)
 {
     fixture::TempDir temp;
     write_fixture(temp.file("plain"), fixture::sample_1107(), FileNames::kLowerCase);
-    const RunResult plain = run_kelvane({"-q", temp.file("plain/1107").string(), "-"});
+    const ChildResult plain = run_kelvane({"-q", temp.file("plain/1107").string(), "-"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_FALSE(plain.out.empty());
 
@@ -253,14 +253,14 @@ TEST(CommandLine, MixedCaseModuleNamesAreFound)
          {(mixed / "1107").string(), mixed.string(), (mixed / "1107Cel0.ddf").string(), archive})
     {
         SCOPED_TRACE(input);
-        const RunResult r = run_kelvane({"-q", input, "-"});
+        const ChildResult r = run_kelvane({"-q", input, "-"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_BYTES_EQ(r.out, plain.out);
     }
     RunSetup setup;
     setup.working_dir = mixed;
     setup.input = "\n1107\nout.dem\n\n";
-    const RunResult dialogue = run_child({kBinary}, setup);
+    const ChildResult dialogue = run_child({kBinary}, setup);
     EXPECT_EQ(dialogue.status, 0);
     EXPECT_BYTES_EQ(fixture::with_record_ends(fixture::file_bytes(mixed / "out.dem"), ""),
                     std::vector<std::uint8_t>(plain.out.begin(), plain.out.end()));
@@ -273,8 +273,8 @@ TEST(CommandLine, DirectoryNamedLikeThePrefixStillNamesTheModules)
     fixture::TempDir temp;
     write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
     fs::create_directories(temp.file("t/1107"));
-    const RunResult by_module = run_kelvane({"-q", temp.file("t/1107CEL0.DDF").string(), "-"});
-    const RunResult by_prefix = run_kelvane({"-q", temp.file("t/1107").string(), "-"});
+    const ChildResult by_module = run_kelvane({"-q", temp.file("t/1107CEL0.DDF").string(), "-"});
+    const ChildResult by_prefix = run_kelvane({"-q", temp.file("t/1107").string(), "-"});
     EXPECT_EQ(by_module.status, 0) << by_module.err;
     EXPECT_EQ(by_prefix.status, 0) << by_prefix.err;
     ASSERT_FALSE(by_module.out.empty());
@@ -298,7 +298,7 @@ TEST(CommandLine, AValueCountWarningShowsEvenWhenQuiet)
     for (const char* level : {"-q", "", "-v"})
     {
         SCOPED_TRACE(level);
-        const RunResult r =
+        const ChildResult r =
             *level == '\0' ? run_kelvane({input, "-"}) : run_kelvane({level, input, "-"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(r.out.empty());
@@ -323,11 +323,11 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
     RunSetup setup;
     setup.working_dir = temp.path();
 
-    const RunResult ended = run_kelvane({"-q", "--", "-t/1107", "-out.dem"}, setup);
+    const ChildResult ended = run_kelvane({"-q", "--", "-t/1107", "-out.dem"}, setup);
     EXPECT_EQ(ended.status, 0) << ended.err;
     EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("-out.dem")), expected);
 
-    const RunResult not_ended = run_kelvane({"-q", "-t/1107", "x.dem"}, setup);
+    const ChildResult not_ended = run_kelvane({"-q", "-t/1107", "x.dem"}, setup);
     EXPECT_EQ(not_ended.status, 2);
     EXPECT_EQ(not_ended.err, std::string("kelvane2: -t: unknown option") + kSeeHelp + "\n");
 }
@@ -349,7 +349,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.arg);
-        const RunResult r = run_kelvane({c.arg});
+        const ChildResult r = run_kelvane({c.arg});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.compare(0, std::string(c.starts).size(), c.starts), 0) << r.out;
@@ -424,7 +424,7 @@ TEST(CommandLine, UsageErrorsExitTwoWithOneLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.line);
-        const RunResult r = run_kelvane(c.args);
+        const ChildResult r = run_kelvane(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.line + kSeeHelp + "\n");
@@ -528,12 +528,12 @@ TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)
     {
         SCOPED_TRACE(c.line);
         fs::remove(out);
-        const RunResult quiet = run_kelvane({"-q", c.input, c.output});
+        const ChildResult quiet = run_kelvane({"-q", c.input, c.output});
         EXPECT_EQ(quiet.status, 1);
         EXPECT_EQ(quiet.out, "");
         EXPECT_EQ(quiet.err, c.line + "\n");
         // Without -q the readers' messages may come first; the failure is still the last line.
-        const RunResult loud = run_kelvane({c.input, c.output});
+        const ChildResult loud = run_kelvane({c.input, c.output});
         EXPECT_EQ(loud.status, 1);
         EXPECT_TRUE(ends_with(loud.err, "\n" + c.line + "\n") || loud.err == c.line + "\n")
             << loud.err;
@@ -554,7 +554,7 @@ TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)
     for (const auto& c : archive_cases)
     {
         SCOPED_TRACE(c.input);
-        const RunResult r = run_kelvane({"-q", c.input, out});
+        const ChildResult r = run_kelvane({"-q", c.input, out});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.compare(0, c.starts.size(), c.starts), 0) << r.err;
         EXPECT_EQ(lines_in(r.err), 1) << r.err;
@@ -586,8 +586,8 @@ TEST(CommandLine, AWriteCutShortLeavesTheOldDemAndNoOtherFile)
             {
                 ASSERT_TRUE(fixture::write_bytes(dem, old_dem));
             }
-            const RunResult r = batch ? run_kelvane({"-q", "-d", folder.string(), input}, setup)
-                                      : run_kelvane({"-q", input, dem.string()}, setup);
+            const ChildResult r = batch ? run_kelvane({"-q", "-d", folder.string(), input}, setup)
+                                        : run_kelvane({"-q", input, dem.string()}, setup);
             EXPECT_EQ(r.status, 1);
             const std::string line =
                 "kelvane2: " + dem.string() + ": cannot write the DEM: File too large\n";
@@ -663,7 +663,7 @@ TEST(CommandLine, AnOutputThatIsAnInputIsRefused)
         SCOPED_TRACE(c.err);
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "-q");
-        const RunResult r = run_kelvane(args);
+        const ChildResult r = run_kelvane(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(snapshot() == before) << "an input was changed";
@@ -683,7 +683,7 @@ TEST(CommandLine, TheDialogueTakesAnswersEndingInCrLf)
         setup.working_dir = temp.file("t");
         setup.input = "\r\n1107\r\ncrlf.dem\r\n\r\n";
         setup.input_kind = kind;
-        const RunResult r = run_child({kBinary}, setup);
+        const ChildResult r = run_child({kBinary}, setup);
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(r.out.find("**Cannot open"), std::string::npos) << r.out;
         EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/crlf.dem")), expected);
@@ -702,7 +702,7 @@ TEST(CommandLine, TheDialogueAsksAgainForAnOutputThatIsAModule)
     RunSetup setup;
     setup.working_dir = temp.file("t");
     setup.input = "\n1107\n1107cel0.ddf\nout.dem\n\n";
-    const RunResult r = run_child({kBinary}, setup);
+    const ChildResult r = run_child({kBinary}, setup);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\n**1107cel0.ddf is the module 1107cel0.ddf; it is not written "
                          "over**\n\n\nInput the name of the output DEM file\n"),
@@ -825,12 +825,12 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.line);
-        const RunResult r = run_kelvane({"-q", c.input, out}, limited);
+        const ChildResult r = run_kelvane({"-q", c.input, out}, limited);
         EXPECT_FALSE(r.hung);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.line + "\n");
         EXPECT_FALSE(fs::exists(out));
-        const RunResult loud = run_kelvane({c.input, out}, limited);
+        const ChildResult loud = run_kelvane({c.input, out}, limited);
         EXPECT_EQ(loud.status, 1);
         EXPECT_TRUE(ends_with(loud.err, c.line + "\n")) << loud.err;
         EXPECT_FALSE(fs::exists(out));
@@ -843,7 +843,7 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
     {
         batch.push_back(c.input);
     }
-    const RunResult r = run_kelvane(batch, limited);
+    const ChildResult r = run_kelvane(batch, limited);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(ends_with(r.err, "\nkelvane2: 0 of 11 transfers converted\n")) << r.err;
     EXPECT_EQ(fixture::names_in(temp.file("dems")), std::vector<std::string>{});
@@ -855,13 +855,13 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
         RunSetup setup;
         setup.working_dir = temp.path();
         setup.input = std::string("\n") + input + "\nout.dem\n\n";
-        const RunResult dialogue = run_child({kBinary}, setup);
+        const ChildResult dialogue = run_child({kBinary}, setup);
         EXPECT_EQ(dialogue.status, 1);
         EXPECT_TRUE(fs::exists(out));
         fs::remove(out);
     }
 
-    const RunResult warned = run_kelvane({"-q", short_cel0, out});
+    const ChildResult warned = run_kelvane({"-q", short_cel0, out});
     EXPECT_EQ(warned.status, 0);
     EXPECT_EQ(warned.err, "kelvane2: " + short_cel0 +
                               ": CEL0 module holds 10 complete rows of 25; the rest are void.\n");
@@ -925,14 +925,46 @@ TEST(CommandLine, NotEnoughMemoryIsOneLine)
     const std::string line = "kelvane2: " + input +
                              ": conversion failed: Not enough memory for a grid of 4096 rows and "
                              "4096 columns; no DEM written.\n";
-    const RunResult quiet = run_kelvane({"-q", input, out}, setup);
+    const ChildResult quiet = run_kelvane({"-q", input, out}, setup);
     EXPECT_EQ(quiet.status, 1);
     EXPECT_EQ(quiet.err, line);
     EXPECT_FALSE(fs::exists(out));
-    const RunResult loud = run_kelvane({input, out}, setup);
+    const ChildResult loud = run_kelvane({input, out}, setup);
     EXPECT_EQ(loud.status, 1);
     EXPECT_TRUE(ends_with(loud.err, line)) << loud.err;
 #endif
+}
+
+// A grid too large fails with one line; verbose, the readers' messages stop at the text of
+// that failure, which the failure line then repeats.
+TEST(CommandLine, GridTooLargeIsOneLineAfterTheReadersMessages)
+{
+    fixture::TempDir temp;
+    fixture::TransferPlan plan = fixture::sample_1107();
+    plan.ldef_rows = "5000";
+    write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
+    const std::string input = temp.file("t/1107").string();
+    const std::string out = temp.file("out.dem").string();
+    const std::string text =
+        "LDEF declares a grid of 5000 rows and 339 columns, more than 4096 of either; no DEM "
+        "written.";
+    const std::string line = "kelvane2: " + input + ": conversion failed: " + text + "\n";
+    for (const char* level : {"-q", "--"})
+    {
+        SCOPED_TRACE(level);
+        const ChildResult r = run_kelvane({level, input, out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, line);
+        EXPECT_FALSE(fs::exists(out));
+    }
+    const ChildResult verbose = run_kelvane({"-v", input, out});
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_TRUE(ends_with(verbose.err, "Detected 30m file type.  \n" + text + "\n" + line))
+        << verbose.err;
+    // Once there, once in the failure line: no earlier line of the run says it.
+    EXPECT_EQ(verbose.err.find(text), verbose.err.size() - text.size() - 1 - line.size())
+        << verbose.err;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 // A closed standard stream is never the DEM: console text would go into it.
@@ -950,7 +982,7 @@ TEST(CommandLine, ClosedStandardStreamsLeaveTheDemAsItIs)
         fs::remove(out);
         RunSetup setup;
         setup.closed = {fd};
-        const RunResult r = run_kelvane({temp.file("t/1107").string(), out}, setup);
+        const ChildResult r = run_kelvane({temp.file("t/1107").string(), out}, setup);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_BYTES_EQ(fixture::file_bytes(out), expected);
     }
@@ -961,7 +993,7 @@ TEST(CommandLine, ClosedStandardStreamsLeaveTheDemAsItIs)
         setup.working_dir = temp.file("t");
         setup.input = "\n1107\nclosed.dem\n\n";
         setup.closed = {fd};
-        const RunResult r = run_child({kBinary}, setup);
+        const ChildResult r = run_child({kBinary}, setup);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/closed.dem")), dialogue);
     }
@@ -987,7 +1019,7 @@ TEST(CommandLine, EachMessageLineIsOneWrite)
     for (const auto& args : runs)
     {
         SCOPED_TRACE(args[1]);
-        const RunResult r = run_kelvane(args, setup);
+        const ChildResult r = run_kelvane(args, setup);
         EXPECT_NE(r.status, 0);
         ASSERT_FALSE(r.err_writes.empty());
         for (const auto& written : r.err_writes)
@@ -1030,7 +1062,7 @@ TEST(CommandLine, NamesInFailureLinesAreEscaped)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.line);
-        const RunResult r = run_kelvane({"-q", c.input, temp.file("out.dem").string()});
+        const ChildResult r = run_kelvane({"-q", c.input, temp.file("out.dem").string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.line + "\n");
     }
@@ -1039,7 +1071,7 @@ TEST(CommandLine, NamesInFailureLinesAreEscaped)
     fixture::TransferPlan short_plan = fixture::sample_1107();
     short_plan.ldef_rows = "30";
     write_fixture(temp.file(forged), short_plan, FileNames::kUpperCase);
-    const RunResult warned = run_kelvane({"-q", missing + "/1107", "-"});
+    const ChildResult warned = run_kelvane({"-q", missing + "/1107", "-"});
     EXPECT_EQ(warned.status, 0);
     EXPECT_EQ(warned.err, "kelvane2: " + prefix + shown +
                               "/1107: CEL0 module holds 25 complete rows of 30; the rest are "
@@ -1292,7 +1324,7 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
         args.insert(args.begin(), "-q");
         args.push_back(input);
         args.push_back(out);
-        const RunResult cli = run_kelvane(args);
+        const ChildResult cli = run_kelvane(args);
         EXPECT_EQ(cli.status, converts ? 0 : 1);
         EXPECT_EQ(cli.err, line);
         EXPECT_EQ(fs::exists(out), converts);
@@ -1306,7 +1338,7 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
         RunSetup setup;
         setup.working_dir = folder;
         setup.input = "\n1107\nout.dem\n\n";
-        const RunResult dialogue = run_child({kBinary}, setup);
+        const ChildResult dialogue = run_child({kBinary}, setup);
         EXPECT_EQ(dialogue.status, converts ? 0 : 1) << dialogue.out;
         EXPECT_EQ(fs::exists(out), c.outcome != Damage::kTooLarge);
         std::string said = c.what;
@@ -1342,7 +1374,7 @@ TEST(CommandLine, OversizedGridIsRefusedWithOneLine)
     const std::string out = temp.file("out.dem").string();
     const std::string refusal = "LDEF declares a grid of 32767 rows and 32767 columns, more "
                                 "than 4096 of either; no DEM written.";
-    const RunResult r = run_kelvane({"-q", input, out});
+    const ChildResult r = run_kelvane({"-q", input, out});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kelvane2: " + input + ": conversion failed: " + refusal + "\n");
     EXPECT_FALSE(fs::exists(out));
@@ -1350,7 +1382,7 @@ TEST(CommandLine, OversizedGridIsRefusedWithOneLine)
     RunSetup setup;
     setup.working_dir = temp.file("t");
     setup.input = "\n1107\nout.dem\n\n";
-    const RunResult dialogue = run_child({kBinary}, setup);
+    const ChildResult dialogue = run_child({kBinary}, setup);
     EXPECT_EQ(dialogue.status, 1);
     EXPECT_NE(dialogue.out.find("\n" + refusal + "\nPress any key to continue\n"),
               std::string::npos)
@@ -1398,7 +1430,7 @@ TEST(CommandLine, ArchiveMembersPastTheLimitsAreRefused)
         ASSERT_EQ(run_child(tar).status, 0);
         ASSERT_LT(fs::file_size(temp.file("bomb.tar.gz")), 2 * mib);
         const std::string archive = temp.file("bomb.tar.gz").string();
-        const RunResult r = run_kelvane({archive, temp.file("out.dem").string()});
+        const ChildResult r = run_kelvane({archive, temp.file("out.dem").string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "kelvane2: " + archive + ": " + c.what + "\n");
         EXPECT_FALSE(fs::exists(temp.file("out.dem")));
@@ -1435,7 +1467,7 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
         RunSetup setup;
         setup.address_space = mib << 20;
         fs::remove(outdir / "1107.dem");
-        const RunResult r = run_kelvane(
+        const ChildResult r = run_kelvane(
             {"-q", "-d", outdir.string(), archive, temp.file("small/1107").string()}, setup);
         ASSERT_GE(r.status, 0) << "ended by a signal: " << r.err;
         if (r.status == 0)
@@ -1487,7 +1519,7 @@ TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
         {
             args.insert(args.begin(), "-q");
         }
-        const RunResult r = run_kelvane(args);
+        const ChildResult r = run_kelvane(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         const std::string failure = "kelvane2: " + c + ": cannot open " +
@@ -1509,7 +1541,7 @@ TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
     }
 
     // -d takes --record-ends for every INPUT.
-    const RunResult all =
+    const ChildResult all =
         run_kelvane({"-q", "--record-ends", "lf", "-d", outdir.string(),
                      temp.file("a/1107").string(), temp.file("b/1183ldef.ddf").string()});
     EXPECT_EQ(all.status, 0);
@@ -1536,7 +1568,7 @@ TEST(Batch, ADemOfTheSameRunIsNeverWrittenOver)
     fs::create_directories(outdir);
     const std::string a = temp.file("a/1107").string();
     const std::string b = temp.file("b").string();
-    const RunResult r = run_kelvane({"-q", "-d", outdir.string(), a, b, a});
+    const ChildResult r = run_kelvane({"-q", "-d", outdir.string(), a, b, a});
     EXPECT_EQ(r.status, 1);
     const std::string dem = (outdir / "1107.dem").string();
     EXPECT_EQ(r.err, "kelvane2: " + b + ": " + dem + " was written from " + a +
@@ -1564,7 +1596,7 @@ TEST(Batch, ParallelRunsWithOnePrefixNeverMixADem)
                       FileNames::kUpperCase);
         archives.push_back(temp.file("t" + std::to_string(i) + ".tar.gz").string());
         ASSERT_EQ(run_child({"tar", "czf", archives.back(), "-C", folder.string(), "."}).status, 0);
-        const RunResult alone = run_kelvane({"-q", archives.back(), "-"});
+        const ChildResult alone = run_kelvane({"-q", archives.back(), "-"});
         ASSERT_EQ(alone.status, 0) << alone.err;
         dems.emplace_back(alone.out.begin(), alone.out.end());
         for (int j = 0; j < i; ++j)
@@ -1611,7 +1643,7 @@ TEST(Batch, OutputDirectoryMustExist)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.outdir);
-        const RunResult r = run_kelvane({"-d", c.outdir, temp.file("a/1107").string()});
+        const ChildResult r = run_kelvane({"-d", c.outdir, temp.file("a/1107").string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "kelvane2: " + c.outdir + ": " + c.why + "\n");
     }
@@ -1662,13 +1694,13 @@ TEST(ZResolution, EverySpellingGivesTheGolden)
         args.push_back(input);
         args.push_back(out);
         // By default without record ends; with --record-ends crlf the golden itself.
-        const RunResult r = run_kelvane(args);
+        const ChildResult r = run_kelvane(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_BYTES_EQ(fixture::file_bytes(out), fixture::with_record_ends(k.dem, ""));
         fs::remove(out);
         args.insert(args.begin(), {"--record-ends", "crlf"});
-        const RunResult crlf = run_kelvane(args);
+        const ChildResult crlf = run_kelvane(args);
         EXPECT_EQ(crlf.status, 0) << crlf.err;
         EXPECT_BYTES_EQ(fixture::file_bytes(out), k.dem);
         fs::remove(out);
@@ -1740,7 +1772,7 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
     for (const Case& k : cases)
     {
         SCOPED_TRACE(k.line);
-        const RunResult r = run_kelvane({"-q", "-z", k.resolution, k.input, out});
+        const ChildResult r = run_kelvane({"-q", "-z", k.resolution, k.input, out});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, k.line);
@@ -1750,7 +1782,7 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
     for (const char* ends : {"none", "lf", "crlf"})
     {
         SCOPED_TRACE(ends);
-        const RunResult r =
+        const ChildResult r =
             run_kelvane({"-q", "--record-ends", ends, "-z", "0.01", (mid / "3814").string(), out});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, cases[4].line);
@@ -1758,7 +1790,7 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
     }
     const fs::path refused = temp.file("refused");
     fs::create_directories(refused);
-    const RunResult tall_batch =
+    const ChildResult tall_batch =
         run_kelvane({"-q", "-z", "0.1", "-d", refused.string(), (tall / "3814").string()});
     EXPECT_EQ(tall_batch.status, 1);
     EXPECT_EQ(tall_batch.err, cases[3].line + "kelvane2: 0 of 1 transfers converted\n");
@@ -1770,8 +1802,8 @@ TEST(ZResolution, RefusalsAreOneLineAndLeaveNoDem)
 
     const fs::path dems = temp.file("dems");
     fs::create_directories(dems);
-    const RunResult batch = run_kelvane({"-q", "-z", "0.1", "-d", dems.string(),
-                                         (bi16 / "1107").string(), (fine / c.prefix).string()});
+    const ChildResult batch = run_kelvane({"-q", "-z", "0.1", "-d", dems.string(),
+                                           (bi16 / "1107").string(), (fine / c.prefix).string()});
     EXPECT_EQ(batch.status, 1);
     EXPECT_EQ(batch.err, "kelvane2: " + (bi16 / "1107DDSH.DDF").string() +
                              ": z resolution 0.1 needs BFP32 elevations; BI16 elevations are "
@@ -1806,8 +1838,8 @@ std::vector<std::string> lines_of(const std::string& text)
 }
 
 // A run from working_dir with standard error a terminal of columns columns.
-RunResult run_on_terminal(const std::vector<std::string>& args, const fs::path& working_dir,
-                          int columns = 80)
+ChildResult run_on_terminal(const std::vector<std::string>& args, const fs::path& working_dir,
+                            int columns = 80)
 {
     RunSetup setup;
     setup.working_dir = working_dir;
@@ -1826,7 +1858,7 @@ TEST(Batch, StatusLineOnATerminalOnlyClearedBeforeEveryOtherLine)
     setup.working_dir = temp.path();
 
     // Standard error a pipe, as in a log: whole lines only, one for each INPUT.
-    const RunResult logged = run_kelvane(args, setup);
+    const ChildResult logged = run_kelvane(args, setup);
     EXPECT_EQ(logged.status, 1);
     EXPECT_EQ(logged.err.find_first_of("\r\x1b"), std::string::npos) << logged.err;
     const std::vector<std::string> lines = lines_of(logged.err);
@@ -1839,7 +1871,7 @@ TEST(Batch, StatusLineOnATerminalOnlyClearedBeforeEveryOtherLine)
 
     // On a terminal: the status line while each INPUT is converted, cleared before the line
     // that INPUT gives; none left at the end.
-    const RunResult drawn = run_on_terminal(args, temp.path());
+    const ChildResult drawn = run_on_terminal(args, temp.path());
     EXPECT_EQ(drawn.status, 1);
     EXPECT_EQ(drawn.out, "");
     EXPECT_EQ(drawn.err, status_drawn("[1/3] a/1107") + kStatusCleared + lines[0] +
@@ -1849,8 +1881,8 @@ TEST(Batch, StatusLineOnATerminalOnlyClearedBeforeEveryOtherLine)
     // -v: the readers' messages clear it too; take the status lines out and the log remains.
     std::vector<std::string> verbose_args = args;
     verbose_args.insert(verbose_args.begin(), "-v");
-    const RunResult verbose_log = run_kelvane(verbose_args, setup);
-    const RunResult verbose = run_on_terminal(verbose_args, temp.path());
+    const ChildResult verbose_log = run_kelvane(verbose_args, setup);
+    const ChildResult verbose = run_on_terminal(verbose_args, temp.path());
     std::string without_status = verbose.err;
     for (const char* text : {"[1/3] a/1107", "[2/3] b", "[3/3] c/2001"})
     {
@@ -1862,7 +1894,8 @@ TEST(Batch, StatusLineOnATerminalOnlyClearedBeforeEveryOtherLine)
     EXPECT_EQ(without_status, verbose_log.err);
 
     // -q: errors only, on a terminal too.
-    const RunResult quiet = run_on_terminal({"-q", "-d", "dems", "a/1107", "c/2001"}, temp.path());
+    const ChildResult quiet =
+        run_on_terminal({"-q", "-d", "dems", "a/1107", "c/2001"}, temp.path());
     EXPECT_EQ(quiet.err, lines[2] + "kelvane2: 1 of 2 transfers converted\n");
 }
 
@@ -1873,12 +1906,12 @@ TEST(Batch, StatusLineFitsTheTerminalWidth)
                   FileNames::kUpperCase);
     fs::create_directories(temp.file("dems"));
     // -q: no status line, the summary of the run only.
-    const RunResult quiet =
+    const ChildResult quiet =
         run_on_terminal({"-q", "-d", "dems", "a_folder_with_a_long_name/1107"}, temp.path(), 20);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "kelvane2: 1 of 1 transfers converted\n");
     // 20 columns: 19 characters at most, the end of the name kept.
-    const RunResult drawn =
+    const ChildResult drawn =
         run_on_terminal({"-d", "dems", "a_folder_with_a_long_name/1107"}, temp.path(), 20);
     EXPECT_EQ(drawn.status, 0);
     const std::string start = status_drawn("[1/1] ..._name/1107") + kStatusCleared;
@@ -1928,7 +1961,7 @@ TEST(Preview, PlaneFacingNorthIsOneGreyAndItsVoidTransparent)
     plane[2 * 5 + 3] = fixture::kVoidValue;
     write_fixture(temp.file("t"), small_transfer(6, 5, plane), FileNames::kUpperCase);
     const fs::path png = temp.file("plane.png");
-    const RunResult r = run_kelvane(
+    const ChildResult r = run_kelvane(
         {"--preview", png.string(), temp.file("t/1107").string(), temp.file("t.dem").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines_in(r.err), 1) << r.err;
@@ -1962,8 +1995,8 @@ TEST(Preview, EveryPostWhereTheGridHasItInTheDemsUnit)
     plan.unit = "FEET";
     write_fixture(temp.file("t"), plan, FileNames::kUpperCase);
     const fs::path png = temp.file("terrain.png");
-    const RunResult r = run_kelvane({"-q", "--preview=" + png.string(),
-                                     temp.file("t/1107").string(), temp.file("t.dem").string()});
+    const ChildResult r = run_kelvane({"-q", "--preview=" + png.string(),
+                                       temp.file("t/1107").string(), temp.file("t.dem").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
@@ -1982,8 +2015,8 @@ TEST(Preview, SamplePictureIsWhatTheProgramDrawsToday)
     fixture::TempDir temp;
     const fs::path sample = fs::path(KELVANE_SOURCE_DIR) / "sample";
     const fs::path png = temp.file("sample.png");
-    const RunResult r = run_kelvane({"-q", "--preview", png.string(), (sample / "1107").string(),
-                                     temp.file("sample.dem").string()});
+    const ChildResult r = run_kelvane({"-q", "--preview", png.string(), (sample / "1107").string(),
+                                       temp.file("sample.dem").string()});
     EXPECT_EQ(r.status, 0) << r.err;
     const fixture::PngRead committed = fixture::read_png(sample / "1107-preview.png");
     ASSERT_TRUE(committed.read) << committed.message;
@@ -1999,7 +2032,7 @@ TEST(Preview, APictureThatCannotBeCreatedLeavesTheOldDem)
     const std::string dem = temp.file("t.dem").string();
     ASSERT_TRUE(fixture::write_bytes(dem, fixture::text_bytes("old dem")));
     const std::string input = temp.file("t/1107").string();
-    const RunResult r = run_kelvane({"--preview", png, input, dem});
+    const ChildResult r = run_kelvane({"--preview", png, input, dem});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "kelvane2: " + png + ": cannot create: No such file or directory\n");
     EXPECT_BYTES_EQ(fixture::file_bytes(dem), fixture::text_bytes("old dem"));
@@ -2008,7 +2041,7 @@ TEST(Preview, APictureThatCannotBeCreatedLeavesTheOldDem)
 
     // A conversion that fails draws nothing.
     const std::string good_png = temp.file("p.png").string();
-    const RunResult failed =
+    const ChildResult failed =
         run_kelvane({"-q", "--preview", good_png, temp.file("none/1107").string(), dem});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(lines_in(failed.err), 1) << failed.err;

@@ -1,39 +1,75 @@
-// The summary line of a conversion, from Type A records the writer made.
+// The summary line of a conversion, from the converter's values, against the Type A records
+// the writer made from them.
 #include "cli/summary.h"
 #include "control/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/cli/typea_labels.h"
 #include "tests/support/reader_session.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// The DEM's first bytes as the Type A writer makes them for a 1107-like transfer.
-Bytes type_a(std::int16_t spacing, const char* unit, char horizontal, const char* vertical)
+// A converter with the values of a finished 1107-like conversion, its Type A record written.
+struct Finished
 {
+    Finished(char datatype, std::int16_t spacing, const char* unit, char horizontal,
+             const char* vertical)
+    {
+        k.datatype = datatype;
+        k.utm_zone = 16;
+        k.grid_spacing = spacing;
+        k.horizontal_datum_letter = horizontal;
+        std::string(vertical).copy(k.vertical_datum, sizeof k.vertical_datum - 1);
+        std::string(unit).copy(k.elevation_unit, sizeof k.elevation_unit - 1);
+        k.nrows = 472;
+        k.ncols = 339;
+        k.min_elevation = 182;
+        k.max_elevation = 345;
+        write();
+    }
+
+    // Writes the Type A record from k's values (again, after they change).
+    void write()
+    {
+        record = fixture::write_record(k,
+                                       [](kelvane4& writer)
+                                       {
+                                           writer.WriteTypeAHeader(writer.outfile1);
+                                           writer.WriteTypeABody(
+                                               writer.nrows, writer.ncols, writer.min_elevation,
+                                               writer.max_elevation, writer.datum);
+                                       })
+                     .record;
+    }
+
     kelvane4 k{kelvane4::NoRun{}};
-    k.utm_zone = 16;
-    k.grid_spacing = spacing;
-    k.horizontal_datum_letter = horizontal;
-    std::strncpy(k.vertical_datum, vertical, sizeof k.vertical_datum - 1);
-    std::strncpy(k.elevation_unit, unit, sizeof k.elevation_unit - 1);
-    fixture::write_record(k,
-                          [](kelvane4& writer)
-                          {
-                              writer.WriteTypeAHeader(writer.outfile1);
-                              writer.WriteTypeABody(472, 339, 182, 345, writer.datum);
-                          });
-    // The head the writer keeps of what it wrote, which the summary reads.
-    return Bytes(k.outfile1.head(), k.outfile1.head() + k.outfile1.head_size());
+    std::string record; // the Type A record written from k
+};
+
+// The line as the written record's own labels give it.
+std::string line_from_record(const std::string& input, const std::string& output, const Finished& f)
+{
+    fixture::TypeALabels labels;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(f.record.data());
+    if (!fixture::read_type_a_labels(bytes, f.record.size(), labels))
+    {
+        return "no Type A record";
+    }
+    const std::string type = f.k.datatype == 'I'   ? "BI16"
+                             : f.k.datatype == 'F' ? "BFP32"
+                                                   : "elevation type unknown";
+    return platform::escaped_name(input) + " -> " +
+           (output == "-" ? std::string("standard output") : platform::escaped_name(output)) +
+           ": " + std::to_string(f.k.nrows) + " x " + labels.profiles + " posts, " +
+           labels.resolution + ", " + type + ", UTM zone " + labels.zone + ", " +
+           labels.horizontal_datum + ", " + labels.vertical_datum + ", " + labels.elevation_range;
 }
 
 struct SummaryCase
@@ -60,23 +96,48 @@ const SummaryCase kSummaries[] = {
      "NGVD29, 182..345 m"},
 };
 
+// The line names what the Type A record says: the same text its labels read back give.
 TEST(ConversionSummary, LabelsAsTheTypeARecordCarriesThem)
 {
     for (const auto& c : kSummaries)
     {
         SCOPED_TRACE(c.input);
-        const Bytes record = type_a(c.spacing, c.unit, c.horizontal, c.vertical);
-        EXPECT_EQ(cli::conversion_summary(c.input, c.output, 472, c.datatype, record.data(),
-                                          record.size()),
-                  c.line);
+        const Finished f(c.datatype, c.spacing, c.unit, c.horizontal, c.vertical);
+        const std::string line = cli::conversion_summary(c.input, c.output, f.k);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(line, line_from_record(c.input, c.output, f));
     }
 }
 
-TEST(ConversionSummary, WithoutATypeARecordOnlyWhatWentWhere)
+// A finer z resolution: the range is the one the record holds, decimals kept, in the values
+// the record's fields round to.
+TEST(ConversionSummary, RangeAtAFinerZResolutionAsTheRecordHoldsIt)
 {
-    const Bytes record(100, ' ');
-    EXPECT_EQ(cli::conversion_summary("a", "b.dem", 3, 'I', record.data(), record.size()),
-              "a -> b.dem");
+    struct Range
+    {
+        std::int32_t steps;
+        std::int32_t lowest;
+        std::int32_t highest;
+        const char* text;
+    };
+    const Range ranges[] = {
+        {10, 1821, 3457, "182.1..345.7 m"},
+        {100, -1205, 99999, "-12.05..999.99 m"},
+        {100, 18210, 34500, "182.1..345 m"},
+        {10, -5, 0, "-0.5..0 m"},
+    };
+    for (const Range& r : ranges)
+    {
+        SCOPED_TRACE(r.text);
+        Finished f('F', 3, "METERS", 'S', "NGVD");
+        f.k.z_steps = r.steps;
+        f.k.scaled_min_elevation = r.lowest;
+        f.k.scaled_max_elevation = r.highest;
+        f.write();
+        const std::string line = cli::conversion_summary("t", "t.dem", f.k);
+        EXPECT_EQ(line, line_from_record("t", "t.dem", f));
+        EXPECT_NE(line.find(r.text), std::string::npos) << line;
+    }
 }
 
 } // namespace

@@ -77,9 +77,12 @@ struct ModulePrompt : fixture::ReaderSession
 {
     explicit ModulePrompt(const std::string& script) : ReaderSession(script) {}
 
+    // The prompt is the dialogue's, whose failures show as they happen.
     void ask()
     {
+        k.dialogue = true;
         k.OpenForInput(k.infile1);
+        k.dialogue = false;
     }
 };
 
@@ -91,9 +94,12 @@ struct OutputAnswers : fixture::ReaderSession
     {
     }
 
+    // The prompt is the dialogue's, whose failures show as they happen.
     void ask()
     {
+        k.dialogue = true;
         k.OpenForOutput(k.outfile1, k.outfileBuffer, sizeof k.outfileBuffer);
+        k.dialogue = false;
     }
 };
 
@@ -160,8 +166,8 @@ TEST(ModulePrompt, BuildsAndOpensTheSixNamesFromTheAnswer)
         EXPECT_EQ(prompt.k.*m.buffer, std::string("data/1107") + m.lower) << m.key;
     }
     EXPECT_FALSE(prompt.k.infile1.is_open());
-    EXPECT_FALSE(prompt.k.input_ended);
-    EXPECT_EQ(prompt.k.run_status, 0);
+    EXPECT_NE(prompt.k.run_result.failure, control::RunResult::Failure::kInputEnded);
+    EXPECT_EQ(prompt.k.run_result.failed(), false);
     EXPECT_EQ(prompt.console.input_left(), 5U) << "only the answer's line may be read";
 }
 
@@ -198,7 +204,7 @@ TEST_P(ModulePromptMissing, NamesTheFirstMissingModuleAndAsksAgain)
         EXPECT_EQ(prompt.k.*m.buffer, std::string("good/1107") + m.lower) << m.key;
     }
     EXPECT_EQ(prompt.console.input_left(), 0U);
-    EXPECT_EQ(prompt.k.run_status, 0);
+    EXPECT_EQ(prompt.k.run_result.failed(), false);
 }
 
 const MissingCase kMissingCases[] = {
@@ -543,8 +549,8 @@ TEST_P(ModulePromptInputEnds, SaysSoOnceAndFailsTheRun)
     prompt.ask();
 
     EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt + c.console);
-    EXPECT_TRUE(prompt.k.input_ended);
-    EXPECT_EQ(prompt.k.run_status, 1);
+    EXPECT_EQ(prompt.k.run_result.failure, control::RunResult::Failure::kInputEnded);
+    EXPECT_EQ(prompt.k.run_result.failed(), true);
     EXPECT_FALSE(prompt.k.infile1.is_open());
 }
 
@@ -568,7 +574,7 @@ TEST(ModulePrompt, LastAnswerWithoutLineEndIsStillAnAnswer)
     prompt.ask();
 
     EXPECT_BYTES_EQ(prompt.console.output(), kModulePrompt);
-    EXPECT_FALSE(prompt.k.input_ended);
+    EXPECT_NE(prompt.k.run_result.failure, control::RunResult::Failure::kInputEnded);
     EXPECT_EQ(prompt.k.cel0_fileBuffer, "1107cel0.ddf");
 }
 
@@ -589,7 +595,7 @@ TEST(OutputPrompt, OpensTheNamedFileWhichAppearsWhenClosed)
     EXPECT_TRUE(prompt.k.outfile1.is_open());
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.dem")));
     EXPECT_EQ(prompt.console.input_left(), 5U);
-    EXPECT_EQ(prompt.k.run_status, 0);
+    EXPECT_EQ(prompt.k.run_result.failed(), false);
     prompt.k.outfile1.close();
     EXPECT_EQ(fixture::names_in(dir.path()), std::vector<std::string>{"out.dem"});
 }
@@ -704,8 +710,8 @@ TEST(OutputPrompt, InputEndingAtThePromptFailsTheRun)
         prompt.ask();
 
         EXPECT_BYTES_EQ(prompt.console.output(), kOutputPrompt + c.console);
-        EXPECT_TRUE(prompt.k.input_ended);
-        EXPECT_EQ(prompt.k.run_status, 1);
+        EXPECT_EQ(prompt.k.run_result.failure, control::RunResult::Failure::kInputEnded);
+        EXPECT_EQ(prompt.k.run_result.failed(), true);
         EXPECT_FALSE(prompt.k.outfile1.is_open());
         EXPECT_TRUE(fixture::names_in(dir.path()).empty());
     }

@@ -578,9 +578,9 @@ class MemoryFailure : public ::testing::TestWithParam<MemoryCase>
 };
 
 // The raw grid is a table and blocks of rows, the only grid a run allocates (the Type B writer
-// gathers the profiles from it). Whichever allocation fails: one line naming the grid, no
-// output file asked for, status 1, no DEM, the closing prompt; and, as the sanitizer build
-// tells, every row already allocated given back.
+// gathers the profiles from it into a band allocated beside it). Whichever allocation fails: one
+// line naming the grid, no output file asked for, status 1, no DEM, the closing prompt; and, as the
+// sanitizer build tells, every row already allocated given back.
 TEST_P(MemoryFailure, EndsTheRunWithOneLineAndNoDem)
 {
     const MemoryCase& c = GetParam();
@@ -610,10 +610,14 @@ const MemoryCase kMemoryCases[] = {
     {"RawRows", small_transfer(5, 4), 1, kDetected30},
     {"TwoByThreeTable", small_transfer(2, 3), 0, kDetected30},
     {"TwoByThreeRows", small_transfer(2, 3), 1, kDetected30},
+    // The band of profiles the Type B writer gathers, allocated after the grid.
+    {"TwoByThreeProfileBand", small_transfer(2, 3), 2, kDetected30},
     // The largest grid: its row table, then its rows.
     {"LargestBi16Table", largest_grid(fixture::Encoding::kBi16, fixture::Cel0Layout::kD), 0,
      kDetected30},
     {"LargestBi16Rows", largest_grid(fixture::Encoding::kBi16, fixture::Cel0Layout::kD), 1,
+     kDetected30},
+    {"LargestBi16ProfileBand", largest_grid(fixture::Encoding::kBi16, fixture::Cel0Layout::kD), 2,
      kDetected30},
     {"LargestBfp32RTable", largest_grid(fixture::Encoding::kBfp32, fixture::Cel0Layout::kR), 0,
      kDetected30},

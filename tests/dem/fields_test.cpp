@@ -208,13 +208,13 @@ TEST(DemFields, AFieldThatDoesNotFitFailsTheRun)
                                   [](kelvane4& writer)
                                   {
                                       dem::put_field(writer, dem::i6(7));
-                                      EXPECT_EQ(writer.run_status, 0);
+                                      EXPECT_EQ(writer.run_result.failed(), false);
                                       dem::put_field(writer, dem::i6(1234567));
                                       dem::put_field(writer, dem::e12_6(-10.0L));
                                       dem::put_field(writer, dem::i6(8));
                                   });
         EXPECT_EQ(written.record, "     7" + std::string(18, '*') + "     8");
-        EXPECT_EQ(k.run_status, 1);
+        EXPECT_EQ(k.run_result.failed(), true);
         EXPECT_EQ(written.console, c.console);
         EXPECT_EQ(cli::failure_line(k.run_result, "t/1107", false),
                   "kelvane2: out.dem: a value too long for its field is written as asterisks");

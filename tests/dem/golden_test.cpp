@@ -538,7 +538,7 @@ TEST(GoldenFullDisk, DirectRunToDevFullFails)
     options.output_to_disk = true;
     const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(c.plan), options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.outcome.failure, ::RunResult::Failure::kWrite);
+    EXPECT_EQ(run.outcome.failure, control::RunResult::Failure::kWrite);
     EXPECT_EQ(run.outcome.file, golden::kFullDiskOutput);
     EXPECT_EQ(run.outcome.message, "cannot write the DEM");
     EXPECT_EQ(run.outcome.error_number, ENOSPC);
@@ -750,7 +750,7 @@ TEST(ZResolutionGolden, TransferOfRealLayoutAtBothResolutions)
     const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(c.plan), options);
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(run.dem_written);
-    EXPECT_EQ(run.outcome.failure, ::RunResult::Failure::kData);
+    EXPECT_EQ(run.outcome.failure, control::RunResult::Failure::kData);
     EXPECT_NE(run.outcome.message.find("does not fit a DEM elevation field at z resolution 0.01; "
                                        "z resolution 0.1 fits"),
               std::string::npos)

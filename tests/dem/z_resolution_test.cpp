@@ -156,7 +156,7 @@ std::string scaled_profile(const std::vector<std::int32_t>& steps_south_first,
     const fixture::WrittenRecord written =
         fixture::write_record(k, [](kelvane4& writer)
                               { writer.WriteTypeBRecord(2, writer.nrows, 512350.0F, 3920010.0F); });
-    EXPECT_EQ(k.run_status, 0) << written.console;
+    EXPECT_EQ(k.run_result.failed(), false) << written.console;
     return written.record;
 }
 
@@ -266,8 +266,8 @@ TEST(ZResolution, TypeBNeverWritesSixDigitsWithoutASign)
             k, [](kelvane4& writer)
             { writer.WriteTypeBRecord(1, writer.nrows, 512350.0F, 3920010.0F); });
         EXPECT_EQ(columns(written.record, 145, 162), " 99999******-99999");
-        EXPECT_EQ(k.run_status, 1);
-        EXPECT_EQ(k.run_result.failure, RunResult::Failure::kField);
+        EXPECT_EQ(k.run_result.failed(), true);
+        EXPECT_EQ(k.run_result.failure, control::RunResult::Failure::kField);
     }
 }
 

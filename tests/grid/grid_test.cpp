@@ -88,17 +88,15 @@ class GridTurn : public ::testing::TestWithParam<TurnCase>
 {
 };
 
-// No turned grid is built: raw_array stays for the Type B writer, which gathers each profile
-// from it, and the counters end as the turn's loops left them.
+// No turned grid is built (the converter has no member for one): raw_array stays for the
+// Type B writer, which gathers each profile from it, and the counters end as the turn's loops
+// left them.
 TEST_P(GridTurn, ProfilesRunSouthToNorthFromWestToEast)
 {
     const TurnCase& c = GetParam();
     kelvane4 k{kelvane4::NoRun{}};
     ASSERT_TRUE(turn(k, c.rows, c.cols, c.raw));
     ASSERT_NE(k.raw_array, nullptr);
-    EXPECT_EQ(k.processed_array, nullptr);
-    EXPECT_EQ(k.mirror_array, nullptr);
-    EXPECT_EQ(k.rotated_array, nullptr);
     EXPECT_EQ(k.row_counter, c.rows - 1);
     EXPECT_EQ(k.col_counter, -1);
     ASSERT_EQ(c.profiles.size(), static_cast<std::size_t>(c.cols));
@@ -154,7 +152,7 @@ TEST(GridSetup, CellsStartVoid)
             EXPECT_EQ(k.raw_array[r][c], -32767) << "row " << r << " column " << c;
         }
     }
-    EXPECT_EQ(k.run_status, 0);
+    EXPECT_EQ(k.run_result.failed(), false);
 }
 
 // Rows no CEL0 record reached are void in every profile: here the two southern ones, which
@@ -184,7 +182,6 @@ TEST(GridSetup, NegativeAndZeroSizes)
         EXPECT_EQ(k.nrows, c.rows);
         EXPECT_EQ(k.ncols, c.cols);
         EXPECT_NE(k.raw_array, nullptr);
-        EXPECT_EQ(k.rotated_array, nullptr);
         for (int r = 0; r <= (c.rows > 0 ? c.rows : 0); ++r)
         {
             EXPECT_NE(k.raw_array[r], nullptr) << "row " << r;
@@ -193,9 +190,10 @@ TEST(GridSetup, NegativeAndZeroSizes)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Allocations that fail. A 2 x 3 grid takes 2: raw_array's table and one block for its 3 rows.
+// Allocations that fail. A 2 x 3 grid takes 3: raw_array's table, one block for its 3 rows,
+// and the band the Type B writer gathers its profiles into.
 
-constexpr long kAllocationsFor2By3 = 2;
+constexpr long kAllocationsFor2By3 = 3;
 const char* const kNoMemoryLine = "Not enough memory for a grid of 2 rows and 3 columns; no DEM "
                                   "written.\n";
 
@@ -204,17 +202,25 @@ TEST(GridMemory, EveryFailingAllocationGivesOneLine)
     for (long allowed = 0; allowed < kAllocationsFor2By3; ++allowed)
     {
         SCOPED_TRACE(std::to_string(allowed) + " allocations allowed");
-        fixture::ScriptedConsole console;
-        platform::ConsoleGuard console_guard(console);
-        kelvane4 k{kelvane4::NoRun{}};
-        bool turned = true;
+        for (const bool dialogue : {false, true})
         {
-            fixture::AllocationLimitGuard limit(allowed);
-            turned = turn(k, 2, 3, {1, 2, 3, 4, 5, 6});
+            SCOPED_TRACE(dialogue ? "dialogue" : "command line");
+            fixture::ScriptedConsole console;
+            platform::ConsoleGuard console_guard(console);
+            kelvane4 k{kelvane4::NoRun{}};
+            bool turned = true;
+            {
+                fixture::AllocationLimitGuard limit(allowed);
+                k.dialogue = dialogue;
+                turned = turn(k, 2, 3, {1, 2, 3, 4, 5, 6});
+                k.dialogue = false;
+            }
+            EXPECT_FALSE(turned);
+            EXPECT_EQ(k.run_result.failure, control::RunResult::Failure::kMemory);
+            // The record carries the line; only the dialogue prints it, at once.
+            EXPECT_EQ(k.run_result.message + "\n", kNoMemoryLine);
+            EXPECT_EQ(console.output(), dialogue ? std::string(kNoMemoryLine) : std::string());
         }
-        EXPECT_FALSE(turned);
-        EXPECT_EQ(k.run_status, 1);
-        EXPECT_EQ(console.output(), kNoMemoryLine);
     }
 }
 
@@ -225,7 +231,7 @@ TEST(GridMemory, EnoughAllocationsTurnTheGrid)
     kelvane4 k{kelvane4::NoRun{}};
     fixture::AllocationLimitGuard limit(kAllocationsFor2By3);
     ASSERT_TRUE(turn(k, 2, 3, {1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(k.run_status, 0);
+    EXPECT_EQ(k.run_result.failed(), false);
     EXPECT_EQ(console.output(), "");
     EXPECT_EQ(profile(k, 2), (std::vector<std::int32_t>{6, 3}));
 }

@@ -312,7 +312,7 @@ TEST(HostileInput, Cel0CutAtARecordEndGivesVoidRows)
             {
                 // Not one row: no transfer.
                 EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(r.outcome.failure, ::RunResult::Failure::kTransfer);
+                EXPECT_EQ(r.outcome.failure, control::RunResult::Failure::kTransfer);
                 EXPECT_FALSE(r.dem_written);
                 continue;
             }
@@ -657,14 +657,14 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                 break;
             case Outcome::kNoTransfer:
                 if (r.status != 1 || r.dem_written ||
-                    r.outcome.failure != ::RunResult::Failure::kTransfer)
+                    r.outcome.failure != control::RunResult::Failure::kTransfer)
                 {
                     sweep.report(what, "not failed as no transfer: " + r.console);
                 }
                 break;
             case Outcome::kTooLarge:
                 if (r.status != 1 || r.dem_written ||
-                    r.outcome.failure != ::RunResult::Failure::kGrid)
+                    r.outcome.failure != control::RunResult::Failure::kGrid)
                 {
                     sweep.report(what, "not refused as too large: " + r.console);
                 }
@@ -802,7 +802,7 @@ TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
                 sweep.report(what, c.converts ? "did not convert: " + r.console
                                               : "converted: " + r.console);
             }
-            if (!c.converts && r.outcome.failure != ::RunResult::Failure::kTransfer)
+            if (!c.converts && r.outcome.failure != control::RunResult::Failure::kTransfer)
             {
                 sweep.report(what, "not failed as no transfer");
             }

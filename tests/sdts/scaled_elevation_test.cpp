@@ -279,7 +279,7 @@ TEST(ScaledElevation, AnElevationBeyondTheFieldFailsWithOneLine)
             fits ? std::string() : cli::failure_line(row.k.run_result, "t/3814", false) + "\n";
         EXPECT_EQ(line, c.line);
         EXPECT_EQ(row.console.output(), before);
-        EXPECT_EQ(row.k.run_status, fits ? 0 : 1);
+        EXPECT_EQ(row.k.run_result.failed(), !fits);
     }
 }
 
@@ -294,7 +294,7 @@ TEST(ScaledElevation, OnlyBfp32TakesAFinerResolution)
                   "kelvane2: t/3814ddsh.ddf: z resolution 0.1 needs BFP32 elevations; BI16 "
                   "elevations are whole units");
         EXPECT_EQ(row.console.output(), "");
-        EXPECT_EQ(row.k.run_status, 1);
+        EXPECT_EQ(row.k.run_result.failed(), true);
         EXPECT_EQ(row.k.scaled_array, nullptr);
     }
     for (const char datatype : {'I', 'F'})
@@ -307,26 +307,34 @@ TEST(ScaledElevation, OnlyBfp32TakesAFinerResolution)
     }
 }
 
-// Without memory for its grid (a table and one block of rows) the run stops with one line,
-// before any value is read, and leaves no grid behind.
+// Without memory for its grid (a table and one block of rows) the run stops with one failure,
+// before any value is read, and leaves no grid behind. The command line words it from the
+// record after the run and prints nothing on the way; the dialogue shows the line at once.
 TEST(ScaledElevation, NoMemoryForTheGridIsOneLine)
 {
-    for (const long allowed : {0L, 1L})
+    const std::string line =
+        "Not enough memory for the z resolution grid of 3 rows and 4 columns; no DEM written.";
+    for (const bool dialogue : {false, true})
     {
-        SCOPED_TRACE(allowed);
-        fixture::ScriptedConsole console;
-        platform::ConsoleGuard console_guard(console);
-        kelvane4 k{kelvane4::NoRun{}};
-        k.datatype = 'F';
-        k.nrows = 3;
-        k.ncols = 4;
-        k.z_steps = 10;
-        fixture::AllocationLimitGuard limit(allowed);
-        EXPECT_FALSE(k.setup_scaled_array());
-        EXPECT_EQ(k.scaled_array, nullptr);
-        EXPECT_EQ(k.run_status, 1);
-        EXPECT_EQ(console.output(), "Not enough memory for the z resolution grid of 3 rows and 4 "
-                                    "columns; no DEM written.\n");
+        for (const long allowed : {0L, 1L})
+        {
+            SCOPED_TRACE(std::to_string(allowed) + (dialogue ? " dialogue" : " command line"));
+            fixture::ScriptedConsole console;
+            platform::ConsoleGuard console_guard(console);
+            kelvane4 k{kelvane4::NoRun{}};
+            k.datatype = 'F';
+            k.nrows = 3;
+            k.ncols = 4;
+            k.z_steps = 10;
+            fixture::AllocationLimitGuard limit(allowed);
+            k.dialogue = dialogue;
+            EXPECT_FALSE(k.setup_scaled_array());
+            k.dialogue = false;
+            EXPECT_EQ(k.scaled_array, nullptr);
+            EXPECT_EQ(k.run_result.failure, control::RunResult::Failure::kMemory);
+            EXPECT_EQ(k.run_result.message, line);
+            EXPECT_EQ(console.output(), dialogue ? line + "\n" : std::string());
+        }
     }
 }
 

@@ -45,7 +45,7 @@ struct InProcessRun
 {
     std::int32_t status = -1;
     // How the converter says the run ended.
-    ::RunResult outcome;
+    control::RunResult outcome;
     std::string during;  // the console when the run has returned, before the destructor
     std::string console; // the whole console, the destructor's lines included
     std::size_t input_left = 0;
@@ -106,7 +106,7 @@ InProcessRun run_in_process(const RunModules& modules, const InProcessOptions& o
 
 inline void collect(InProcessRun& result, const kelvane4& run)
 {
-    result.status = run.run_status;
+    result.status = run.run_result.failed() ? 1 : 0;
     result.outcome = run.run_result;
     result.ncols = run.ncols;
     result.rows_read = run.rows_read;

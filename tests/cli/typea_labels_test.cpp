@@ -1,8 +1,8 @@
 // Type A labels read back from records the Type A writer made and from hand-set fields.
 #include "control/KELVANE7.h"
-#include "dem/typea_labels.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/cli/typea_labels.h"
 #include "tests/support/reader_session.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ struct WriterCase
     char horizontal_letter;
     const char* vertical;
     const char* unit;
-    dem::TypeALabels expected;
+    fixture::TypeALabels expected;
 };
 
 const WriterCase kWritten[] = {
@@ -81,7 +81,7 @@ Bytes write_type_a(const WriterCase& c)
     return Bytes(record.begin(), record.end());
 }
 
-void expect_labels(const dem::TypeALabels& actual, const dem::TypeALabels& expected)
+void expect_labels(const fixture::TypeALabels& actual, const fixture::TypeALabels& expected)
 {
     EXPECT_EQ(actual.resolution, expected.resolution);
     EXPECT_EQ(actual.zone, expected.zone);
@@ -98,8 +98,8 @@ TEST(TypeALabelsReadBack, ReadBackFromWhatTheWriterWrote)
         SCOPED_TRACE(c.what);
         const Bytes record = write_type_a(c);
         ASSERT_EQ(record.size(), 1026U);
-        dem::TypeALabels labels;
-        ASSERT_TRUE(dem::read_type_a_labels(record.data(), record.size(), labels));
+        fixture::TypeALabels labels;
+        ASSERT_TRUE(fixture::read_type_a_labels(record.data(), record.size(), labels));
         expect_labels(labels, c.expected);
     }
 }
@@ -122,22 +122,22 @@ TEST(TypeALabelsReadBack, DecimalsAndCodesTheWriterDoesNotUse)
     place(record, 859, "  1050");
     place(record, 890, "7");
     place(record, 892, "3");
-    dem::TypeALabels labels;
-    ASSERT_TRUE(dem::read_type_a_labels(record.data(), record.size(), labels));
+    fixture::TypeALabels labels;
+    ASSERT_TRUE(fixture::read_type_a_labels(record.data(), record.size(), labels));
     expect_labels(labels,
                   {"1 arc-seconds", "4", "WGS84", "code 7", "2098.37..-0.05 code 0", "1050"});
 
     record[889] = ' ';
-    ASSERT_TRUE(dem::read_type_a_labels(record.data(), record.size(), labels));
+    ASSERT_TRUE(fixture::read_type_a_labels(record.data(), record.size(), labels));
     EXPECT_EQ(labels.vertical_datum, "code blank");
 }
 
 TEST(TypeALabelsReadBack, RecordShorterThanTypeAHasNoLabels)
 {
-    dem::TypeALabels labels;
+    fixture::TypeALabels labels;
     const Bytes record(1023, ' ');
-    EXPECT_FALSE(dem::read_type_a_labels(record.data(), record.size(), labels));
-    EXPECT_FALSE(dem::read_type_a_labels(nullptr, 0, labels));
+    EXPECT_FALSE(fixture::read_type_a_labels(record.data(), record.size(), labels));
+    EXPECT_FALSE(fixture::read_type_a_labels(nullptr, 0, labels));
 }
 
 } // namespace

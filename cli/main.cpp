@@ -5,6 +5,10 @@
 #include "platform/descriptor_names.h"
 #include "platform/files.h"
 
+// The dialogue's converter lives on this stack, which may be no larger than 1 MiB (a Windows
+// main thread's); its grids and buffers are on the heap.
+static_assert(sizeof(kelvane4) <= 16384, "the converter is too large for a thread's stack");
+
 int main(int argc, char** argv)
 {
     platform::open_missing_standard_streams();

@@ -1,6 +1,6 @@
 // The preview grid: the grid the profiles are written from, in the rows the CEL0 records filled.
+#include "cli/preview_grid.h"
 #include "control/KELVANE7.h"
-#include "control/preview_grid.h"
 #include "tests/support/dem_reader.h"
 #include "tests/support/in_process_run.h"
 #include "tests/support/usgs_transfer.h"
@@ -54,7 +54,7 @@ TEST(PreviewGrid, RowsComeInTheOrderTheyWereRead)
         SCOPED_TRACE(c.what);
         kelvane4 k{kelvane4::NoRun{}};
         turn(k, c);
-        const shade::Grid grid = control::preview_grid(k);
+        const shade::Grid grid = cli::preview_grid(k);
         EXPECT_EQ(grid.rows, c.rows);
         EXPECT_EQ(grid.columns, c.cols);
         EXPECT_EQ(grid.elevations, c.raw);
@@ -115,7 +115,7 @@ TEST(PreviewGrid, IsTheGridOfTheDemItGoesWith)
                 k.output_path = options.output;
                 k.ContainerFunction();
                 fixture::detail::collect(result, k);
-                grid = control::preview_grid(k);
+                grid = cli::preview_grid(k);
             });
         ASSERT_EQ(run.status, 0) << run.console;
         const fixture::DemReader reader(run.dem);
@@ -150,7 +150,7 @@ TEST(PreviewGrid, NoProfilesNoGrid)
     kelvane4 k{kelvane4::NoRun{}};
     k.nrows = 3;
     k.ncols = 3;
-    const shade::Grid grid = control::preview_grid(k);
+    const shade::Grid grid = cli::preview_grid(k);
     EXPECT_EQ(grid.rows, 0);
     EXPECT_EQ(grid.columns, 0);
     EXPECT_TRUE(grid.elevations.empty());

@@ -1,7 +1,7 @@
 // Module file names: a transfer's modules are named in either case, or in a mix of both.
-#include "cli/module_names.h"
+#include "control/module_names.h"
 
-namespace cli
+namespace control
 {
 
 std::string open_module(platform::InFile& file, const std::string& prefix, const ModuleName& module)
@@ -25,4 +25,4 @@ std::string open_module(platform::InFile& file, const std::string& prefix, const
     return std::string();
 }
 
-} // namespace cli
+} // namespace control

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace dem
+namespace fixture
 {
 
 // What the Type A record says, each as a summary line shows it.
@@ -23,4 +23,4 @@ struct TypeALabels
 // they are fewer than a Type A record. A code the format does not define is shown as "code N".
 bool read_type_a_labels(const std::uint8_t* record, std::size_t size, TypeALabels& labels);
 
-} // namespace dem
+} // namespace fixture

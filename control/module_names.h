@@ -8,7 +8,7 @@
 #include "control/KELVANE7.h"
 #include "platform/files.h"
 
-namespace cli
+namespace control
 {
 
 struct ModuleName
@@ -37,4 +37,4 @@ inline const ModuleName& kCel0Module = kModules[0];
 std::string open_module(platform::InFile& file, const std::string& prefix,
                         const ModuleName& module);
 
-} // namespace cli
+} // namespace control

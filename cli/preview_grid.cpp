@@ -1,5 +1,5 @@
 // Preview grid: the rows the Type B records gather their profiles from, copied in map order.
-#include "control/preview_grid.h"
+#include "cli/preview_grid.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include "control/KELVANE7.h"
 #include "platform/elevation.h"
 
-namespace control
+namespace cli
 {
 
 shade::Grid preview_grid(const kelvane4& k)
@@ -34,4 +34,4 @@ shade::Grid preview_grid(const kelvane4& k)
     return grid;
 }
 
-} // namespace control
+} // namespace cli

@@ -5,7 +5,7 @@
 
 class kelvane4;
 
-namespace control
+namespace cli
 {
 
 // The grid of a finished conversion that its Type B records were gathered from (raw_array:
@@ -14,4 +14,4 @@ namespace control
 // it is the whole-unit grid, whose voids the finer one shares. Empty when there is no grid.
 shade::Grid preview_grid(const kelvane4& k);
 
-} // namespace control
+} // namespace cli

@@ -1,0 +1,370 @@
+// Command line: the single and batch drivers, one conversion per INPUT.
+#include "cli/cli.h"
+
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "cli/messages.h"
+#include "cli/options.h"
+#include "cli/preview_grid.h"
+#include "cli/status_line.h"
+#include "cli/summary.h"
+#include "cli/transfer.h"
+#include "control/KELVANE7.h"
+#include "control/conversion.h"
+#include "dem/z_resolution.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/png.h"
+#include "platform/terminal.h"
+#include "shade/hillshade.h"
+
+namespace cli
+{
+namespace
+{
+
+constexpr int kExitConverted = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kVersion = "kelvane2 " KELVANE_VERSION;
+
+// Console for one conversion: the readers' messages and the header echo go to standard
+// error when verbose; notices always go there, as "kelvane2: INPUT: warning: ...".
+class ConversionConsole : public platform::ConsoleDevice
+{
+  public:
+    // status: the batch run's status line, cleared before each line shown; or null.
+    ConversionConsole(bool verbose, std::string input, StatusLine* status)
+        : verbose_(verbose), messages_(!verbose), notices_(false), input_(std::move(input)),
+          status_(status)
+    {
+    }
+
+    void write(const char* data, std::size_t size) override
+    {
+        while (size > 0)
+        {
+            const void* line_end = std::memchr(data, '\n', size);
+            const std::size_t n =
+                line_end == nullptr
+                    ? size
+                    : static_cast<std::size_t>(static_cast<const char*>(line_end) - data) + 1;
+            if ((notice_ || verbose_) && status_ != nullptr)
+            {
+                status_->clear();
+            }
+            (notice_ ? notices_ : messages_).write(data, n);
+            if (line_end != nullptr)
+            {
+                notice_ = false;
+            }
+            data += n;
+            size -= n;
+        }
+    }
+    void flush() override
+    {
+        messages_.flush();
+        notices_.flush();
+    }
+    int read_byte() override
+    {
+        return -1;
+    }
+    bool wait_key() override
+    {
+        return true;
+    }
+    void begin_notice() override
+    {
+        notice_ = true;
+        if (status_ != nullptr)
+        {
+            status_->clear();
+        }
+        const std::string start = kErrorStart + platform::escaped_name(input_) + ": ";
+        notices_.write(start.data(), start.size());
+    }
+
+  private:
+    bool verbose_;
+    platform::MessageConsole messages_;
+    platform::MessageConsole notices_;
+    std::string input_;
+    StatusLine* status_;
+    bool notice_ = false;
+};
+
+// Draws the shaded relief of the grid the finished converter k wrote its Type B records from
+// into picture, which run_single opened, and closes it, holding it for put_in_place(); false,
+// with one failure line given, when it cannot be drawn or written (and then nothing is left
+// of it).
+bool write_preview(const std::string& path, const kelvane4& k, platform::OutFile& picture_file)
+{
+    std::string error;
+    bool written = false;
+    try
+    {
+        const shade::Picture picture = shade::hillshade(preview_grid(k));
+        written = platform::write_png(picture_file, picture.width, picture.height,
+                                      picture.grey_alpha, error);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error.clear();
+    }
+    if (error.empty() && !written)
+    {
+        // Only a shortage of memory fails without a reason of its own.
+        picture_file.abandon();
+        error = "not enough memory for the preview picture; nothing written";
+    }
+    if (!written)
+    {
+        print_failure(nullptr, path, error);
+    }
+    return written;
+}
+
+// Converts transfer into output, which conversion has opened, and the grid to the preview
+// picture when options ask for one (into picture_file, opened); false, with one failure line
+// given, when either was not written. The DEM and the picture take their names only when
+// both are whole: nothing is left of a failed run, and the files of those names stay as
+// they were.
+// status: the batch run's status line, or null.
+bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
+             control::Conversion& conversion, const Options& options, StatusLine* status,
+             platform::OutFile* picture_file = nullptr)
+{
+    std::unique_ptr<platform::FileStoreGuard> serve_archive;
+    if (transfer.memory)
+    {
+        // The modules come from memory; the DEM still goes to disk.
+        serve_archive.reset(new platform::FileStoreGuard(*transfer.memory));
+    }
+    if (!transfer.named_module.empty())
+    {
+        conversion.read_module_as(transfer.named_module);
+    }
+    ConversionConsole console(options.level == Level::kVerbose, input, status);
+    control::RunResult result;
+    {
+        platform::ConsoleGuard guard(console);
+        result = conversion.convert(transfer.prefix,
+                                    options.z_steps == 0 ? dem::kWholeUnits : options.z_steps,
+                                    options.record_ends);
+    }
+    if (result.failed())
+    {
+        present_failure(status, result, input, transfer.memory != nullptr, &console);
+        return false;
+    }
+    if (picture_file != nullptr)
+    {
+        if (!write_preview(options.preview, conversion.converter(), *picture_file))
+        {
+            return false;
+        }
+        if (!conversion.put_output_in_place(result))
+        {
+            picture_file->abandon();
+            present_failure(status, result, input, false);
+            return false;
+        }
+        if (!picture_file->put_in_place())
+        {
+            print_failure(status, options.preview,
+                          "cannot write: " + platform::error_text(picture_file->error_number()));
+            return false;
+        }
+    }
+    if (options.level != Level::kQuiet)
+    {
+        print_error_line(status, conversion_summary(input, output, conversion.converter()));
+    }
+    return true;
+}
+
+// Opens output for conversion; false, with one failure line given, when it cannot be.
+bool open_output(const std::string& input, control::Conversion& conversion, StatusLine* status)
+{
+    control::RunResult result;
+    if (conversion.open_output(result))
+    {
+        return true;
+    }
+    present_failure(status, result, input, false);
+    return false;
+}
+
+// An output that names the INPUT itself (a module file or the archive) is never written.
+bool output_is_input(const std::string& input, const std::string& output, StatusLine* status)
+{
+    if (output == "-" || !platform::same_file(input, output))
+    {
+        return false;
+    }
+    print_failure(status, output, "is the input " + input + "; not written over");
+    return true;
+}
+
+// A preview that names the OUTPUT, the INPUT (a module file or the archive) or the same
+// file as either is never written; one failure line says so. Modules the INPUT does not
+// name are checked as the conversion finds them.
+bool preview_clashes(const std::string& input, const std::string& output,
+                     const std::string& preview)
+{
+    // Standard output is the same place whatever name reaches it.
+    const std::string output_place = output == "-" ? std::string("/dev/stdout") : output;
+    if (platform::same_place(preview, output_place))
+    {
+        print_failure(nullptr, preview, "is the OUTPUT as well; not written over");
+        return true;
+    }
+    if (platform::same_place(preview, input))
+    {
+        print_failure(nullptr, preview, "is the input " + input + "; not written over");
+        return true;
+    }
+    return false;
+}
+
+// Opens the preview picture like the DEM, before any input is read; false, with one failure
+// line given, when it cannot be created.
+bool open_preview(const std::string& preview, platform::OutFile& picture_file)
+{
+    if (picture_file.open(preview.c_str()))
+    {
+        picture_file.hold_on_close();
+        return true;
+    }
+    print_failure(nullptr, preview,
+                  "cannot create: " + platform::error_text(picture_file.error_number()));
+    return false;
+}
+
+// The outputs are created before the transfer is looked for, so that an output that cannot
+// be written fails before an archive has been read.
+int run_single(const Options& options)
+{
+    const std::string& input = options.operands[0];
+    const std::string& output = options.operands[1];
+    const bool with_preview = !options.preview.empty();
+    if (output_is_input(input, output, nullptr) ||
+        (with_preview && preview_clashes(input, output, options.preview)))
+    {
+        return kExitFailed;
+    }
+    control::Conversion conversion(output);
+    platform::OutFile picture_file;
+    if (with_preview)
+    {
+        conversion.hold_output();
+        conversion.add_other_output(options.preview);
+    }
+    if (!open_output(input, conversion, nullptr) ||
+        (with_preview && !open_preview(options.preview, picture_file)))
+    {
+        return kExitFailed;
+    }
+    Transfer transfer;
+    std::string error;
+    if (!locate_transfer(input, transfer, error))
+    {
+        print_failure(nullptr, input, error);
+        return kExitFailed;
+    }
+    return convert(input, transfer, output, conversion, options, nullptr,
+                   with_preview ? &picture_file : nullptr)
+               ? kExitConverted
+               : kExitFailed;
+}
+
+int run_batch(const Options& options)
+{
+    if (!platform::is_directory(options.out_dir))
+    {
+        const int error = platform::look_up_error(options.out_dir);
+        print_failure(nullptr, options.out_dir,
+                      error != 0 ? platform::error_text(error) : std::string("not a directory"));
+        return kExitFailed;
+    }
+    // Never when quiet, and only on a terminal: a log keeps only whole lines.
+    StatusLine status(options.level != Level::kQuiet && platform::error_is_terminal(),
+                      platform::error_terminal_columns(), platform::write_error_bytes);
+    // DEM name -> the INPUT it was written from, for the DEMs of this run.
+    std::map<std::string, std::string> written;
+    std::size_t converted = 0;
+    for (std::size_t i = 0; i < options.operands.size(); ++i)
+    {
+        const std::string& input = options.operands[i];
+        status.show(i + 1, options.operands.size(), input);
+        Transfer transfer;
+        std::string error;
+        if (!locate_transfer(input, transfer, error))
+        {
+            print_failure(&status, input, error);
+            continue;
+        }
+        const std::string dem_name = base_name(transfer.prefix) + ".dem";
+        if (dem_name == ".dem")
+        {
+            print_failure(&status, input, "the modules have no prefix to name the DEM after");
+            continue;
+        }
+        const std::string output = join_path(options.out_dir, dem_name);
+        const auto earlier = written.find(dem_name);
+        if (earlier != written.end())
+        {
+            print_failure(&status, input,
+                          output + " was written from " + earlier->second +
+                              " earlier in this run; not written over");
+            continue;
+        }
+        if (output_is_input(input, output, &status))
+        {
+            continue;
+        }
+        control::Conversion conversion(output);
+        if (open_output(input, conversion, &status) &&
+            convert(input, transfer, output, conversion, options, &status))
+        {
+            written.emplace(dem_name, input);
+            ++converted;
+        }
+    }
+    print_error_line(&status, kErrorStart + std::to_string(converted) + " of " +
+                                  std::to_string(options.operands.size()) + " transfers converted");
+    return converted == options.operands.size() ? kExitConverted : kExitFailed;
+}
+
+} // namespace
+
+int run_command_line(int argc, char** argv)
+{
+    Options options;
+    switch (parse_options(argc, argv, options))
+    {
+    case Parsed::kHelp:
+        print_usage();
+        return kExitConverted;
+    case Parsed::kVersion:
+        platform::print(kVersion);
+        platform::end_line();
+        return kExitConverted;
+    case Parsed::kUsageError:
+        return kExitUsage;
+    case Parsed::kRun:
+        break;
+    }
+    return options.batch ? run_batch(options) : run_single(options);
+}
+
+} // namespace cli
