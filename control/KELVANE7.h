@@ -109,8 +109,6 @@ class kelvane4
     void Write_Banner();                                                                // control/KELVANE7_dialogue.cpp
     bool allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_t columns);   // grid/KELVANE7_grid.cpp
     void de_allocate(std::int16_t** tempArray, std::int16_t rows);                      // grid/KELVANE7_grid.cpp
-    bool allocate2(std::uint16_t** tempArray, std::int16_t rows, std::int16_t columns); // grid/KELVANE7_grid.cpp
-    void de_allocate2(std::uint16_t** tempArray, std::int16_t rows);                    // grid/KELVANE7_grid.cpp
     bool allocate3(std::int32_t** tempArray, std::int16_t columns, std::int16_t rows);  // grid/KELVANE7_grid.cpp
     void de_allocate3(std::int32_t** tempArray, std::int16_t columnss);                 // grid/KELVANE7_grid.cpp
     void strip(platform::InFile& someFile, std::int16_t ddr_bytes);                     // sdts/KELVANE7_iso8211.cpp
