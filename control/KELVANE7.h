@@ -109,8 +109,6 @@ class kelvane4
     void Write_Banner();                                                                // control/KELVANE7_dialogue.cpp
     bool allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_t columns);   // grid/KELVANE7_grid.cpp
     void de_allocate(std::int16_t** tempArray, std::int16_t rows);                      // grid/KELVANE7_grid.cpp
-    bool allocate2(std::uint16_t** tempArray, std::int16_t rows, std::int16_t columns); // grid/KELVANE7_grid.cpp
-    void de_allocate2(std::uint16_t** tempArray, std::int16_t rows);                    // grid/KELVANE7_grid.cpp
     bool allocate3(std::int32_t** tempArray, std::int16_t columns, std::int16_t rows);  // grid/KELVANE7_grid.cpp
     void de_allocate3(std::int32_t** tempArray, std::int16_t columnss);                 // grid/KELVANE7_grid.cpp
     void strip(platform::InFile& someFile, std::int16_t ddr_bytes);                     // sdts/KELVANE7_iso8211.cpp
@@ -243,10 +241,10 @@ class kelvane4
     bool open_output_path(); // control/KELVANE7.cpp
     // After the CEL0 rows: one warning line when a record's value count was not ncols, one
     // when leaderless records were short of values, one when rows were left out.
-    void report_value_counts(); // sdts/KELVANE7_cel0.cpp
+    void report_value_counts(); // sdts/KELVANE7_cel0_counts.cpp
     // After the rows LDEF declares: counts the complete CEL0 records that follow into
     // surplus_rows, reading them into the spare grid row; the range and counts stay as they were.
-    void count_surplus_rows(); // sdts/KELVANE7_cel0.cpp
+    void count_surplus_rows(); // sdts/KELVANE7_cel0_counts.cpp
 
   private:
     void set_starting_values(); // control/KELVANE7.cpp

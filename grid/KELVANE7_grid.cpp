@@ -1,6 +1,6 @@
 // Grid storage: row tables whose rows share one allocation, the raw grid, and what is left of
 // its reorientation into south-to-north profiles, which the Type B writer gathers.
-// Defines: allocate de_allocate allocate2 de_allocate2 allocate3 de_allocate3 setup_array
+// Defines: allocate de_allocate allocate3 de_allocate3 setup_array
 //          process_array gather_profiles
 #include <algorithm>
 #ifdef __SSE2__
@@ -51,16 +51,6 @@ bool kelvane4::allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_
 }
 
 void kelvane4::de_allocate(std::int16_t** tempArray, std::int16_t rows)
-{
-    free_rows(tempArray, rows);
-}
-
-bool kelvane4::allocate2(std::uint16_t** tempArray, std::int16_t rows, std::int16_t columns)
-{
-    return allocate_rows(tempArray, rows, columns);
-}
-
-void kelvane4::de_allocate2(std::uint16_t** tempArray, std::int16_t rows)
 {
     free_rows(tempArray, rows);
 }
