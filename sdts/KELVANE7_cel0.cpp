@@ -357,9 +357,12 @@ bool record_number_follows(const std::uint8_t* bytes, std::size_t at)
 // `width` bytes a value. Every record after the 'R' record has that record's field lengths, so
 // its field terminator follows data_elements values, and the next record's record number field
 // ends 8 bytes after it. Where they do not, a record that ended k values early has them k
-// values before; the fewest such k are taken as missing. When the read-ahead cannot show the
-// record (it runs to the end of the file), it is taken as whole, and so is a record whose
-// terminator is where it belongs with the file ending before the next record's number.
+// values before; the fewest such k are taken as missing. Where neither is, a record that holds
+// k values more has them k values after, for at most as many k as the record declares and
+// within what the read-ahead can show; the fewest such k are taken as held. When the read-ahead
+// cannot show the record (it runs to the end of the file), it is taken as whole, and so is a
+// record whose terminator is where it belongs with the file ending before the next record's
+// number, and one whose terminator is found nowhere.
 std::int16_t held_values(kelvane4& k, std::size_t width)
 {
     const std::size_t count = k.data_elements > 0 ? static_cast<std::size_t>(k.data_elements) : 0;
@@ -394,12 +397,28 @@ std::int16_t held_values(kelvane4& k, std::size_t width)
         }
         bytes = k.infile1.buffered_data();
     }
+    constexpr std::size_t kMostHeld = 32767;
+    for (std::size_t more = 1; more <= count && count + more <= kMostHeld; ++more)
+    {
+        const std::size_t at = (count + more) * width;
+        // False past the end of the file and past the read-ahead's block: nothing further on.
+        if (!k.infile1.look_ahead(at + 9))
+        {
+            break;
+        }
+        if (record_number_follows(k.infile1.buffered_data(), at))
+        {
+            return static_cast<std::int16_t>(count + more);
+        }
+    }
     return k.data_elements;
 }
 
 // Sets data_elements to the values the leaderless record at the stream holds, counting a lack
-// for the warning, and returns the count it held before, which the caller puts back after the
-// values: the cells of the values lacking stay void. Kept out of line: it runs once a record.
+// or a surplus for the warnings, and returns the count it held before, which the caller puts
+// back after the values: the cells of the values lacking stay void, and the values beyond the
+// grid's columns are read and dropped, so the stream stays in step with the records. Kept out
+// of line: it runs once a record.
 [[gnu::noinline]] std::int16_t hold_to_record(kelvane4& k, std::size_t width)
 {
     const std::int16_t expected = k.data_elements;
@@ -409,6 +428,11 @@ std::int16_t held_values(kelvane4& k, std::size_t width)
         k.short_records = static_cast<std::int16_t>(k.short_records + 1);
         k.missing_values += expected - held;
         k.data_elements = held;
+    }
+    else if (held > expected)
+    {
+        k.data_elements = held;
+        count_values(k);
     }
     return expected;
 }

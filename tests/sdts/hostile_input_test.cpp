@@ -758,8 +758,6 @@ TEST(HostileInput, ValuesThatCannotBeRightGiveTheDemOfVoids)
     }
 }
 
-// Corner and zone texts that are no usable numbers are no transfer; those next to them still
-// convert.
 // A leaderless record many values short is taken as short by where its field terminator and
 // the next record's number are, never by value bytes of the next record that look like them:
 // there, a 0x1E byte and another 8 bytes on (a flat row of 286 m, 0x011E, in the fixed layout;
@@ -815,6 +813,61 @@ TEST(HostileInput, AShortLeaderlessRecordIsNotMeasuredOnTheNextRecordsValues)
     }
 }
 
+// A leaderless record holding a value more than the 'R' record declares is read whole, its
+// surplus value dropped, so the records after it are read in step and the run warns of the
+// record's count: there, the record was read to the declared count, the stream drifted by the
+// surplus value, and later rows took bytes of the next records (here 19504 m in BI16 and 0 m
+// in BFP32 for a row of 182 m and more) with exit 0 and at most a warning of a row more.
+TEST(HostileInput, ALeaderlessRecordHoldingAValueMoreIsReadWhole)
+{
+    constexpr std::int32_t kGridRows = 6;
+    constexpr std::int32_t kGridCols = 5;
+    struct Case
+    {
+        const char* name;
+        fixture::Cel0Layout layout;
+        fixture::Encoding encoding;
+    };
+    const Case cases[] = {
+        {"R, BI16", fixture::Cel0Layout::kR, fixture::Encoding::kBi16},
+        {"R, BFP32", fixture::Cel0Layout::kR, fixture::Encoding::kBfp32},
+        {"R fixed, BI16", fixture::Cel0Layout::kRFixed, fixture::Encoding::kBi16},
+        {"R fixed, BFP32", fixture::Cel0Layout::kRFixed, fixture::Encoding::kBfp32},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TransferPlan clean =
+            fixture::grid_plan(kGridRows, kGridCols,
+                               [](std::int32_t r, std::int32_t col)
+                               { return static_cast<std::int16_t>(182 + 7 * r + 3 * col); });
+        clean.layout = c.layout;
+        clean.encoding = c.encoding;
+        Modules modules = fixture::build_transfer(clean);
+        const fixture::Iso8211Builder cel0 = fixture::cel0_module(clean);
+        // Data record 5 is grid row 4: one value more before its terminator.
+        const std::size_t terminator = cel0.record_offset(5) + cel0.record_size(5) - 1;
+        ASSERT_EQ(modules["CEL0"].at(terminator), 0x1E);
+        const Bytes extra = c.encoding == fixture::Encoding::kBi16
+                                ? Bytes{0x01, 0x2C}              // 300
+                                : Bytes{0x43, 0x96, 0x00, 0x00}; // 300.0
+        modules["CEL0"].insert(modules["CEL0"].begin() + static_cast<std::ptrdiff_t>(terminator),
+                               extra.begin(), extra.end());
+        const fixture::InProcessRun r = fixture::run_direct(modules);
+        const fixture::InProcessRun reference = fixture::run_direct(fixture::build_transfer(clean));
+        ASSERT_EQ(reference.status, 0) << reference.console;
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_EQ(r.rows_read, kGridRows);
+        EXPECT_BYTES_EQ(r.dem, reference.dem);
+        EXPECT_NE(r.console.find("warning: 1 CEL0 record held 6 values, but the grid has 5 "
+                                 "columns\n"),
+                  std::string::npos)
+            << r.console;
+    }
+}
+
+// Corner and zone texts that are no usable numbers are no transfer; those next to them still
+// convert.
 TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
 {
     struct Case
