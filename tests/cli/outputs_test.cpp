@@ -293,7 +293,13 @@ TEST(DescriptorOutput, DevStdoutIsWrittenInPlaceNotReplaced)
     const fixture::ChildResult reference = run_kelvane({"-q", prefix, "-"});
     ASSERT_EQ(reference.status, 0) << reference.err;
     const fs::path log = scene.temp.file("log.txt");
-    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
+    // Other spellings of those names, and a link to one, lead to the same descriptor.
+    const fs::path link = scene.temp.file("stdout-link.dem");
+    fs::create_symlink("/dev/stdout", link);
+    for (const std::string& name :
+         {std::string("/dev/stdout"), std::string("/dev/fd/1"), std::string("/proc/self/fd/1"),
+          std::string("/dev//stdout"), std::string("//dev/./stdout"),
+          std::string("/dev/../dev/fd/1"), std::string("/proc/thread-self/fd/1"), link.string()})
     {
         SCOPED_TRACE(name);
         const std::string command = "( echo header; '" + std::string(kBinary) + "' -q '" + prefix +
