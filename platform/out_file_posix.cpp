@@ -25,33 +25,6 @@ mode_t new_file_mode()
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-// For a name that is not there: the name a file made through it takes, which is the name
-// itself, or the end of the chain of links it starts (a link to a file not yet there);
-// false when the chain cannot be read or does not end.
-bool link_target_not_there(const std::string& name, std::string& target)
-{
-    target = name;
-    for (int links = 0; links < 40; ++links)
-    {
-        struct stat status;
-        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-        {
-            return true;
-        }
-        char held[PATH_MAX];
-        const ssize_t length = ::readlink(target.c_str(), held, sizeof held - 1);
-        if (length <= 0)
-        {
-            return false;
-        }
-        const std::string link(held, static_cast<std::size_t>(length));
-        const std::size_t slash = target.rfind('/');
-        target = link[0] == '/' || slash == std::string::npos ? link
-                                                              : target.substr(0, slash + 1) + link;
-    }
-    return false;
-}
-
 } // namespace
 
 bool OutFile::open_descriptor(int fd)
@@ -90,7 +63,7 @@ bool OutFile::open_temporary(const char* name, bool& created)
         }
         target = resolved;
     }
-    else if (!there && !link_target_not_there(path, target))
+    else if (!there && !end_of_links(path, target))
     {
         return false;
     }

@@ -123,6 +123,12 @@ TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
     const std::string dem = scene.dem.string();
     const fs::path link = scene.out / "link.png";
     fs::create_symlink(scene.dem, link);
+    // Links to files not there yet: a picture and a DEM that would both be made as new.dem.
+    const std::string new_dem = (scene.out / "new.dem").string();
+    const fs::path link_to_new = scene.out / "new-link.png";
+    fs::create_symlink("new.dem", link_to_new);
+    const fs::path dem_link_to_new = scene.out / "new-link.dem";
+    fs::create_symlink(new_dem, dem_link_to_new);
     struct Case
     {
         const char* what;
@@ -137,6 +143,12 @@ TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
         {"the OUTPUT through a link",
          {"--preview", link.string(), prefix, dem},
          link.string() + ": is the OUTPUT as well"},
+        {"the OUTPUT not yet there, through a link",
+         {"--preview", link_to_new.string(), prefix, new_dem},
+         link_to_new.string() + ": is the OUTPUT as well"},
+        {"the picture not yet there, through the OUTPUT's link",
+         {"--preview", new_dem, prefix, dem_link_to_new.string()},
+         new_dem + ": is the OUTPUT as well"},
         {"the module INPUT names", {"--preview", cel0, cel0, dem}, cel0 + ": is the input"},
         {"a module the prefix names", {"--preview", xref, prefix, dem}, xref + ": is the module"},
         {"the archive",
