@@ -209,7 +209,9 @@ TEST(PreviewOutput, ASignalRemovesBothTemporaryFiles)
     Scene scene;
     const std::string fifo = scene.temp.file("held.tar").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    // SIGPIPE as well: a preview or OUTPUT that is a pipe whose reader has gone ends the run
+    // by it.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
     {
         SCOPED_TRACE(strsignal(signal_number));
         const pid_t pid = fixture::spawn_child(
