@@ -333,6 +333,41 @@ TEST(DescriptorOutput, DevStdoutIsWrittenInPlaceNotReplaced)
     EXPECT_BYTES_EQ(fixture::file_bytes(scene.dem), expected);
 }
 
+// OUTPUT - with standard output appended to a file the run reads (a module, the archive) is
+// refused as a name of that file is: the file keeps its bytes.
+TEST(DescriptorOutput, StandardOutputIntoAnInputIsRefused)
+{
+    Scene scene;
+    const std::string prefix = (scene.input / "1107").string();
+    const std::string cel0 = (scene.input / "1107CEL0.DDF").string();
+    const std::string xref = (scene.input / "1107XREF.DDF").string();
+    const std::string archive = scene.archive.string();
+    struct Case
+    {
+        std::string input;
+        std::string appended_to;
+        std::string err;
+    };
+    const Case cases[] = {
+        {prefix, xref,
+         "kelvane2: standard output: is the module " + xref + " of the transfer; not written over"},
+        {cel0, cel0, "kelvane2: standard output: is the input " + cel0 + "; not written over"},
+        {archive, archive,
+         "kelvane2: standard output: is the input " + archive + "; not written over"},
+    };
+    const auto before = files_under(scene.temp.path());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.err);
+        const fixture::ChildResult r = fixture::run_child(
+            {"sh", "-c",
+             "'" + std::string(kBinary) + "' -q '" + c.input + "' - >> '" + c.appended_to + "'"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err + "\n");
+        EXPECT_EQ(changes(before, files_under(scene.temp.path())), "");
+    }
+}
+
 // Standard output closed when the program starts: "-" and /dev/stdout have nowhere to go,
 // and the run says so instead of writing into the /dev/null that stands in for it.
 TEST(DescriptorOutput, AClosedStandardOutputFailsWithOneLine)
