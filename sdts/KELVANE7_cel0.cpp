@@ -344,12 +344,22 @@ void read_values(kelvane4& k, std::int16_t row_index)
     }
 }
 
+// True when the bytes from `at` are a field terminator and the next record's record number
+// field: seven digits and its terminator. Value bytes may be 0x1E too, but seldom so followed.
+bool record_number_follows(const std::uint8_t* bytes, std::size_t at)
+{
+    return bytes[at] == sdts::kFieldTerminator && bytes[at + 8] == sdts::kFieldTerminator &&
+           std::all_of(bytes + at + 1, bytes + at + 8,
+                       [](std::uint8_t b) { return b >= '0' && b <= '9'; });
+}
+
 // The values a leaderless record holds, its value field starting at the stream's position,
 // `width` bytes a value. Every record after the 'R' record has that record's field lengths, so
-// its field terminator follows data_elements values. Where it does not, a record that ended k
-// values early has its terminator k values before, and the next record's record number field
-// ends 8 bytes after it; the fewest such k are taken as missing. When the read-ahead cannot
-// show the record (it runs to the end of the file), it is taken as whole.
+// its field terminator follows data_elements values, and the next record's record number field
+// ends 8 bytes after it. Where they do not, a record that ended k values early has them k
+// values before; the fewest such k are taken as missing. When the read-ahead cannot show the
+// record (it runs to the end of the file), it is taken as whole, and so is a record whose
+// terminator is where it belongs with the file ending before the next record's number.
 std::int16_t held_values(kelvane4& k, std::size_t width)
 {
     const std::size_t count = k.data_elements > 0 ? static_cast<std::size_t>(k.data_elements) : 0;
@@ -361,7 +371,15 @@ std::int16_t held_values(kelvane4& k, std::size_t width)
     const std::uint8_t* bytes = k.infile1.buffered_data();
     if (bytes[end] == sdts::kFieldTerminator)
     {
-        return k.data_elements;
+        if (!k.infile1.look_ahead(end + 9))
+        {
+            return k.data_elements;
+        }
+        bytes = k.infile1.buffered_data();
+        if (record_number_follows(bytes, end))
+        {
+            return k.data_elements;
+        }
     }
     for (std::size_t held = count; held-- > 0;)
     {
@@ -369,7 +387,7 @@ std::int16_t held_values(kelvane4& k, std::size_t width)
         if (bytes[at] == sdts::kFieldTerminator && k.infile1.look_ahead(at + 9))
         {
             bytes = k.infile1.buffered_data();
-            if (bytes[at + 8] == sdts::kFieldTerminator)
+            if (record_number_follows(bytes, at))
             {
                 return static_cast<std::int16_t>(held);
             }

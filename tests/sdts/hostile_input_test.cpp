@@ -760,6 +760,61 @@ TEST(HostileInput, ValuesThatCannotBeRightGiveTheDemOfVoids)
 
 // Corner and zone texts that are no usable numbers are no transfer; those next to them still
 // convert.
+// A leaderless record many values short is taken as short by where its field terminator and
+// the next record's number are, never by value bytes of the next record that look like them:
+// there, a 0x1E byte and another 8 bytes on (a flat row of 286 m, 0x011E, in the fixed layout;
+// 7700, 0x1E14, in the other) passed for this record's terminator, and the record was read
+// whole, the next record's number and values with it.
+TEST(HostileInput, AShortLeaderlessRecordIsNotMeasuredOnTheNextRecordsValues)
+{
+    constexpr std::int32_t kGridRows = 4;
+    constexpr std::int32_t kGridCols = 40;
+    constexpr std::int32_t kLacking = 20;
+    struct Case
+    {
+        const char* name;
+        fixture::Cel0Layout layout;
+        std::int16_t next_row;
+    };
+    const Case cases[] = {
+        {"R fixed, next row 286", fixture::Cel0Layout::kRFixed, 286},
+        {"R, next row 7700", fixture::Cel0Layout::kR, 7700},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TransferPlan clean = fixture::grid_plan(
+            kGridRows, kGridCols,
+            [&c](std::int32_t r, std::int32_t col)
+            { return static_cast<std::int16_t>(r == 2 ? c.next_row : 100 + col); });
+        clean.layout = c.layout;
+        Modules modules = fixture::build_transfer(clean);
+        const fixture::Iso8211Builder cel0 = fixture::cel0_module(clean);
+        // Data record 2 is grid row 1: its last kLacking values go.
+        const std::size_t terminator = cel0.record_offset(2) + cel0.record_size(2) - 1;
+        ASSERT_EQ(modules["CEL0"].at(terminator), 0x1E);
+        modules["CEL0"].erase(modules["CEL0"].begin() +
+                                  static_cast<std::ptrdiff_t>(terminator - 2 * kLacking),
+                              modules["CEL0"].begin() + static_cast<std::ptrdiff_t>(terminator));
+        TransferPlan voided = clean;
+        for (std::int32_t col = kGridCols - kLacking; col < kGridCols; ++col)
+        {
+            voided.bi16[static_cast<std::size_t>(kGridCols + col)] = fixture::kVoidValue;
+        }
+        const fixture::InProcessRun r = fixture::run_direct(modules);
+        const fixture::InProcessRun reference =
+            fixture::run_direct(fixture::build_transfer(voided));
+        ASSERT_EQ(reference.status, 0) << reference.console;
+        EXPECT_EQ(r.status, 0) << r.console;
+        EXPECT_EQ(r.rows_read, kGridRows);
+        EXPECT_BYTES_EQ(r.dem, reference.dem);
+        EXPECT_NE(r.console.find("warning: 1 CEL0 record lacked 20 values of its row; those cells "
+                                 "are void\n"),
+                  std::string::npos)
+            << r.console;
+    }
+}
+
 TEST(HostileInput, CornerAndZoneTextsThatAreNoUsableNumbers)
 {
     struct Case
