@@ -20,10 +20,10 @@ std::string failure_name(const control::RunResult& result, const std::string& in
     case control::RunResult::Failure::kCreate:
     case control::RunResult::Failure::kField:
     case control::RunResult::Failure::kWrite:
+    case control::RunResult::Failure::kSameFile:
         return result.file == "-" ? std::string("standard output") : result.file;
     case control::RunResult::Failure::kRead:
     case control::RunResult::Failure::kData:
-    case control::RunResult::Failure::kSameFile:
     case control::RunResult::Failure::kTransfer:
         return result.file;
     case control::RunResult::Failure::kNone:

@@ -204,14 +204,17 @@ bool open_output(const std::string& input, control::Conversion& conversion, Stat
     return false;
 }
 
-// An output that names the INPUT itself (a module file or the archive) is never written.
+// An output that names the INPUT itself (a module file or the archive) is never written;
+// nor is standard output when it is the INPUT (">> 1107.tar.gz").
 bool output_is_input(const std::string& input, const std::string& output, StatusLine* status)
 {
-    if (output == "-" || !platform::same_file(input, output))
+    const bool standard = output == "-";
+    if (!platform::same_file(input, standard ? std::string("/dev/stdout") : output))
     {
         return false;
     }
-    print_failure(status, output, "is the input " + input + "; not written over");
+    print_failure(status, standard ? std::string("standard output") : output,
+                  "is the input " + input + "; not written over");
     return true;
 }
 

@@ -162,13 +162,11 @@ control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z
                 break;
             }
             std::vector<std::string> outputs = other_outputs_;
-            if (k.output_path != "-")
-            {
-                outputs.insert(outputs.begin(), k.output_path);
-            }
+            outputs.insert(outputs.begin(), k.output_path);
             for (const auto& output : outputs)
             {
-                if (platform::same_file(name, output))
+                // Standard output may be a module too, appended to (">> 1107CEL0.DDF").
+                if (platform::same_file(name, output == "-" ? "/dev/stdout" : output))
                 {
                     k.report_failure(control::RunResult::Failure::kSameFile, output,
                                      "is the module " + name +

@@ -8,7 +8,8 @@ namespace platform
 {
 
 // The descriptor that path names, for /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and
-// /proc/self/fd/N; -1 for any other path.
+// /proc/self/fd/N, and (on POSIX systems) for any other spelling of those names or link that
+// leads to one; -1 for any other path.
 int descriptor_named(const std::string& path);
 
 // Records which of the standard descriptors 0, 1 and 2 were closed when the program started

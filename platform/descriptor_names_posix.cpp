@@ -2,8 +2,12 @@
 #include "platform/descriptor_names.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform
@@ -37,9 +41,9 @@ bool starts_with(const std::string& text, const std::string& start)
     return text.compare(0, start.size(), start) == 0;
 }
 
-} // namespace
-
-int descriptor_named(const std::string& path)
+// The descriptor that path names as /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N or
+// /proc/self/fd/N, spelt exactly; -1 otherwise.
+int descriptor_spelt(const std::string& path)
 {
     if (path == "/dev/stdin")
     {
@@ -59,6 +63,77 @@ int descriptor_named(const std::string& path)
         {
             return descriptor_number(path, std::string(start).size());
         }
+    }
+    return -1;
+}
+
+// The descriptor that a path in a directory resolved to its real place names: this
+// process's /proc/PID/fd/N or /proc/PID/task/TID/fd/N; -1 otherwise.
+int descriptor_in_proc(const std::string& path)
+{
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
+    if (!starts_with(path, own))
+    {
+        return -1;
+    }
+    std::size_t from = own.size();
+    if (starts_with(path.substr(from), "task/"))
+    {
+        const std::size_t slash = path.find('/', from + 5);
+        if (slash == std::string::npos || descriptor_number(path.substr(0, slash), from + 5) < 0)
+        {
+            return -1;
+        }
+        from = slash + 1;
+    }
+    return starts_with(path.substr(from), "fd/") ? descriptor_number(path, from + 3) : -1;
+}
+
+} // namespace
+
+// Besides the exact names, any path that leads to one of them: another spelling of it
+// (/dev//stdout, /dev/./fd/1), a link to it, /proc/thread-self/fd/N. Each link on the way
+// is read, with its directory resolved, until one names a descriptor; the last link, the
+// descriptor's own, is never read, since what it leads to is the file the descriptor holds.
+int descriptor_named(const std::string& path)
+{
+    const int exact = descriptor_spelt(path);
+    if (exact >= 0)
+    {
+        return exact;
+    }
+    namespace fs = std::filesystem;
+    fs::path next = path;
+    for (int links = 0; links < 40 && !next.empty(); ++links)
+    {
+        std::error_code error;
+        const fs::path parent = next.has_parent_path() ? next.parent_path() : fs::path(".");
+        const fs::path directory = fs::canonical(parent, error);
+        const fs::path name = next.filename();
+        if (error || name.empty() || name == "." || name == "..")
+        {
+            return -1;
+        }
+        const std::string place = (directory / name).string();
+        const int named = place.compare(0, 6, "/proc/") == 0 ? descriptor_in_proc(place)
+                                                             : descriptor_spelt(place);
+        if (named >= 0)
+        {
+            return named;
+        }
+        struct stat status;
+        if (::lstat(place.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        {
+            return -1;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(place.c_str(), target, sizeof target - 1);
+        if (length <= 0)
+        {
+            return -1;
+        }
+        const fs::path read(std::string(target, static_cast<std::size_t>(length)));
+        next = read.is_absolute() ? read : directory / read;
     }
     return -1;
 }

@@ -63,6 +63,10 @@ bool OutFile::open_temporary(const char* name, bool& created)
         }
         target = resolved;
     }
+    else if (!there && !end_of_links(path, target))
+    {
+        return false;
+    }
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);

@@ -57,8 +57,14 @@ bool remove_regular_file(const std::string& path);
 // True when both paths name the same file (device and inode), links followed; false when
 // either is not there.
 bool same_file(const std::string& first, const std::string& second);
+#if !defined(_WIN32)
+// The name a file made at name takes: name itself, or the end of the chain of links it
+// starts (for a link to a file not yet there); false when the chain cannot be read or
+// does not end.
+bool end_of_links(const std::string& name, std::string& target);
+#endif
 // True when both paths name one file, or one place in the file system for a file that is
-// not there yet ("out.dem" and "./out.dem").
+// not there yet ("out.dem" and "./out.dem", or a link to it).
 bool same_place(const std::string& first, const std::string& second);
 // The name of a file that is path but for the case of the letters of its last part
 // ("data/1107Cel0.ddf" for "data/1107cel0.ddf"), in the installed store or else on disk;

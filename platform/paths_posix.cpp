@@ -2,9 +2,11 @@
 #include "platform/paths.h"
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace platform
 {
@@ -47,19 +49,50 @@ bool same_file(const std::string& first, const std::string& second)
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool end_of_links(const std::string& name, std::string& target)
+{
+    target = name;
+    for (int links = 0; links < 40; ++links)
+    {
+        struct stat status;
+        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        {
+            return true;
+        }
+        char held[PATH_MAX];
+        const ssize_t length = ::readlink(target.c_str(), held, sizeof held - 1);
+        if (length <= 0)
+        {
+            return false;
+        }
+        const std::string link(held, static_cast<std::size_t>(length));
+        const std::size_t slash = target.rfind('/');
+        target = link[0] == '/' || slash == std::string::npos ? link
+                                                              : target.substr(0, slash + 1) + link;
+    }
+    return false;
+}
+
 bool same_place(const std::string& first, const std::string& second)
 {
     if (same_file(first, second))
     {
         return true;
     }
+    // A link to a file not yet there stands for the file it would make.
+    std::string first_end;
+    std::string second_end;
+    if (!end_of_links(first, first_end) || !end_of_links(second, second_end))
+    {
+        return false;
+    }
     std::error_code error;
-    const std::filesystem::path a = std::filesystem::weakly_canonical(first, error);
+    const std::filesystem::path a = std::filesystem::weakly_canonical(first_end, error);
     if (error)
     {
         return false;
     }
-    const std::filesystem::path b = std::filesystem::weakly_canonical(second, error);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(second_end, error);
     return !error && a == b;
 }
 

@@ -1,6 +1,7 @@
-// Signals that end the program: SIGINT, SIGTERM, SIGHUP and SIGQUIT get a handler while
-// something is to be undone, which undoes it and lets the signal end the program as it
-// would have; SIGXFSZ is ignored while an output is written.
+// Signals that end the program: SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (a pipe written
+// to whose reader has gone) get a handler while something is to be undone, which undoes it
+// and lets the signal end the program as it would have; SIGXFSZ is ignored while an output
+// is written.
 #include "platform/signals.h"
 
 #include <atomic>
@@ -15,7 +16,7 @@ namespace platform
 namespace
 {
 
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 constexpr std::size_t kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 // The paths to remove and the restore functions to call; null slots are free. Written only

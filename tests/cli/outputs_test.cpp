@@ -123,6 +123,12 @@ TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
     const std::string dem = scene.dem.string();
     const fs::path link = scene.out / "link.png";
     fs::create_symlink(scene.dem, link);
+    // Links to files not there yet: a picture and a DEM that would both be made as new.dem.
+    const std::string new_dem = (scene.out / "new.dem").string();
+    const fs::path link_to_new = scene.out / "new-link.png";
+    fs::create_symlink("new.dem", link_to_new);
+    const fs::path dem_link_to_new = scene.out / "new-link.dem";
+    fs::create_symlink(new_dem, dem_link_to_new);
     struct Case
     {
         const char* what;
@@ -137,6 +143,12 @@ TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
         {"the OUTPUT through a link",
          {"--preview", link.string(), prefix, dem},
          link.string() + ": is the OUTPUT as well"},
+        {"the OUTPUT not yet there, through a link",
+         {"--preview", link_to_new.string(), prefix, new_dem},
+         link_to_new.string() + ": is the OUTPUT as well"},
+        {"the picture not yet there, through the OUTPUT's link",
+         {"--preview", new_dem, prefix, dem_link_to_new.string()},
+         new_dem + ": is the OUTPUT as well"},
         {"the module INPUT names", {"--preview", cel0, cel0, dem}, cel0 + ": is the input"},
         {"a module the prefix names", {"--preview", xref, prefix, dem}, xref + ": is the module"},
         {"the archive",
@@ -197,7 +209,9 @@ TEST(PreviewOutput, ASignalRemovesBothTemporaryFiles)
     Scene scene;
     const std::string fifo = scene.temp.file("held.tar").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    // SIGPIPE as well: a preview or OUTPUT that is a pipe whose reader has gone ends the run
+    // by it.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
     {
         SCOPED_TRACE(strsignal(signal_number));
         const pid_t pid = fixture::spawn_child(
@@ -293,7 +307,13 @@ TEST(DescriptorOutput, DevStdoutIsWrittenInPlaceNotReplaced)
     const fixture::ChildResult reference = run_kelvane({"-q", prefix, "-"});
     ASSERT_EQ(reference.status, 0) << reference.err;
     const fs::path log = scene.temp.file("log.txt");
-    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
+    // Other spellings of those names, and a link to one, lead to the same descriptor.
+    const fs::path link = scene.temp.file("stdout-link.dem");
+    fs::create_symlink("/dev/stdout", link);
+    for (const std::string& name :
+         {std::string("/dev/stdout"), std::string("/dev/fd/1"), std::string("/proc/self/fd/1"),
+          std::string("/dev//stdout"), std::string("//dev/./stdout"),
+          std::string("/dev/../dev/fd/1"), std::string("/proc/thread-self/fd/1"), link.string()})
     {
         SCOPED_TRACE(name);
         const std::string command = "( echo header; '" + std::string(kBinary) + "' -q '" + prefix +
@@ -311,6 +331,41 @@ TEST(DescriptorOutput, DevStdoutIsWrittenInPlaceNotReplaced)
     const fixture::Bytes dem = fixture::text_bytes(reference.out);
     expected.insert(expected.end(), dem.begin(), dem.end());
     EXPECT_BYTES_EQ(fixture::file_bytes(scene.dem), expected);
+}
+
+// OUTPUT - with standard output appended to a file the run reads (a module, the archive) is
+// refused as a name of that file is: the file keeps its bytes.
+TEST(DescriptorOutput, StandardOutputIntoAnInputIsRefused)
+{
+    Scene scene;
+    const std::string prefix = (scene.input / "1107").string();
+    const std::string cel0 = (scene.input / "1107CEL0.DDF").string();
+    const std::string xref = (scene.input / "1107XREF.DDF").string();
+    const std::string archive = scene.archive.string();
+    struct Case
+    {
+        std::string input;
+        std::string appended_to;
+        std::string err;
+    };
+    const Case cases[] = {
+        {prefix, xref,
+         "kelvane2: standard output: is the module " + xref + " of the transfer; not written over"},
+        {cel0, cel0, "kelvane2: standard output: is the input " + cel0 + "; not written over"},
+        {archive, archive,
+         "kelvane2: standard output: is the input " + archive + "; not written over"},
+    };
+    const auto before = files_under(scene.temp.path());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.err);
+        const fixture::ChildResult r = fixture::run_child(
+            {"sh", "-c",
+             "'" + std::string(kBinary) + "' -q '" + c.input + "' - >> '" + c.appended_to + "'"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err + "\n");
+        EXPECT_EQ(changes(before, files_under(scene.temp.path())), "");
+    }
 }
 
 // Standard output closed when the program starts: "-" and /dev/stdout have nowhere to go,

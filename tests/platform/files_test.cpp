@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -477,6 +478,47 @@ TEST(OutFile, ALinkIsFollowed)
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.dem")));
     EXPECT_EQ(fixture::file_bytes(dir.file("real/target.dem")), (Bytes{'x', 'y'}));
     EXPECT_EQ(fixture::names_in(dir.file("real")), std::vector<std::string>{"target.dem"});
+}
+
+// A link to a file not yet there stays a link too, as an open of it would leave it: the
+// file it names is made, through a chain of links, relative or not.
+TEST(OutFile, ALinkToAFileNotYetThereIsFollowed)
+{
+    struct LinkCase
+    {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> links; // link -> what it holds
+        std::string made;                                       // the file made, in dir
+    };
+    fixture::TempDir dir;
+    std::filesystem::create_directories(dir.file("real"));
+    const std::vector<LinkCase> cases = {
+        {"relative", {{"rel.dem", "real/new1.dem"}}, "real/new1.dem"},
+        {"absolute", {{"abs.dem", dir.file("real/new2.dem").string()}}, "real/new2.dem"},
+        {"chain", {{"first.dem", "second.dem"}, {"second.dem", "real/new3.dem"}}, "real/new3.dem"},
+        {"from a folder", {{"real/up.dem", "../new4.dem"}}, "new4.dem"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        for (const auto& link : c.links)
+        {
+            std::filesystem::create_symlink(link.second, dir.file(link.first));
+        }
+        const std::string named = dir.file(c.links.front().first).string();
+        platform::OutFile out;
+        ASSERT_TRUE(out.open(named.c_str()));
+        out.write("xy", 2);
+        out.close();
+        EXPECT_FALSE(out.failed());
+        for (const auto& link : c.links)
+        {
+            EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link.first))) << link.first;
+        }
+        EXPECT_EQ(fixture::file_bytes(dir.file(c.made)), (Bytes{'x', 'y'}));
+    }
+    EXPECT_EQ(fixture::names_in(dir.file("real")),
+              (std::vector<std::string>{"new1.dem", "new2.dem", "new3.dem", "up.dem"}));
 }
 #endif
 
