@@ -67,8 +67,16 @@ bool end_of_links(const std::string& name, std::string& target)
         }
         const std::string link(held, static_cast<std::size_t>(length));
         const std::size_t slash = target.rfind('/');
-        target = link[0] == '/' || slash == std::string::npos ? link
-                                                              : target.substr(0, slash + 1) + link;
+        // A relative link is read from the folder that holds it.
+        if (link[0] == '/' || slash == std::string::npos)
+        {
+            target = link;
+        }
+        else
+        {
+            target.resize(slash + 1);
+            target += link;
+        }
     }
     return false;
 }
