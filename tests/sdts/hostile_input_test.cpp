@@ -121,6 +121,20 @@ std::string run_fault(const fixture::InProcessRun& r)
     return dem_shape_fault(r.dem, r.ncols);
 }
 
+// Converts the damaged modules and holds the run to the DEM of the transfer they stand for:
+// status 0, every row read, the same bytes, and the warning line that says what was mended.
+void expect_dem_of(const Modules& damaged, const TransferPlan& meant, std::int32_t rows,
+                   const std::string& warning)
+{
+    const fixture::InProcessRun r = fixture::run_direct(damaged);
+    const fixture::InProcessRun reference = fixture::run_direct(fixture::build_transfer(meant));
+    ASSERT_EQ(reference.status, 0) << reference.console;
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.rows_read, rows);
+    EXPECT_BYTES_EQ(r.dem, reference.dem);
+    EXPECT_NE(r.console.find(warning), std::string::npos) << r.console;
+}
+
 // Same outcome: status, DEM and console.
 std::string difference(const fixture::InProcessRun& r, const fixture::InProcessRun& clean)
 {
@@ -799,17 +813,8 @@ TEST(HostileInput, AShortLeaderlessRecordIsNotMeasuredOnTheNextRecordsValues)
         {
             voided.bi16[static_cast<std::size_t>(kGridCols + col)] = fixture::kVoidValue;
         }
-        const fixture::InProcessRun r = fixture::run_direct(modules);
-        const fixture::InProcessRun reference =
-            fixture::run_direct(fixture::build_transfer(voided));
-        ASSERT_EQ(reference.status, 0) << reference.console;
-        EXPECT_EQ(r.status, 0) << r.console;
-        EXPECT_EQ(r.rows_read, kGridRows);
-        EXPECT_BYTES_EQ(r.dem, reference.dem);
-        EXPECT_NE(r.console.find("warning: 1 CEL0 record lacked 20 values of its row; those cells "
-                                 "are void\n"),
-                  std::string::npos)
-            << r.console;
+        expect_dem_of(modules, voided, kGridRows,
+                      "warning: 1 CEL0 record lacked 20 values of its row; those cells are void\n");
     }
 }
 
@@ -853,16 +858,8 @@ TEST(HostileInput, ALeaderlessRecordHoldingAValueMoreIsReadWhole)
                                 : Bytes{0x43, 0x96, 0x00, 0x00}; // 300.0
         modules["CEL0"].insert(modules["CEL0"].begin() + static_cast<std::ptrdiff_t>(terminator),
                                extra.begin(), extra.end());
-        const fixture::InProcessRun r = fixture::run_direct(modules);
-        const fixture::InProcessRun reference = fixture::run_direct(fixture::build_transfer(clean));
-        ASSERT_EQ(reference.status, 0) << reference.console;
-        EXPECT_EQ(r.status, 0) << r.console;
-        EXPECT_EQ(r.rows_read, kGridRows);
-        EXPECT_BYTES_EQ(r.dem, reference.dem);
-        EXPECT_NE(r.console.find("warning: 1 CEL0 record held 6 values, but the grid has 5 "
-                                 "columns\n"),
-                  std::string::npos)
-            << r.console;
+        expect_dem_of(modules, clean, kGridRows,
+                      "warning: 1 CEL0 record held 6 values, but the grid has 5 columns\n");
     }
 }
 
