@@ -75,7 +75,6 @@ void kelvane4::set_starting_values()
     highByte = 0;
     max_elevation = 0;
     min_elevation = 9000;
-    row_counter = col_counter = 0;
     elements_field_width = data_offset_width = elevation_value = 0;
     leader_id = midlowbyte = midhighbyte = lowbyte = highbyte = 0;
     signbit = exponent = 0;

@@ -46,8 +46,6 @@ class kelvane4
     std::int16_t row_index;
     std::int16_t max_elevation;
     std::int16_t min_elevation;
-    std::int16_t row_counter;
-    std::int16_t col_counter;
     std::int16_t elements_field_width;
     std::int16_t data_offset_width;
     std::int16_t elevation_value;

@@ -93,11 +93,9 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
 
 // The Type B writer gathers each profile straight from raw_array, so no turned copy of the
 // grid is built (the converter has no member for one any more), and raw_array
-// lives until the destructor. The loop counters end as the turn's loops left them.
+// lives until the destructor. A band gathered before is dropped.
 void kelvane4::process_array()
 {
-    row_counter = static_cast<std::int16_t>(extent(nrows) - 1);
-    col_counter = -1;
     profile_band_first = -1;
 }
 

@@ -45,19 +45,6 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
     return whole;
 }
 
-bool remove_regular_file(const std::string& path)
-{
-    const std::wstring wide = wide_text(path);
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        kind_of(wide) != Kind::kDiskFile)
-    {
-        return false;
-    }
-    return ::DeleteFileW(wide.c_str()) != 0;
-}
-
 bool same_file(const std::string& first, const std::string& second)
 {
     // The volume's serial number and the file's index name a file, whatever path, case or
