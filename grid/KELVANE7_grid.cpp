@@ -55,14 +55,14 @@ void kelvane4::de_allocate(std::int16_t** tempArray, std::int16_t rows)
     free_rows(tempArray, rows);
 }
 
-bool kelvane4::allocate3(std::int32_t** tempArray, std::int16_t columns, std::int16_t rows)
+bool kelvane4::allocate3(std::int32_t** tempArray, std::int16_t rows, std::int16_t columns)
 {
-    return allocate_rows(tempArray, columns, rows);
+    return allocate_rows(tempArray, rows, columns);
 }
 
-void kelvane4::de_allocate3(std::int32_t** tempArray, std::int16_t columnss)
+void kelvane4::de_allocate3(std::int32_t** tempArray, std::int16_t rows)
 {
-    free_rows(tempArray, columnss);
+    free_rows(tempArray, rows);
 }
 
 // Creates raw_array: number_rows + 1 rows of number_columns void cells, and the first time the
