@@ -27,7 +27,7 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
     }
     pattern += L'*';
     WIN32_FIND_DATAW entry;
-    const HANDLE find = ::FindFirstFileW(pattern.c_str(), &entry);
+    HANDLE find = ::FindFirstFileW(pattern.c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
     {
         return false;
@@ -53,7 +53,7 @@ bool same_file(const std::string& first, const std::string& second)
     const std::string* paths[2] = {&first, &second};
     for (int i = 0; i < 2; ++i)
     {
-        const HANDLE handle = open_existing(wide_text(*paths[i]), 0, FILE_FLAG_BACKUP_SEMANTICS);
+        HANDLE handle = open_existing(wide_text(*paths[i]), 0, FILE_FLAG_BACKUP_SEMANTICS);
         if (handle == INVALID_HANDLE_VALUE)
         {
             return false;
