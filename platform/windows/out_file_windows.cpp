@@ -7,8 +7,8 @@
 #include <windows.h>
 
 #include "platform/descriptor_names.h"
-#include "platform/system_windows.h"
-#include "platform/utf16_windows.h"
+#include "platform/windows/system_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {
