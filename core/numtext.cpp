@@ -1,5 +1,5 @@
 // Decimal text to integer.
-#include "platform/numtext.h"
+#include "core/numtext.h"
 
 namespace platform
 {
