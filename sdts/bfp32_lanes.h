@@ -168,9 +168,9 @@ inline void take_run(std::int16_t least_key, std::int16_t greatest, std::int16_t
     }
 }
 
-// Eight words a step. Each lane is truncated in 32 bits (a value with no 32-bit integer gives
-// 0x80000000, and every such value is out of range anyway), packed to 16 bits, and the lanes
-// out of range take the void.
+// The elevations of eight words. Each lane is truncated in 32 bits (a value with no 32-bit
+// integer gives 0x80000000, and every such value is out of range anyway), packed to 16 bits,
+// and the lanes out of range take the void.
 inline __m128i cells_of(const std::uint8_t* bytes)
 {
     const __m128 a = _mm_castsi128_ps(load_words(bytes));
@@ -181,6 +181,7 @@ inline __m128i cells_of(const std::uint8_t* bytes)
                         _mm_andnot_si128(kept, _mm_set1_epi16(platform::kVoidElevation)));
 }
 
+// Eight words a step, and the rest (fewer than eight) word by word.
 inline void elevations(const std::uint8_t* bytes, std::int16_t* out, std::size_t count,
                        std::int16_t& min, std::int16_t& max)
 {
@@ -375,7 +376,7 @@ inline constexpr Kernels kAvx2{"avx2", 16, avx2::elevations, avx2::scaled};
 // True when the running processor, and the system for its registers, offer AVX2.
 inline bool has_avx2()
 {
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2");
 }
 
 // The kernels for this processor, decided at the first call.
