@@ -1,0 +1,97 @@
+// The libraries of the static program (scripts/release.sh) are linked into it: "loading" one
+// finds its functions in a table of the linked ones, so the archive reader and the PNG writer
+// that look them up work unchanged, and no run pays for the dynamic loader.
+#include "platform/library.h"
+
+#include <cstring>
+#include <string>
+
+#if KELVANE_HAVE_LIBARCHIVE
+#include <archive.h>
+#include <archive_entry.h>
+#endif
+#if KELVANE_HAVE_LIBPNG
+#include <png.h>
+#endif
+
+namespace platform
+{
+namespace
+{
+
+struct LinkedFunction
+{
+    const char* name;
+    void* address;
+};
+
+template <typename Function> void* address_of(Function* function)
+{
+    return reinterpret_cast<void*>(function);
+}
+
+// Every function the archive reader and the PNG writer look up. The GeoTIFF writer's libtiff
+// functions join the table here when it uses libtiff, with libtiff.a in cmake/static.cmake.
+const LinkedFunction kLinked[] = {
+#if KELVANE_HAVE_LIBARCHIVE
+    {"archive_read_new", address_of(&archive_read_new)},
+    {"archive_read_free", address_of(&archive_read_free)},
+    {"archive_read_support_format_tar", address_of(&archive_read_support_format_tar)},
+    {"archive_read_support_filter_gzip", address_of(&archive_read_support_filter_gzip)},
+    {"archive_read_open_filename", address_of(&archive_read_open_filename)},
+    {"archive_read_next_header", address_of(&archive_read_next_header)},
+    {"archive_read_data", address_of(&archive_read_data)},
+    {"archive_error_string", address_of(&archive_error_string)},
+    {"archive_entry_pathname", address_of(&archive_entry_pathname)},
+    {"archive_entry_filetype", address_of(&archive_entry_filetype)},
+    {"archive_entry_size", address_of(&archive_entry_size)},
+    {"archive_entry_size_is_set", address_of(&archive_entry_size_is_set)},
+    {"archive_filter_bytes", address_of(&archive_filter_bytes)},
+#endif
+#if KELVANE_HAVE_LIBPNG
+    {"png_create_write_struct", address_of(&png_create_write_struct)},
+    {"png_create_info_struct", address_of(&png_create_info_struct)},
+    {"png_destroy_write_struct", address_of(&png_destroy_write_struct)},
+    {"png_get_error_ptr", address_of(&png_get_error_ptr)},
+    {"png_set_write_fn", address_of(&png_set_write_fn)},
+    {"png_get_io_ptr", address_of(&png_get_io_ptr)},
+    {"png_set_IHDR", address_of(&png_set_IHDR)},
+    {"png_write_info", address_of(&png_write_info)},
+    {"png_write_row", address_of(&png_write_row)},
+    {"png_write_end", address_of(&png_write_end)},
+#endif
+    {nullptr, nullptr},
+};
+
+// Any non-null value: the table serves every library.
+char g_linked_libraries;
+const char* g_last_missing = nullptr;
+
+} // namespace
+
+void* open_library(const char*)
+{
+    return &g_linked_libraries;
+}
+
+void* library_function(void*, const char* name)
+{
+    for (const LinkedFunction* f = kLinked; f->name != nullptr; ++f)
+    {
+        if (std::strcmp(f->name, name) == 0)
+        {
+            g_last_missing = nullptr;
+            return f->address;
+        }
+    }
+    g_last_missing = name;
+    return nullptr;
+}
+
+std::string loader_error()
+{
+    return g_last_missing != nullptr ? std::string(g_last_missing) + " is not linked in"
+                                     : std::string();
+}
+
+} // namespace platform
