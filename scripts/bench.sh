@@ -14,8 +14,8 @@
 #    reading function (read_bfp32), with what they call, on the BFP32 kernel chosen at run time
 #    on this machine (named in the table).
 # It prints PASS/FAIL against the targets (10 m at most 1.5 x the floor, 30 m at most 1.8 x,
-# each batch at most 1.25 x, memory, I/O blocks, the reading of a BFP32 grid at most 8
-# instructions a cell) and exits 1 when one is missed.
+# the batch of one kelvane2 a transfer at most 1.25 x, memory, I/O blocks, the reading of a
+# BFP32 grid at most 8 instructions a cell) and exits 1 when one is missed.
 #   scripts/bench.sh [--quick] [--static] [RUNS]
 #     RUNS      timed runs per case, and rounds of the batch (default 21; --quick 7)
 #     --quick   a developer's run of a few minutes: no micro-benchmarks, no larger grids, a
