@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package on a fresh Debian 12 amd64 machine: a root made by mmdebstrap (essential
-# packages and apt, Debian's own sources), entered with chroot, where
+# packages and apt, with this machine's Debian sources), entered with chroot, where
 #   apt-get install ./kelvane2_VERSION_amd64.deb
 # is followed by the sample (sample/1107) converted to a DEM with its --preview picture, and to
 # a GeoTIFF. The outputs must be byte for byte those the same program writes on this machine.
@@ -45,11 +45,13 @@ fi
 if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
     echo "== a fresh Debian 12 root (mmdebstrap)"
     start=$(date +%s)
+    # The machine's own apt sources (Debian's suites, updates and security) become the root's.
+    sources=()
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.sources; do
+        [ ! -f "$file" ] || sources+=("$file")
+    done
     mmdebstrap --quiet --mode=root --variant=apt --architectures=amd64 --format=tar bookworm \
-        "$tarball.part" \
-        "deb http://deb.debian.org/debian bookworm main" \
-        "deb http://deb.debian.org/debian bookworm-updates main" \
-        "deb http://deb.debian.org/debian-security bookworm-security main"
+        "$tarball.part" "${sources[@]}"
     mv "$tarball.part" "$tarball"
     echo "bootstrapped in $(($(date +%s) - start)) s"
 fi
@@ -100,7 +102,7 @@ fresh_root() {
     cp "$deb" "$root/root/"
     mkdir -p "$root/root/sample"
     cp sample/1107*.ddf "$root/root/sample/"
-    tar -czf "$root/root/1107.tar.gz" -C sample $(cd sample && ls 1107*.ddf)
+    (cd sample && tar -czf "$root/root/1107.tar.gz" 1107*.ddf)
 }
 
 # in_root NAME SCRIPT: runs SCRIPT with bash as root in /root of the copy, with a clean
@@ -108,6 +110,7 @@ fresh_root() {
 in_root() {
     local root=$work/$1
     printf '%s\n' "$2" >"$root/root/steps.sh"
+    # shellcheck disable=SC2016 # expanded by the shell inside
     unshare --mount --pid --fork --kill-child -- /bin/sh -c '
         mount -t proc proc "$1/proc" &&
         { mount -t devpts -o newinstance,ptmxmode=0666 devpts "$1/dev/pts" 2>/dev/null || true; } &&
@@ -119,6 +122,7 @@ in_root() {
 echo "== apt-get install ./$deb_name, then the sample to .dem, --preview .png and .tif"
 start=$(date +%s)
 fresh_root full
+# shellcheck disable=SC2016 # the steps run in the root
 if in_root full '
 set -euo pipefail
 apt-get update -qq
@@ -141,8 +145,9 @@ echo "fresh root, install and conversions: $(($(date +%s) - start)) s"
 echo "== without the Recommends: the DEM written, each feature without its library refused"
 start=$(date +%s)
 fresh_root bare
-# refused EXPECTED-WORD COMMAND...: fails with one line on standard error that names the
-# missing library, and writes no OUTPUT.
+# refused WORD OUTPUT COMMAND...: COMMAND fails with one line on standard error that names
+# the missing library (WORD), and OUTPUT is not written.
+# shellcheck disable=SC2016 # the steps run in the root
 if in_root bare '
 set -uo pipefail
 apt-get update -qq && apt-get install -y -q --no-install-recommends "./$DEB" || exit 1
