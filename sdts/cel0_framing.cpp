@@ -209,68 +209,64 @@ Numbering first_numbering(const std::uint8_t* field, std::size_t size, std::uint
     return id == 'R' ? Numbering{1, size >= 2 ? size - 1 : 1} : Numbering{0, 1};
 }
 
-// The record with a leader at the stream's position: the first record, or a 'D' record after
-// one. Its length is its leader's; where that and its directory's disagree, the record is
-// damaged and its end is the one at which the next record's number stands.
-Cel0Frame frame_led_record(kelvane4& k, std::size_t width)
+// A record with a leader, as far as the read-ahead shows it.
+struct LedRecord
 {
-    Cel0Frame f;
-    View v = view(k, kLeaderSize + kFields * (4 + 9 + 9) + 1);
-    const bool first = k.leader_id != 'D';
-    const std::uint8_t id = v.visible > 6 ? v.bytes[6] : 0;
-    if (v.visible < kLeaderSize || (first && id != 'D' && id != 'R'))
-    {
-        f.kind = v.ended ? Cel0Frame::Kind::kCut : Cel0Frame::Kind::kLost;
-        return f;
-    }
-    const Directory d = read_directory(v.bytes, v.visible);
-    const bool usable = d.parsed && d.contiguous;
-    if (first && !usable)
-    {
-        return f;
-    }
-    // The lengths the record may have: its leader's and its directory's.
+    Directory d;
+    bool first = false;  // the first data record
+    std::uint8_t id = 0; // its leader identifier
+    bool usable = false; // its directory places its fields
+    // The lengths it may have: its leader's and its directory's (0: none).
     std::size_t ends[2] = {0, 0};
-    if (d.length >= d.base && static_cast<std::size_t>(d.length) <= kLongestRecord)
-    {
-        ends[0] = static_cast<std::size_t>(d.length);
-    }
-    if (usable && static_cast<std::size_t>(d.fields_end()) <= kLongestRecord)
-    {
-        ends[1] = static_cast<std::size_t>(d.fields_end());
-    }
-    if (ends[0] == 0 && ends[1] == 0)
-    {
-        return f;
-    }
-    f.damaged = !usable || ends[0] != ends[1] || (!first && id != 'D');
+};
 
-    // The record number: the first record's sets the numbering.
-    Numbering numbering{k.cel0_record_number, static_cast<std::size_t>(k.cel0_number_width)};
-    v = view(k, std::max(ends[0], ends[1]) + kNextNumberView);
-    const auto base = static_cast<std::size_t>(d.base);
-    if (usable)
+LedRecord read_led_record(const kelvane4& k, const View& v)
+{
+    LedRecord r;
+    r.first = k.leader_id != 'D';
+    r.id = v.bytes[6];
+    r.d = read_directory(v.bytes, v.visible);
+    r.usable = r.d.parsed && r.d.contiguous;
+    if (r.d.length >= r.d.base && static_cast<std::size_t>(r.d.length) <= kLongestRecord)
     {
-        const std::uint8_t* number = v.bytes + base;
-        const auto number_size = static_cast<std::size_t>(d.field_length[0]);
-        const bool visible = base + number_size <= v.visible;
-        bool number_ok = false;
-        if (first && visible)
-        {
-            numbering = first_numbering(number, number_size, id, number_ok);
-        }
-        else
-        {
-            number_ok =
-                visible && holds_number(number, number_size, numbering.number, numbering.width);
-        }
-        f.damaged = f.damaged || !number_ok;
+        r.ends[0] = static_cast<std::size_t>(r.d.length);
     }
-    const bool leaderless_next = first && id == 'R';
-    const Numbering next{numbering.number + 1, numbering.width};
+    if (r.usable && static_cast<std::size_t>(r.d.fields_end()) <= kLongestRecord)
+    {
+        r.ends[1] = static_cast<std::size_t>(r.d.fields_end());
+    }
+    return r;
+}
+
+// Checks the record number of r, and gives the numbering it stands in: the first record's sets
+// it. False where the number is not the one expected (or cannot be read).
+bool check_number(const kelvane4& k, const View& v, const LedRecord& r, Numbering& numbering)
+{
+    numbering = Numbering{k.cel0_record_number, static_cast<std::size_t>(k.cel0_number_width)};
+    if (!r.usable)
+    {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(r.d.base);
+    const auto size = static_cast<std::size_t>(r.d.field_length[0]);
+    const bool visible = at + size <= v.visible;
+    bool number_ok = false;
+    if (r.first && visible)
+    {
+        numbering = first_numbering(v.bytes + at, size, r.id, number_ok);
+        return number_ok;
+    }
+    return visible && holds_number(v.bytes + at, size, numbering.number, numbering.width);
+}
+
+// The first of r's lengths at whose end the next record holding `next` stands (or the file
+// ends); 0 when none. `cut` tells that a length runs past the end of the file.
+std::size_t confirmed_end(const View& v, const LedRecord& r, const Numbering& next, bool& cut)
+{
+    const bool leaderless_next = r.first && r.id == 'R';
     std::size_t chosen = 0;
-    bool cut = false;
-    for (const std::size_t end : ends)
+    cut = false;
+    for (const std::size_t end : r.ends)
     {
         if (end != 0 && chosen == 0 && next_at(v, end, leaderless_next, next))
         {
@@ -278,68 +274,94 @@ Cel0Frame frame_led_record(kelvane4& k, std::size_t width)
         }
         cut = cut || (end > v.visible && v.ended);
     }
-    if (chosen == 0)
-    {
-        if (cut)
-        {
-            // The values before the end of the file are kept where the record's start is whole.
-            f.kind = Cel0Frame::Kind::kCut;
-            const std::size_t values_at = base + static_cast<std::size_t>(d.field_at[2]);
-            if (usable && v.visible > values_at)
-            {
-                const std::size_t cell_at = base + static_cast<std::size_t>(d.field_at[1]);
-                f.damaged = f.damaged || !one_field(v.bytes + cell_at,
-                                                    static_cast<std::size_t>(d.field_length[1]));
-                f.values_at = values_at;
-                f.values = static_cast<std::int32_t>(
-                    std::min((v.visible - values_at) / width,
-                             (static_cast<std::size_t>(d.field_length[2]) - 1) / width));
-            }
-            return f;
-        }
-        // A record with nothing wrong gives its end even where the next record's number is not
-        // there; that record is then taken as damaged and the one after it must be found.
-        f.next_found = !f.damaged;
-        chosen = ends[0] != 0 ? ends[0] : ends[1];
-        if (chosen > v.visible)
-        {
-            return f;
-        }
-    }
-    else
-    {
-        f.next_found = true;
-    }
-    f.kind = Cel0Frame::Kind::kRecord;
-    f.length = chosen;
-    const std::size_t values_at = base + static_cast<std::size_t>(d.field_at[2]);
-    if (usable && chosen > values_at)
-    {
-        const std::size_t cell_at = base + static_cast<std::size_t>(d.field_at[1]);
-        f.damaged = f.damaged ||
-                    !one_field(v.bytes + cell_at, static_cast<std::size_t>(d.field_length[1])) ||
-                    v.bytes[chosen - 1] != kFieldTerminator;
-        f.values_at = values_at;
-        f.values = static_cast<std::int32_t>((chosen - values_at - 1) / width);
-    }
-    else
+    return chosen;
+}
+
+// The values of a record of `length` bytes, or of what the file holds of it (`cut`), and the
+// checks of its CELL field and its end.
+void place_values(const View& v, const LedRecord& r, std::size_t length, bool cut,
+                  std::size_t width, Cel0Frame& f)
+{
+    const auto base = static_cast<std::size_t>(r.d.base);
+    const std::size_t values_at = base + static_cast<std::size_t>(r.d.field_at[2]);
+    const std::size_t cell_at = base + static_cast<std::size_t>(r.d.field_at[1]);
+    const std::size_t end = cut ? v.visible : length;
+    if (!r.usable || end <= values_at)
     {
         f.damaged = true;
+        return;
     }
-    if (first)
+    f.damaged = f.damaged ||
+                !one_field(v.bytes + cell_at, static_cast<std::size_t>(r.d.field_length[1])) ||
+                (!cut && v.bytes[length - 1] != kFieldTerminator);
+    f.values_at = values_at;
+    const std::size_t held = cut ? (static_cast<std::size_t>(r.d.field_length[2]) - 1) / width
+                                 : (length - values_at - 1) / width;
+    f.values = static_cast<std::int32_t>(std::min(held, (end - values_at) / width));
+}
+
+// The leader members of a record taken: of the 'R' record they frame every record after it.
+void keep_leader(kelvane4& k, const LedRecord& r, std::size_t length, const Cel0Frame& f)
+{
+    k.record_bytes = static_cast<std::int16_t>(length);
+    k.data_pointer = static_cast<std::int16_t>(r.d.base);
+    k.elements_field_width = static_cast<std::int16_t>(r.d.size_of_length);
+    k.data_offset_width = static_cast<std::int16_t>(r.d.size_of_position);
+    k.data_offset = static_cast<std::int16_t>(r.d.field_at[2]);
+    k.data_elements = static_cast<std::int16_t>(f.values);
+}
+
+// The record with a leader at the stream's position: the first record, or a 'D' record after
+// one. Its length is its leader's; where that and its directory's disagree, the record is
+// damaged and its end is the one at which the next record's number stands. A record with
+// nothing wrong gives its end even where the next record's number is not there; that record is
+// then damaged, and the one after it must be found.
+Cel0Frame frame_led_record(kelvane4& k, std::size_t width)
+{
+    Cel0Frame f;
+    View v = view(k, kLeaderSize + kFields * (4 + 9 + 9) + 1);
+    if (v.visible < kLeaderSize)
     {
-        k.leader_id = id;
+        f.kind = v.ended ? Cel0Frame::Kind::kCut : Cel0Frame::Kind::kLost;
+        return f;
+    }
+    const LedRecord r = read_led_record(k, v);
+    if ((r.first && ((r.id != 'D' && r.id != 'R') || !r.usable)) ||
+        (r.ends[0] == 0 && r.ends[1] == 0))
+    {
+        return f;
+    }
+    v = view(k, std::max(r.ends[0], r.ends[1]) + kNextNumberView);
+    Numbering numbering{};
+    const bool number_ok = check_number(k, v, r, numbering);
+    f.damaged = !r.usable || r.ends[0] != r.ends[1] || (!r.first && r.id != 'D') || !number_ok;
+    const Numbering next{numbering.number + 1, numbering.width};
+    bool cut = false;
+    std::size_t length = confirmed_end(v, r, next, cut);
+    f.next_found = length != 0 || !f.damaged;
+    if (length == 0 && cut)
+    {
+        // The values before the end of the file are kept where the record's start is whole.
+        f.kind = Cel0Frame::Kind::kCut;
+        place_values(v, r, 0, true, width, f);
+        return f;
+    }
+    length = length != 0 ? length : (r.ends[0] != 0 ? r.ends[0] : r.ends[1]);
+    if (length > v.visible)
+    {
+        return f;
+    }
+    f.kind = Cel0Frame::Kind::kRecord;
+    f.length = length;
+    place_values(v, r, length, false, width, f);
+    if (r.first)
+    {
+        k.leader_id = r.id;
         k.cel0_number_width = static_cast<std::int16_t>(numbering.width);
     }
-    if (first || !f.damaged)
+    if (r.first || !f.damaged)
     {
-        // The leader members: of the 'R' record they frame every record after it.
-        k.record_bytes = static_cast<std::int16_t>(chosen);
-        k.data_pointer = static_cast<std::int16_t>(d.base);
-        k.elements_field_width = static_cast<std::int16_t>(d.size_of_length);
-        k.data_offset_width = static_cast<std::int16_t>(d.size_of_position);
-        k.data_offset = static_cast<std::int16_t>(d.field_at[2]);
-        k.data_elements = static_cast<std::int16_t>(f.values);
+        keep_leader(k, r, length, f);
     }
     k.cel0_record_number = next.number;
     return f;
