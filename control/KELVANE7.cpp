@@ -2,15 +2,15 @@
 // Defines: kelvane4::kelvane4() kelvane4::kelvane4(NoRun) set_starting_values
 //          kelvane4::~kelvane4() report_failure read_failed note_problem stopped_by_problem
 //          open_output_path ContainerFunction
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 
 #include <cstring>
 #include <string>
 
-#include "dem/z_resolution.h"
+#include "core/elevation.h"
+#include "core/z_resolution.h"
 #include "grid/row_tables.h"
 #include "platform/console.h"
-#include "platform/elevation.h"
 #include "platform/memory.h"
 
 namespace

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "control/KELVANE7.h"
 #include "control/module_names.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 

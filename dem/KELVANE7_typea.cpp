@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/z_resolution.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
 #include "dem/typea_codes.h"
-#include "dem/z_resolution.h"
 #include "platform/console.h"
-#include "platform/elevation.h"
 
 namespace
 {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/lanes16.h"
+#include "core/z_resolution.h"
 #include "dem/fields.h"
 #include "dem/typeb_parts.h"
-#include "dem/z_resolution.h"
-#include "platform/elevation.h"
-#include "platform/lanes16.h"
 
 namespace
 {

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/scaled_elevation.h"
+#include "core/z_resolution.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
 #include "dem/typeb_parts.h"
-#include "dem/z_resolution.h"
-#include "platform/elevation.h"
-#include "sdts/scaled_elevation.h"
 
 // Written as WriteTypeBRecord writes a profile, with the same voids left out at the ends and
 // the same start; only the elevations and the profile's range differ.

@@ -2,7 +2,7 @@
 // record keeps its layout, and the run goes on to fail with status 1.
 #pragma once
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "dem/fields.h"
 
 namespace dem

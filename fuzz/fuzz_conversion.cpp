@@ -5,7 +5,7 @@
 // itself when it warns of nothing.
 #include <cstdlib>
 
-#include "dem/record_ends.h"
+#include "core/record_ends.h"
 #include "fuzz/harness.h"
 #include "fuzz/module_split.h"
 #include "tests/support/dem_reader.h"

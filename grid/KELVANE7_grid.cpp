@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
 #include "grid/row_tables.h"
-#include "platform/elevation.h"
 #include "platform/memory.h"
 
 namespace

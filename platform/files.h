@@ -206,8 +206,16 @@ class OutFile
     // Closes what is open and clears what the last open left, failure flag included.
     void start_open();
     void flush_block();
-    // Creates the temporary file for name; false when name is to be opened directly.
-    bool open_temporary(const char* name, bool& created);
+    // What open_temporary did: name is no regular file (or none yet) to replace, and is to be
+    // opened directly; the temporary file is created; or it could not be created.
+    enum class Temporary
+    {
+        kOpenDirectly,
+        kCreated,
+        kFailed,
+    };
+    // Creates the temporary file for name.
+    Temporary open_temporary(const char* name);
     // Opens name, no regular file, for writing as it is (a FIFO, a device).
     bool open_directly(const char* name);
     bool open_descriptor(int fd);

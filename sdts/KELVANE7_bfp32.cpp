@@ -1,8 +1,8 @@
 // BFP32 decoding: sign, exponent, significand and value of a 32-bit IEEE single pattern,
 // computed arithmetically in extended precision.
 // Defines: GetSignBit GetExponent GetMantissa GetResult
-#include "control/KELVANE7.h"
-#include "sdts/floating.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
 
 std::int16_t kelvane4::GetSignBit(std::uint32_t someint)
 {

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
+#include "core/lanes16.h"
+#include "core/scaled_elevation.h"
 #include "platform/console.h"
-#include "platform/lanes16.h"
 #include "sdts/bfp32_elevation.h"
 #include "sdts/cel0_framing.h"
-#include "sdts/floating.h"
-#include "sdts/scaled_elevation.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 // Defines: ReadOneByte BigEndian LittleEndian strip get_length strip_cel0_ddr get_target
 #include <string>
 
-#include "control/KELVANE7.h"
-#include "platform/numtext.h"
+#include "core/KELVANE7.h"
+#include "core/numtext.h"
 #include "sdts/iso8211.h"
 
 namespace

@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/floating.h"
 #include "platform/console.h"
-#include "platform/elevation.h"
-#include "sdts/floating.h"
 #include "sdts/iso8211.h"
 
 namespace

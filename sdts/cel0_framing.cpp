@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "sdts/iso8211.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "cli/summary.h"
-#include "platform/numtext.h"
+#include "core/numtext.h"
 
 namespace fixture
 {

@@ -1,7 +1,7 @@
 // Type B profile records: header, voids at the ends and inside, the profile range, the block
 // layout, the start y of a profile that begins with voids, and the x advance of a whole run.
-#include "control/KELVANE7.h"
-#include "dem/record_ends.h"
+#include "core/KELVANE7.h"
+#include "core/record_ends.h"
 #include "platform/files.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"

@@ -1,6 +1,6 @@
 // Grid storage and reorientation: the raw grid as allocated, the profiles the Type B writer
 // gathers from it, the grids no longer built, negative sizes, and allocations that fail.
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/allocation_limit.h"

@@ -1,5 +1,5 @@
 // Decimal text to integer and to real.
-#include "platform/numtext.h"
+#include "core/numtext.h"
 
 #include <cstdlib>
 

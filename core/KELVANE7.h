@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "control/run_result.h"
-#include "dem/record_ends.h"
+#include "core/record_ends.h"
+#include "core/run_result.h"
 #include "platform/files.h"
 
 class kelvane4

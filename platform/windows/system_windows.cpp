@@ -1,5 +1,5 @@
 // What is at a path, and the system's error codes told as errno values.
-#include "platform/system_windows.h"
+#include "platform/windows/system_windows.h"
 
 #include <cerrno>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/numtext.h"
+#include "core/numtext.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <windows.h>
 
 #include "platform/descriptor_names.h"
-#include "platform/system_windows.h"
-#include "platform/utf16_windows.h"
+#include "platform/windows/system_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {
@@ -33,27 +33,27 @@ std::wstring temporary_name(const std::wstring& directory)
 
 } // namespace
 
-bool OutFile::open_temporary(const char* name, bool& created)
+OutFile::Temporary OutFile::open_temporary(const char* name)
 {
     const std::string path = name;
     const std::wstring wide = wide_text(path);
     if (wide.empty())
     {
-        return false;
+        return Temporary::kOpenDirectly;
     }
     const Kind kind = kind_of(wide);
     if (kind == Kind::kDirectory || kind == Kind::kOther)
     {
-        return false;
+        return Temporary::kOpenDirectly;
     }
     const std::size_t split = directory_length(path);
     const std::string base = path.substr(split);
     if (base.empty() || base == "." || base == "..")
     {
-        return false;
+        return Temporary::kOpenDirectly;
     }
     const std::wstring directory = wide_text(path.substr(0, split));
-    created = false;
+    bool created = false;
     for (int attempt = 0; attempt < 100 && !created; ++attempt)
     {
         const std::wstring temporary = temporary_name(directory);
@@ -87,10 +87,10 @@ bool OutFile::open_temporary(const char* name, bool& created)
     if (!created)
     {
         temporary_path_.clear();
-        return true;
+        return Temporary::kFailed;
     }
     final_path_ = path;
-    return true;
+    return Temporary::kCreated;
 }
 
 bool OutFile::open_directly(const char* name)

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <windows.h>
 
-#include "platform/system_windows.h"
-#include "platform/utf16_windows.h"
+#include "platform/windows/system_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {
