@@ -395,6 +395,11 @@ Cel0Frame frame_leaderless_record(kelvane4& k, std::size_t width)
     const auto standard = static_cast<std::size_t>(k.record_bytes - k.data_pointer);
     const auto values_at = static_cast<std::size_t>(k.data_offset);
     const Numbering next{k.cel0_record_number + 1, static_cast<std::size_t>(k.cel0_number_width)};
+    if (standard <= values_at)
+    {
+        // The 'R' record's lengths leave no room for values: no record can be framed by them.
+        return f;
+    }
     View v = view(k, standard + kNextNumberView);
     if (standard > v.visible)
     {
@@ -449,7 +454,7 @@ Cel0Frame frame_leaderless_record(kelvane4& k, std::size_t width)
     f.length = chosen;
     f.damaged = !leaderless_whole(k, v.bytes, chosen);
     f.values_at = values_at;
-    f.values = static_cast<std::int32_t>((chosen - values_at - 1) / width);
+    f.values = chosen > values_at ? static_cast<std::int32_t>((chosen - values_at - 1) / width) : 0;
     k.cel0_record_number = next.number;
     return f;
 }

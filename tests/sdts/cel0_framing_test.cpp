@@ -394,3 +394,27 @@ TEST(Cel0Framing, SampledSingleByteDamagesKeepTheRules)
 }
 
 } // namespace
+
+namespace
+{
+
+// An 'R' record whose leader gives it no field area, and whose own number is the one the next
+// record would hold, frames nothing after it: the transfer is refused, and the run ends.
+TEST(Cel0Framing, AnRRecordWithoutAFieldAreaFramesNothing)
+{
+    const TransferPlan plan = fixture::framing_plan(Cel0Layout::kR, Encoding::kBi16);
+    fixture::Modules modules = fixture::build_transfer(plan);
+    const Iso8211Builder cel0 = fixture::cel0_module(plan);
+    Bytes& bytes = modules["CEL0"];
+    const std::size_t start = cel0.record_offset(1);
+    const std::string base =
+        fixture::zero_padded(static_cast<std::int64_t>(cel0.base_address(1)), 5);
+    std::copy(base.begin(), base.end(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    bytes[cel0.field_offset(1, 1) - 2] = '2';
+    const fixture::InProcessRun run = fixture::run_direct(modules);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.dem_written);
+    EXPECT_EQ(run.outcome.message, "not a transfer: no CEL0 record can be found after row 1");
+}
+
+} // namespace
