@@ -42,8 +42,7 @@ struct Cel0Frame
 // (leader_id, record_bytes, data_pointer, elements_field_width, data_offset_width, data_offset,
 // data_elements) take the first record's and each later leader's values; the record numbers
 // expected move on by one. A leaderless record that ends values early or late is measured by
-// where its field terminator and the next record's number stand; the lack or surplus is
-// counted for the warnings.
+// where its field terminator and the next record's number stand.
 Cel0Frame frame_cel0_record(kelvane4& k, std::size_t width);
 
 } // namespace sdts
