@@ -225,16 +225,12 @@ void count_values(kelvane4& k, std::int32_t held)
 // of values lacking and a surplus for the one of values held.
 void count_held(kelvane4& k, bool leaderless, std::int32_t held)
 {
-    if (!leaderless)
-    {
-        count_values(k, held);
-    }
-    else if (held < k.data_elements)
+    if (leaderless && held < k.data_elements)
     {
         k.short_records = static_cast<std::int16_t>(k.short_records + 1);
         k.missing_values += k.data_elements - held;
     }
-    else if (held > k.data_elements)
+    else if (!leaderless || held > k.data_elements)
     {
         count_values(k, held);
     }

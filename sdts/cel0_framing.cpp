@@ -120,7 +120,8 @@ Directory read_directory(const std::uint8_t* b, std::size_t visible)
     {
         return d;
     }
-    const auto entry = static_cast<std::size_t>(4 + d.size_of_length + d.size_of_position);
+    const std::size_t entry = 4 + static_cast<std::size_t>(d.size_of_length) +
+                              static_cast<std::size_t>(d.size_of_position);
     const auto base = static_cast<std::size_t>(d.base);
     if (base != kLeaderSize + kFields * entry + 1 || base > visible ||
         b[base - 1] != kFieldTerminator)
