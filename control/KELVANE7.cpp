@@ -71,12 +71,10 @@ void kelvane4::set_starting_values()
     datatype = 0;
     ddr_bytes = record_bytes = data_pointer = data_elements = data_offset = 0;
     nrows = ncols = row_index = 0;
-    lowByte = 0;
-    highByte = 0;
     max_elevation = 0;
     min_elevation = 9000;
-    elements_field_width = data_offset_width = elevation_value = 0;
-    leader_id = midlowbyte = midhighbyte = lowbyte = highbyte = 0;
+    elements_field_width = data_offset_width = 0;
+    leader_id = 0;
     signbit = exponent = 0;
     mantissa = result = 0.0L;
     FourBytes = 0;
@@ -94,6 +92,10 @@ void kelvane4::set_starting_values()
     short_records = 0;
     missing_values = 0;
     surplus_rows = 0;
+    cel0_record_number = 0;
+    cel0_number_width = 0;
+    damaged_records = 0;
+    cel0_lost = false;
     ldef_rows = ldef_cols = 0;
     horizontal_datum_letter = 0;
     std::memset(vertical_datum, 0, sizeof vertical_datum);
@@ -259,7 +261,15 @@ void kelvane4::ContainerFunction()
         }
         row_index = static_cast<std::int16_t>(row_index + 1);
     }
-    if (nrows > 0 && rows_read == 0)
+    if (cel0_lost && rows_read < nrows)
+    {
+        report_problem(cel0_fileBuffer,
+                       "no CEL0 record can be found after " +
+                           (rows_read == 0 ? std::string("the data descriptive record")
+                                           : "row " + std::to_string(rows_read)),
+                       ProblemLine::kNotPrinted);
+    }
+    else if (nrows > 0 && rows_read == 0)
     {
         report_problem(cel0_fileBuffer, "no CEL0 row could be read", ProblemLine::kNotPrinted);
     }

@@ -48,12 +48,7 @@ class kelvane4
     std::int16_t min_elevation;
     std::int16_t elements_field_width;
     std::int16_t data_offset_width;
-    std::int16_t elevation_value;
-    std::uint8_t lowByte;
-    std::uint8_t highByte;
     std::uint8_t leader_id;
-    std::uint8_t midlowbyte;
-    std::uint8_t midhighbyte;
     std::int16_t signbit;
     std::int16_t exponent;
     long double mantissa;
@@ -71,8 +66,6 @@ class kelvane4
     std::int16_t column_index;
     char datum[5];
     std::int16_t number_elevation_values;
-    std::uint8_t lowbyte;
-    std::uint8_t highbyte;
     float basex_float;
     float basey_float;
     float a11swx;
@@ -160,6 +153,14 @@ class kelvane4
     std::int32_t missing_values;
     // Complete CEL0 data records beyond the rows LDEF declares; they are left out.
     std::int32_t surplus_rows;
+    // CEL0 framing: the record number the next record must hold and the width it is written
+    // with (the first record's: 1 for unpadded numbers); records whose leader, directory,
+    // record number or terminators were damaged, whose cells stay void; and whether a record
+    // could not be found where the framing puts it (the rest of the file is then passed over).
+    std::int32_t cel0_record_number;
+    std::int16_t cel0_number_width;
+    std::int16_t damaged_records;
+    bool cel0_lost;
     // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
     // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
     std::int32_t z_steps;

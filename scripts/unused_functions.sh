@@ -13,6 +13,12 @@ allowed=(
     # Read nowhere; it goes with the rework of the CEL0 reader, which reads records by their
     # framing.
     _ZN8kelvane410get_targetERN8platform6InFileE
+    # The extended BFP32 decoding: the row kernels of sdts/bfp32_lanes.h decode every word, and
+    # these stay as the oracle their scalar reference is tested against.
+    _ZN8kelvane410GetSignBitEj
+    _ZN8kelvane411GetExponentEj
+    _ZN8kelvane411GetMantissaEj
+    _ZN8kelvane49GetResultEess
 )
 
 build=build-unused

@@ -91,7 +91,8 @@ std::int16_t kelvane4::get_length(platform::InFile& someFile, std::int16_t byte_
     return low16_of_text(text.c_str());
 }
 
-// Opens CEL0 on infile1 and leaves it at the first byte of its first data record.
+// Opens CEL0 on infile1 and leaves it at the first byte of its first data record, where the
+// data descriptive record's length ends it; the framing then starts with that record.
 void kelvane4::strip_cel0_ddr()
 {
     infile1.open(cel0_fileBuffer.c_str());
@@ -99,6 +100,10 @@ void kelvane4::strip_cel0_ddr()
     infile1.close();
     infile1.open(cel0_fileBuffer.c_str());
     strip(infile1, ddr_bytes);
+    leader_id = 0;
+    cel0_record_number = 0;
+    cel0_number_width = 0;
+    cel0_lost = false;
 }
 
 // Reads up to and including the next unit terminator (or to end of file) and returns

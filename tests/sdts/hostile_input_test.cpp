@@ -2,6 +2,7 @@
 // must end, report in the way a run reports, and leave either no DEM or a well-formed one; the
 // sanitizer build tells any read or write outside a buffer.
 #include "tests/support/byte_compare.h"
+#include "tests/support/dem_posts.h"
 #include "tests/support/dem_reader.h"
 #include "tests/support/in_process_run.h"
 #include "tests/support/iso8211_builder.h"
@@ -253,8 +254,6 @@ TEST(HostileInput, EveryTruncationOfEveryModule)
     {
         const Modules clean = fixture::build_transfer(t.transfer);
         const fixture::Iso8211Builder cel0 = fixture::cel0_module(t.transfer);
-        const bool leaderless_bfp32 = t.transfer.layout == fixture::Cel0Layout::kR &&
-                                      t.transfer.encoding == fixture::Encoding::kBfp32;
         for (const char* module : fixture::kModuleNames)
         {
             const Bytes& whole = clean.at(module);
@@ -270,15 +269,12 @@ TEST(HostileInput, EveryTruncationOfEveryModule)
                 {
                     continue;
                 }
-                // A row counts once its values are all read: with its FT, except a leaderless
-                // BFP32 record, which leaves its FT to the next record.
+                // A row counts once its record is whole, its last FT with it.
                 std::int16_t complete = 0;
                 for (std::int32_t row = 0; row < kRows; ++row)
                 {
                     const std::size_t record = static_cast<std::size_t>(row) + 1;
-                    const std::size_t end = cel0.record_offset(record) + cel0.record_size(record);
-                    const bool needs_ft = !(leaderless_bfp32 && row > 0);
-                    if (size >= (needs_ft ? end : end - 1))
+                    if (size >= cel0.record_offset(record) + cel0.record_size(record))
                     {
                         ++complete;
                     }
@@ -410,6 +406,7 @@ enum class Outcome
     kConvertsOrFails, // either way, as long as the run ends as a run may
     kNoTransfer,      // fails without a DEM: the modules are no transfer
     kTooLarge,        // fails without a DEM: the grid is larger than any transfer's
+    kCleanOrVoid,     // status 0, a warning, and every post the clean one or void
 };
 
 struct CountCase
@@ -446,20 +443,21 @@ const CountCase kCountCases[] = {
     {"CEL0 DDR length 99999", "DR", "", "", {{"CEL0", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
     {"CEL0 DDR length 00000", "DR", "", "", {{"CEL0", 0, 0, "00000"}}, Outcome::kConvertsOrFails},
     {"CEL0 DDR length 00001", "DR", "", "", {{"CEL0", 0, 0, "00001"}}, Outcome::kConvertsOrFails},
-    // CEL0 record lengths are read and never used.
+    // CEL0 record lengths frame the records: a record whose leader disagrees with its directory
+    // is damaged, and its cells are void; with every record so, no elevation is left.
     {"CEL0 record lengths 99999",
      "D",
      "",
      "",
      {{"CEL0", kEveryDataRecord, 0, "99999"}},
-     Outcome::kSameAsClean},
-    {"CEL0 'R' record length 99999", "R", "", "", {{"CEL0", 1, 0, "99999"}}, Outcome::kSameAsClean},
+     Outcome::kNoTransfer},
+    {"CEL0 'R' record length 99999", "R", "", "", {{"CEL0", 1, 0, "99999"}}, Outcome::kCleanOrVoid},
     {"CEL0 record lengths 00000",
      "D",
      "",
      "",
      {{"CEL0", kEveryDataRecord, 0, "00000"}},
-     Outcome::kSameAsClean},
+     Outcome::kNoTransfer},
     // 'D' size of field length and size of field position.
     {"CEL0 'D' size digits 00",
      "D",
@@ -668,6 +666,17 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                 }
                 break;
             case Outcome::kConvertsOrFails:
+                break;
+            case Outcome::kCleanOrVoid:
+                if (r.status != 0 || r.console.find("warning: ") == std::string::npos)
+                {
+                    sweep.report(what, "did not convert with a warning: " + r.console);
+                }
+                else if (const std::string fault = fixture::post_fault(r.dem, clean.dem);
+                         !fault.empty())
+                {
+                    sweep.report(what, fault);
+                }
                 break;
             case Outcome::kNoTransfer:
                 if (r.status != 1 || r.dem_written ||
