@@ -103,13 +103,12 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
     range.take(value);
 }
 
-// Reads data_elements BI16 values, most significant byte first; `leaderless` chooses the
-// byte-order helper used where a value is read byte by byte (both give the same value). The
+// Reads data_elements BI16 values, most significant byte first, in every layout. The
 // values are taken in blocks straight from the stream's read-ahead, and byte by byte only where
 // a value straddles its end or the file ends; either way the locals end as the byte loop
 // leaves them. Flattened: inlining the byte reader where the linker can makes that path
 // several times faster.
-[[gnu::flatten]] void read_bi16(kelvane4& k, std::int16_t row_index, bool leaderless)
+[[gnu::flatten]] void read_bi16(kelvane4& k, std::int16_t row_index)
 {
     std::int16_t* row = k.raw_array[row_index];
     const int count = k.data_elements;
@@ -149,7 +148,7 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
             // The file ends inside the record: the cells not reached stay void.
             break;
         }
-        const std::uint16_t word = leaderless ? k.LittleEndian(high, low) : k.BigEndian(low, high);
+        const std::uint16_t word = k.BigEndian(low, high);
         value = static_cast<std::int16_t>(word);
         store(row, i, columns, value, range);
         ++i;
@@ -335,7 +334,7 @@ void read_values(kelvane4& k, std::int16_t row_index)
     if (k.datatype == 'I')
     {
         count_values(k);
-        read_bi16(k, row_index, false);
+        read_bi16(k, row_index);
     }
     else if (k.datatype == 'F')
     {
@@ -423,7 +422,7 @@ void kelvane4::get_data(std::int16_t row_index)
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
         const std::int16_t expected = hold_to_record(*this, 2);
-        read_bi16(*this, row_index, true);
+        read_bi16(*this, row_index);
         data_elements = expected;
         ReadOneByte(infile1);
     }

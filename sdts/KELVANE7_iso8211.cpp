@@ -1,6 +1,6 @@
-// ISO 8211 byte reader: single-byte reads, skipping to a terminator, leader numbers,
-// unit-terminated numbers, and positioning CEL0 at its first data record.
-// Defines: ReadOneByte BigEndian LittleEndian strip get_length strip_cel0_ddr get_target
+// ISO 8211 byte reader: single-byte reads, skipping to a terminator, the 16-bit word of two
+// bytes, leader numbers, and positioning CEL0 at its first data record.
+// Defines: ReadOneByte BigEndian strip get_length strip_cel0_ddr
 #include <string>
 
 #include "control/KELVANE7.h"
@@ -38,14 +38,11 @@ void sdts::skip_past(kelvane4& k, std::uint8_t terminator)
     }
 }
 
-std::uint16_t kelvane4::BigEndian(std::uint8_t low, std::uint8_t high)
+// The 16-bit word of two bytes: more_significant x 256 + less_significant.
+std::uint16_t kelvane4::BigEndian(std::uint8_t less_significant, std::uint8_t more_significant)
 {
-    return static_cast<std::uint16_t>((static_cast<unsigned>(high) << 8) | low);
-}
-
-std::uint16_t kelvane4::LittleEndian(std::uint8_t low, std::uint8_t high)
-{
-    return static_cast<std::uint16_t>((static_cast<unsigned>(low) << 8) | high);
+    return static_cast<std::uint16_t>((static_cast<unsigned>(more_significant) << 8) |
+                                      less_significant);
 }
 
 // Skips ddr_bytes bytes (none for 0 or less), stopping at end of file.
@@ -99,43 +96,4 @@ void kelvane4::strip_cel0_ddr()
     infile1.close();
     infile1.open(cel0_fileBuffer.c_str());
     strip(infile1, ddr_bytes);
-}
-
-// Reads up to and including the next unit terminator (or to end of file) and returns
-// the decimal value of what came before it, low 16 bits.
-std::int16_t kelvane4::get_target(platform::InFile& someFile)
-{
-    char target[8];
-    std::string longer;
-    int n = 0;
-    for (;;)
-    {
-        const std::uint8_t byte = ReadOneByte(someFile);
-        if (someFile.eof())
-        {
-            break;
-        }
-        if (n < 7)
-        {
-            target[n++] = static_cast<char>(byte);
-        }
-        else
-        {
-            if (longer.empty())
-            {
-                longer.assign(target, 7);
-            }
-            longer.push_back(static_cast<char>(byte));
-        }
-        if (byte == sdts::kUnitTerminator)
-        {
-            break;
-        }
-    }
-    if (!longer.empty())
-    {
-        return low16_of_text(longer.c_str());
-    }
-    target[n] = '\0';
-    return low16_of_text(target);
 }

@@ -40,7 +40,9 @@ double real(std::string text)
             c = 'E';
         }
     }
-    return platform::text_to_double(text.c_str());
+    // A field of asterisks (a value too long for it) reads as 0.
+    double value = 0.0;
+    return platform::whole_decimal(text, value, platform::Exponent::kAllowed) ? value : 0.0;
 }
 
 } // namespace
