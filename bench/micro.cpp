@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bench/transfers.h"
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
 #include "dem/fields.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "sdts/floating.h"
 #include "tests/support/memory_files.h"
 
 namespace

@@ -2,7 +2,7 @@
 // writer puts them in the record, and a summary line names them.
 #pragma once
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 
 namespace dem
 {

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
+#include "core/lanes16.h"
+#include "core/scaled_elevation.h"
 #include "platform/console.h"
-#include "platform/lanes16.h"
 #include "sdts/bfp32_elevation.h"
-#include "sdts/floating.h"
 #include "sdts/iso8211.h"
 #include "sdts/leaderless_record.h"
-#include "sdts/scaled_elevation.h"
 
 namespace
 {
@@ -375,7 +375,7 @@ void read_values(kelvane4& k, std::int16_t row_index)
 // directory's FT follows. Digits that are 0 or not digits give widths that read nothing, or
 // more than the entry; the count is then whatever they give, and no value lands outside the
 // row.
-void kelvane4::get_data(std::int16_t row_index)
+void kelvane4::get_data(std::int16_t row)
 {
     record_bytes = get_length(infile1, 4);
     strip(infile1, 1);
@@ -412,7 +412,7 @@ void kelvane4::get_data(std::int16_t row_index)
             strip(infile1, data_offset);
             ReadOneByte(infile1);
         }
-        read_values(*this, row_index);
+        read_values(*this, row);
         // The last field's terminator.
         ReadOneByte(infile1);
     }
@@ -422,7 +422,7 @@ void kelvane4::get_data(std::int16_t row_index)
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
         const std::int16_t expected = hold_to_record(*this, 2);
-        read_bi16(*this, row_index);
+        read_bi16(*this, row);
         data_elements = expected;
         ReadOneByte(infile1);
     }
@@ -434,7 +434,7 @@ void kelvane4::get_data(std::int16_t row_index)
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
         const std::int16_t expected = hold_to_record(*this, 4);
-        read_bfp32(*this, row_index);
+        read_bfp32(*this, row);
         data_elements = expected;
     }
     else

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/floating.h"
+#include "core/numtext.h"
 #include "platform/console.h"
-#include "platform/elevation.h"
 #include "platform/letter_case.h"
-#include "platform/numtext.h"
-#include "sdts/floating.h"
 #include "sdts/iso8211_structure.h"
 
 namespace
@@ -50,7 +50,7 @@ struct Module
 
     void refuse(const std::string& what)
     {
-        k.note_problem_line(file, what);
+        k.report_problem(file, what);
     }
 
     // Reads the data descriptive record and the first data record; false when the file cannot
@@ -244,7 +244,7 @@ void kelvane4::get_UTM_coordinates()
     float values[8];
     if (!read_corners(texts, corners, values))
     {
-        note_problem_line(spdm_fileBuffer, "a corner coordinate is not a finite number");
+        report_problem(spdm_fileBuffer, "a corner coordinate is not a finite number");
     }
     const bool north_west_is_west = set_corners(*this, values);
     // The corners in file order: x, y of SW, NW, NE, SE.

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/elevation.h"
-#include "sdts/floating.h"
+#include "core/elevation.h"
+#include "core/floating.h"
 
 namespace sdts
 {

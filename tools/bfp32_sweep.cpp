@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
 #include "sdts/bfp32_elevation.h"
-#include "sdts/floating.h"
 #include "tests/support/bfp32_reference.h"
 
 namespace

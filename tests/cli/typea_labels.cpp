@@ -3,9 +3,9 @@
 #include "tests/cli/typea_labels.h"
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "cli/summary.h"
-#include "platform/numtext.h"
 
 namespace fixture
 {
@@ -40,9 +40,7 @@ double real(std::string text)
             c = 'E';
         }
     }
-    // A field of asterisks (a value too long for it) reads as 0.
-    double value = 0.0;
-    return platform::whole_decimal(text, value, platform::Exponent::kAllowed) ? value : 0.0;
+    return std::strtod(text.c_str(), nullptr);
 }
 
 } // namespace

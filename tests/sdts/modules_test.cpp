@@ -1,7 +1,7 @@
 // Tests of the metadata readers on modules laid out as USGS writes them and in other well-formed
 // and broken shapes: encoding and unit (DDSH), rows and columns (LDEF), spacing (IREF), corners
 // and origin (SPDM), zone and datums (XREF).
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/case_name.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/numtext.h"
+#include "core/numtext.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // Decimal text to numbers: the scanner and its three readings.
-#include "platform/numtext.h"
+#include "core/numtext.h"
 
 #include <cstdlib>
 #include <limits>
