@@ -84,7 +84,6 @@ void kelvane4::set_starting_values()
     // Nothing in a transfer fills the datum; five zero bytes select the NGVD/NAD text.
     std::memset(datum, 0, sizeof datum);
     basex_float = basey_float = 0.0F;
-    a11swx = a11swy = a11nwx = a11nwy = a11nex = a11ney = a11sex = a11sey = 0.0F;
     grid_spacing = 0;
     run_result = control::RunResult();
     rows_read = 0;
@@ -97,9 +96,9 @@ void kelvane4::set_starting_values()
     damaged_records = 0;
     cel0_lost = false;
     ldef_rows = ldef_cols = 0;
-    horizontal_datum_letter = 0;
-    std::memset(vertical_datum, 0, sizeof vertical_datum);
-    std::memset(elevation_unit, 0, sizeof elevation_unit);
+    horizontal_datum = HorizontalDatum::kUnknown;
+    vertical_datum = VerticalDatum::kUnknown;
+    elevation_unit = ElevationUnit::kUnknown;
     z_steps = 1;
     record_ends = dem::RecordEnds::kCrLf;
     scaled_array = nullptr;
@@ -199,10 +198,6 @@ void kelvane4::ContainerFunction()
         }
     }
     datatype = get_datatype();
-    if (datatype != 'I' && datatype != 'F')
-    {
-        report_problem(ddsh_fileBuffer, "the elevation type is neither BI16 nor BFP32");
-    }
     get_rows_cols2();
     if (ldef_rows == kNoCount || ldef_cols == kNoCount)
     {

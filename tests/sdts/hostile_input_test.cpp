@@ -199,19 +199,31 @@ struct SkippedBytes
     std::size_t to; // exclusive
 };
 
-// Bytes whose value no reader looks at: LDEF before byte 267; in every other module the data
-// descriptive record except its length (0-4) and, for the metadata modules, its identifier (6).
-std::vector<SkippedBytes> skipped_bytes(const std::string& module, std::size_t ddr_size)
+// Bytes whose value no reader looks at. In a metadata module: the leader bytes that the real
+// layouts fill differently (5, 7-9, 17-19, 22, and 10-11 of a data record), and 6 in LDEF, whose
+// identifiers are not checked; the DDR's fields 0000 and 0001 and the data record's field 0001
+// but for their field terminators. In CEL0: its DDR but for its length (0-4).
+std::vector<SkippedBytes> skipped_bytes(const std::string& module,
+                                        const fixture::Iso8211Builder& builder)
 {
-    if (module == "LDEF")
-    {
-        return {{0, 267}};
-    }
     if (module == "CEL0")
     {
-        return {{5, ddr_size}};
+        return {{5, builder.record_size(0)}};
     }
-    return {{5, 6}, {7, ddr_size}};
+    std::vector<SkippedBytes> skipped;
+    for (std::size_t record = 0; record < 2; ++record)
+    {
+        const std::size_t start = builder.record_offset(record);
+        const std::size_t last = record == 0 ? 9 : 11;
+        skipped.push_back({start + 5, start + (module == "LDEF" ? 7 : 6)});
+        skipped.push_back({start + 7, start + last + 1});
+        skipped.push_back({start + 17, start + 20});
+        skipped.push_back({start + 22, start + 23});
+    }
+    skipped.push_back({builder.field_offset(0, 0), builder.field_offset(0, 1) - 1});
+    skipped.push_back({builder.field_offset(0, 1), builder.field_offset(0, 2) - 1});
+    skipped.push_back({builder.field_offset(1, 0), builder.field_offset(1, 1) - 1});
+    return skipped;
 }
 
 bool is_skipped(const std::vector<SkippedBytes>& ranges, std::size_t offset)
@@ -355,7 +367,7 @@ TEST(HostileInput, EverySingleByteCorruption)
             const std::size_t end = std::string(module) == "CEL0"
                                         ? builder.record_offset(2) + builder.record_size(2)
                                         : whole.size();
-            const std::vector<SkippedBytes> skipped = skipped_bytes(module, builder.record_size(0));
+            const std::vector<SkippedBytes> skipped = skipped_bytes(module, builder);
             for (std::size_t offset = 0; offset < end; ++offset)
             {
                 for (const std::uint8_t value : kValues)
@@ -560,13 +572,14 @@ const CountCase kCountCases[] = {
      "",
      {{"CEL0", 1, 48, "999"}},
      Outcome::kConvertsOrFails},
-    // Metadata leaders: DDR lengths are used to skip the DDR, data record lengths are not used.
-    {"DDSH DDR length 99999", "DR", "", "", {{"DDSH", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
-    {"IREF DDR length 99999", "DR", "", "", {{"IREF", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
-    {"SPDM DDR length 99999", "DR", "", "", {{"SPDM", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
-    {"XREF DDR length 99999", "DR", "", "", {{"XREF", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
-    {"DDSH DDR length 00000", "DR", "", "", {{"DDSH", 0, 0, "00000"}}, Outcome::kConvertsOrFails},
-    {"XREF DDR length 00000", "DR", "", "", {{"XREF", 0, 0, "00000"}}, Outcome::kConvertsOrFails},
+    // Metadata leaders and directories: a length, base address or field position that does not
+    // fit the module's bytes breaks its structure, and the modules are no transfer.
+    {"DDSH DDR length 99999", "DR", "", "", {{"DDSH", 0, 0, "99999"}}, Outcome::kNoTransfer},
+    {"IREF DDR length 99999", "DR", "", "", {{"IREF", 0, 0, "99999"}}, Outcome::kNoTransfer},
+    {"SPDM DDR length 99999", "DR", "", "", {{"SPDM", 0, 0, "99999"}}, Outcome::kNoTransfer},
+    {"XREF DDR length 99999", "DR", "", "", {{"XREF", 0, 0, "99999"}}, Outcome::kNoTransfer},
+    {"DDSH DDR length 00000", "DR", "", "", {{"DDSH", 0, 0, "00000"}}, Outcome::kNoTransfer},
+    {"XREF DDR length 00000", "DR", "", "", {{"XREF", 0, 0, "00000"}}, Outcome::kNoTransfer},
     {"metadata record lengths 99999",
      "DR",
      "",
@@ -575,23 +588,23 @@ const CountCase kCountCases[] = {
       {"IREF", 1, 0, "99999"},
       {"SPDM", 1, 0, "99999"},
       {"XREF", 1, 0, "99999"}},
-     Outcome::kSameAsClean},
+     Outcome::kNoTransfer},
     {"metadata base addresses 99999",
      "DR",
      "",
      "",
      {{"DDSH", 1, 12, "99999"}, {"IREF", 1, 12, "99999"}, {"SPDM", 1, 12, "99999"}},
-     Outcome::kConvertsOrFails},
+     Outcome::kNoTransfer},
     {"metadata base addresses 00000",
      "DR",
      "",
      "",
      {{"DDSH", 1, 12, "00000"}, {"IREF", 1, 12, "00000"}, {"SPDM", 1, 12, "00000"}},
-     Outcome::kConvertsOrFails},
+     Outcome::kNoTransfer},
     // SPDM: the coordinate field's position, two digits before the directory's FT (49-50).
-    {"SPDM field position 99", "DR", "", "", {{"SPDM", 1, 49, "99"}}, Outcome::kConvertsOrFails},
-    {"SPDM field position 00", "DR", "", "", {{"SPDM", 1, 49, "00"}}, Outcome::kConvertsOrFails},
-    {"SPDM field position -9", "DR", "", "", {{"SPDM", 1, 49, "-9"}}, Outcome::kConvertsOrFails},
+    {"SPDM field position 99", "DR", "", "", {{"SPDM", 1, 49, "99"}}, Outcome::kNoTransfer},
+    {"SPDM field position 00", "DR", "", "", {{"SPDM", 1, 49, "00"}}, Outcome::kNoTransfer},
+    {"SPDM field position -9", "DR", "", "", {{"SPDM", 1, 49, "-9"}}, Outcome::kNoTransfer},
 };
 
 // The fixture transfer with the case's LDEF counts and overwrites.
