@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -218,23 +219,44 @@ bool output_is_input(const std::string& input, const std::string& output, Status
     return true;
 }
 
-// A preview that names the OUTPUT, the INPUT (a module file or the archive) or the same
-// file as either is never written; one failure line says so. Modules the INPUT does not
-// name are checked as the conversion finds them.
-bool preview_clashes(const std::string& input, const std::string& output,
-                     const std::string& preview)
+// A file the single run writes, with the word its failure lines name it by.
+struct NamedOutput
 {
-    // Standard output is the same place whatever name reaches it.
-    const std::string output_place = output == "-" ? std::string("/dev/stdout") : output;
-    if (platform::same_place(preview, output_place))
+    std::string path; // "-" for standard output
+    const char* role; // "OUTPUT", "preview"
+};
+
+// Standard output is the same place whatever name reaches it.
+std::string place_name(const std::string& path)
+{
+    return path == "-" ? std::string("/dev/stdout") : path;
+}
+
+// An output after the first that names an earlier one, the INPUT (a module file or the
+// archive) or the same file as either, by any spelling and whether it is there yet or not, is
+// never written; one failure line says so. The first output, OUTPUT, is checked against the
+// INPUT by output_is_input; modules the INPUT does not name are checked as the conversion
+// finds them.
+bool outputs_clash(const std::string& input, const std::vector<NamedOutput>& outputs)
+{
+    for (std::size_t i = 1; i < outputs.size(); ++i)
     {
-        print_failure(nullptr, preview, "is the OUTPUT as well; not written over");
-        return true;
-    }
-    if (platform::same_place(preview, input))
-    {
-        print_failure(nullptr, preview, "is the input " + input + "; not written over");
-        return true;
+        const std::string& path = outputs[i].path;
+        for (std::size_t earlier = 0; earlier < i; ++earlier)
+        {
+            if (platform::same_place(place_name(path), place_name(outputs[earlier].path)))
+            {
+                print_failure(nullptr, path,
+                              std::string("is the ") + outputs[earlier].role +
+                                  " as well; not written over");
+                return true;
+            }
+        }
+        if (platform::same_place(place_name(path), input))
+        {
+            print_failure(nullptr, path, "is the input " + input + "; not written over");
+            return true;
+        }
     }
     return false;
 }
@@ -260,8 +282,12 @@ int run_single(const Options& options)
     const std::string& input = options.operands[0];
     const std::string& output = options.operands[1];
     const bool with_preview = !options.preview.empty();
-    if (output_is_input(input, output, nullptr) ||
-        (with_preview && preview_clashes(input, output, options.preview)))
+    std::vector<NamedOutput> outputs = {{output, "OUTPUT"}};
+    if (with_preview)
+    {
+        outputs.push_back({options.preview, "preview"});
+    }
+    if (output_is_input(input, output, nullptr) || outputs_clash(input, outputs))
     {
         return kExitFailed;
     }

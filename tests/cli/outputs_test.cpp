@@ -112,8 +112,10 @@ struct Scene
 
 #if KELVANE_HAVE_LIBPNG
 
-// A preview that names what the run reads or its own DEM is refused with one line before
-// anything is written: every file keeps its bytes and none is added.
+// A preview that names what the run reads or its own DEM, by any spelling and whether the
+// file is there yet or not, or an output named like a module of the transfer in another case,
+// is refused with one line before anything is written: every file keeps its bytes and none is
+// added.
 TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
 {
     Scene scene;
@@ -129,40 +131,105 @@ TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
     fs::create_symlink("new.dem", link_to_new);
     const fs::path dem_link_to_new = scene.out / "new-link.dem";
     fs::create_symlink(new_dem, dem_link_to_new);
+    // A folder beside new.dem, and from outside it a linked folder whose link to "../new.dem"
+    // reaches out/new.dem (read by its text, it would be temp/new.dem).
+    fs::create_directories(scene.out / "sub");
+    fs::create_symlink("../new.dem", scene.out / "sub" / "up.png");
+    fs::create_symlink(scene.out / "sub", scene.temp.file("jump"));
+    fs::create_symlink(scene.out, scene.temp.file("out-link"));
+    const std::string lower_ldef = (scene.input / "1107ldef.ddf").string();
+    const std::string lower_xref = (scene.input / "1107xref.ddf").string();
     struct Case
     {
         const char* what;
         std::vector<std::string> args;
         std::string line;
+        fs::path working_dir; // empty: the test's own
     };
     const Case cases[] = {
-        {"the OUTPUT", {"--preview", dem, prefix, dem}, dem + ": is the OUTPUT as well"},
+        {"the OUTPUT", {"--preview", dem, prefix, dem}, dem + ": is the OUTPUT as well", {}},
         {"the OUTPUT by another path",
          {"--preview", (scene.out / "." / "1107.dem").string(), prefix, dem},
-         (scene.out / "." / "1107.dem").string() + ": is the OUTPUT as well"},
+         (scene.out / "." / "1107.dem").string() + ": is the OUTPUT as well",
+         {}},
         {"the OUTPUT through a link",
          {"--preview", link.string(), prefix, dem},
-         link.string() + ": is the OUTPUT as well"},
+         link.string() + ": is the OUTPUT as well",
+         {}},
         {"the OUTPUT not yet there, through a link",
          {"--preview", link_to_new.string(), prefix, new_dem},
-         link_to_new.string() + ": is the OUTPUT as well"},
+         link_to_new.string() + ": is the OUTPUT as well",
+         {}},
         {"the picture not yet there, through the OUTPUT's link",
          {"--preview", new_dem, prefix, dem_link_to_new.string()},
-         new_dem + ": is the OUTPUT as well"},
-        {"the module INPUT names", {"--preview", cel0, cel0, dem}, cel0 + ": is the input"},
-        {"a module the prefix names", {"--preview", xref, prefix, dem}, xref + ": is the module"},
+         new_dem + ": is the OUTPUT as well",
+         {}},
+        {"the OUTPUT not yet there, with ./",
+         {"--preview", "./new.dem", prefix, "new.dem"},
+         "./new.dem: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, through a folder and ..",
+         {"--preview", "sub/../new.dem", prefix, "new.dem"},
+         "sub/../new.dem: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, through a folder not there and ..",
+         {"--preview", "none/../new.dem", prefix, "new.dem"},
+         "none/../new.dem: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, absolute against relative",
+         {"--preview", new_dem, prefix, "new.dem"},
+         new_dem + ": is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, relative against absolute",
+         {"--preview", "new.dem", prefix, new_dem},
+         "new.dem: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, through a relative link not yet resolved",
+         {"--preview", "new-link.png", prefix, "./new.dem"},
+         "new-link.png: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, through a linked folder",
+         {"--preview", (scene.temp.file("out-link") / "new.dem").string(), prefix, new_dem},
+         (scene.temp.file("out-link") / "new.dem").string() + ": is the OUTPUT as well",
+         {}},
+        {"the OUTPUT not yet there, through a link that climbs out of a linked folder",
+         {"--preview", "jump/up.png", prefix, new_dem},
+         "jump/up.png: is the OUTPUT as well",
+         scene.temp.path()},
+        {"the module INPUT names", {"--preview", cel0, cel0, dem}, cel0 + ": is the input", {}},
+        {"a module the prefix names",
+         {"--preview", xref, prefix, dem},
+         xref + ": is the module",
+         {}},
+        {"a module the prefix names, in another case",
+         {"--preview", lower_ldef, prefix, dem},
+         lower_ldef + ": is named like the module " + (scene.input / "1107LDEF.DDF").string() +
+             " of the transfer",
+         {}},
+        {"a module in another case, by another spelling",
+         {"--preview", "../t/1107cel0.ddf", "./1107", dem},
+         "../t/1107cel0.ddf: is named like the module ./1107CEL0.DDF of the transfer",
+         scene.input},
+        {"the OUTPUT named like a module in another case",
+         {prefix, lower_xref},
+         lower_xref + ": is named like the module " + xref + " of the transfer",
+         {}},
         {"the archive",
          {"--preview", scene.archive.string(), scene.archive.string(), dem},
-         scene.archive.string() + ": is the input"},
+         scene.archive.string() + ": is the input",
+         {}},
         {"standard output with OUTPUT -",
          {"--preview", "/dev/stdout", prefix, "-"},
-         "/dev/stdout: is the OUTPUT as well"},
+         "/dev/stdout: is the OUTPUT as well",
+         {}},
     };
     const auto before = files_under(scene.temp.path());
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const fixture::ChildResult r = run_kelvane(c.args);
+        fixture::ChildSetup setup;
+        setup.working_dir = c.working_dir;
+        const fixture::ChildResult r = run_kelvane(c.args, setup);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.compare(0, 10 + c.line.size(), "kelvane2: " + c.line), 0) << r.err;
         EXPECT_NE(r.err.find("; not written over\n"), std::string::npos) << r.err;
