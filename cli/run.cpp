@@ -134,14 +134,47 @@ bool write_preview(const std::string& path, const kelvane4& k, platform::OutFile
     return written;
 }
 
-// Converts transfer into output, which conversion has opened, and the grid to the preview
-// picture when options ask for one (into picture_file, opened); false, with one failure line
-// given, when either was not written. The DEM and the picture take their names only when
-// both are whole: nothing is left of a failed run, and the files of those names stay as
-// they were.
-// status: the batch run's status line, or null.
+// Puts the DEM that conversion holds, and the picture when there is one, in place of their
+// names; false, with one failure line given, when either cannot be (and then neither is).
+// A signal that comes from just before the renames waits until they are done, and after the
+// last transfer until the program ends: the run either keeps the old files or puts the new
+// ones in place and ends with its own status.
+bool put_outputs_in_place(const std::string& input, control::Conversion& conversion,
+                          const Options& options, StatusLine* status, bool last,
+                          platform::OutFile* picture_file)
+{
+    if (last)
+    {
+        platform::hold_signals_until_exit();
+    }
+    const platform::SignalsHeld held;
+    control::RunResult result;
+    if (!conversion.put_output_in_place(result))
+    {
+        if (picture_file != nullptr)
+        {
+            picture_file->abandon();
+        }
+        present_failure(status, result, input, false);
+        return false;
+    }
+    if (picture_file != nullptr && !picture_file->put_in_place())
+    {
+        print_failure(status, options.preview,
+                      "cannot write: " + platform::error_text(picture_file->error_number()));
+        return false;
+    }
+    return true;
+}
+
+// Converts transfer into output, which conversion has opened and holds, and the grid to the
+// preview picture when options ask for one (into picture_file, opened); false, with one
+// failure line given, when either was not written. The DEM and the picture take their names
+// only when both are whole: nothing is left of a failed run, and the files of those names
+// stay as they were.
+// status: the batch run's status line, or null; last: the run's last transfer.
 bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
-             control::Conversion& conversion, const Options& options, StatusLine* status,
+             control::Conversion& conversion, const Options& options, StatusLine* status, bool last,
              platform::OutFile* picture_file = nullptr)
 {
     std::unique_ptr<platform::FileStoreGuard> serve_archive;
@@ -167,24 +200,14 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
         present_failure(status, result, input, transfer.memory != nullptr, &console);
         return false;
     }
-    if (picture_file != nullptr)
+    if (picture_file != nullptr &&
+        !write_preview(options.preview, conversion.converter(), *picture_file))
     {
-        if (!write_preview(options.preview, conversion.converter(), *picture_file))
-        {
-            return false;
-        }
-        if (!conversion.put_output_in_place(result))
-        {
-            picture_file->abandon();
-            present_failure(status, result, input, false);
-            return false;
-        }
-        if (!picture_file->put_in_place())
-        {
-            print_failure(status, options.preview,
-                          "cannot write: " + platform::error_text(picture_file->error_number()));
-            return false;
-        }
+        return false;
+    }
+    if (!put_outputs_in_place(input, conversion, options, status, last, picture_file))
+    {
+        return false;
     }
     if (options.level != Level::kQuiet)
     {
@@ -292,10 +315,10 @@ int run_single(const Options& options)
         return kExitFailed;
     }
     control::Conversion conversion(output);
+    conversion.hold_output();
     platform::OutFile picture_file;
     if (with_preview)
     {
-        conversion.hold_output();
         conversion.add_other_output(options.preview);
     }
     if (!open_output(input, conversion, nullptr) ||
@@ -310,7 +333,7 @@ int run_single(const Options& options)
         print_failure(nullptr, input, error);
         return kExitFailed;
     }
-    return convert(input, transfer, output, conversion, options, nullptr,
+    return convert(input, transfer, output, conversion, options, nullptr, true,
                    with_preview ? &picture_file : nullptr)
                ? kExitConverted
                : kExitFailed;
@@ -362,13 +385,16 @@ int run_batch(const Options& options)
             continue;
         }
         control::Conversion conversion(output);
+        conversion.hold_output();
         if (open_output(input, conversion, &status) &&
-            convert(input, transfer, output, conversion, options, &status))
+            convert(input, transfer, output, conversion, options, &status,
+                    i + 1 == options.operands.size()))
         {
             written.emplace(dem_name, input);
             ++converted;
         }
     }
+    platform::hold_signals_until_exit();
     print_error_line(&status, kErrorStart + std::to_string(converted) + " of " +
                                   std::to_string(options.operands.size()) + " transfers converted");
     return converted == options.operands.size() ? kExitConverted : kExitFailed;
