@@ -351,7 +351,8 @@ int run_batch(const Options& options)
     // Never when quiet, and only on a terminal: a log keeps only whole lines.
     StatusLine status(options.level != Level::kQuiet && platform::error_is_terminal(),
                       platform::error_terminal_columns(), platform::write_error_bytes);
-    // DEM name -> the INPUT it was written from, for the DEMs of this run.
+    // DEM name, as the file system compares names (without case on Windows) -> the INPUT
+    // it was written from, for the DEMs of this run.
     std::map<std::string, std::string> written;
     std::size_t converted = 0;
     for (std::size_t i = 0; i < options.operands.size(); ++i)
@@ -372,7 +373,8 @@ int run_batch(const Options& options)
             continue;
         }
         const std::string output = join_path(options.out_dir, dem_name);
-        const auto earlier = written.find(dem_name);
+        const std::string dem_key = platform::name_as_compared(dem_name);
+        const auto earlier = written.find(dem_key);
         if (earlier != written.end())
         {
             print_failure(&status, input,
@@ -390,7 +392,7 @@ int run_batch(const Options& options)
             convert(input, transfer, output, conversion, options, &status,
                     i + 1 == options.operands.size()))
         {
-            written.emplace(dem_name, input);
+            written.emplace(dem_key, input);
             ++converted;
         }
     }

@@ -74,6 +74,9 @@ bool same_place(const std::string& first, const std::string& second);
 // "d/./1107LDEF.DDF"): the two would be one file on a file system that ignores case, and
 // are two names for one module on one that tells it.
 bool same_place_but_for_case(const std::string& first, const std::string& second);
+// The form of a file name under which the file system tells names apart: the name as it is,
+// or on Windows, which ignores case, the name in upper case ("AB12.DEM" for "ab12.dem").
+std::string name_as_compared(const std::string& name);
 // The name of a file that is path but for the case of the letters of its last part
 // ("data/1107Cel0.ddf" for "data/1107cel0.ddf"), in the installed store or else on disk;
 // empty when there is none. Of several, the first in byte order.

@@ -129,6 +129,11 @@ bool same_place_but_for_case(const std::string& first, const std::string& second
            equal_but_for_case(a.substr(directory), b.substr(directory));
 }
 
+std::string name_as_compared(const std::string& name)
+{
+    return name;
+}
+
 bool is_there_but_not_regular(const std::string& path)
 {
     struct stat status;
