@@ -136,7 +136,8 @@ class OutFile
     // Opens `name` for binary writing. A regular file, or a name not yet there, is written
     // to a temporary file in the same directory that close() renames over the name once
     // every byte is written: until then an existing file stays as it was, and a failed or
-    // interrupted write (SIGINT, SIGTERM, SIGHUP remove the temporary file) leaves nothing.
+    // interrupted write leaves nothing (a signal that ends the program, see signals.h,
+    // removes the temporary file first).
     // Anything else (a FIFO, a device such as /dev/null) is opened and written directly, and
     // a name of a descriptor the program holds (/dev/stdout, /dev/fd/N) is written on that
     // descriptor as it is, like standard output. While the stream is open SIGXFSZ is

@@ -376,7 +376,7 @@ void read_values(kelvane4& k, std::int16_t row_index)
 // directory's FT follows. Digits that are 0 or not digits give widths that read nothing, or
 // more than the entry; the count is then whatever they give, and no value lands outside the
 // row.
-void kelvane4::get_data(std::int16_t row_index)
+void kelvane4::get_data(std::int16_t row)
 {
     record_bytes = get_length(infile1, 4);
     strip(infile1, 1);
@@ -413,7 +413,7 @@ void kelvane4::get_data(std::int16_t row_index)
             strip(infile1, data_offset);
             ReadOneByte(infile1);
         }
-        read_values(*this, row_index);
+        read_values(*this, row);
         // The last field's terminator.
         ReadOneByte(infile1);
     }
@@ -423,7 +423,7 @@ void kelvane4::get_data(std::int16_t row_index)
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
         const std::int16_t expected = hold_to_record(*this, 2);
-        read_bi16(*this, row_index, true);
+        read_bi16(*this, row, true);
         data_elements = expected;
         ReadOneByte(infile1);
     }
@@ -435,7 +435,7 @@ void kelvane4::get_data(std::int16_t row_index)
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
         const std::int16_t expected = hold_to_record(*this, 4);
-        read_bfp32(*this, row_index);
+        read_bfp32(*this, row);
         data_elements = expected;
     }
     else

@@ -67,9 +67,9 @@ OutFile::Temporary OutFile::open_temporary(const char* name)
             error_number_ = EMFILE;
             break;
         }
-        const HANDLE handle = ::CreateFileW(
-            temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         const DWORD error = ::GetLastError();
         if (handle != INVALID_HANDLE_VALUE)
         {
@@ -102,9 +102,8 @@ bool OutFile::open_directly(const char* name)
         return false;
     }
     // A device such as NUL, or a pipe: written directly.
-    const HANDLE handle =
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
         error_number_ = errno_of(::GetLastError());
@@ -118,7 +117,7 @@ bool OutFile::open_descriptor(int fd)
 {
     // Only the standard output is opened this way on Windows. A program started without one
     // holds its own NUL there, no place the caller meant output to go.
-    const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (fd != 1 || standard_stream_was_closed(fd) || handle == nullptr ||
         handle == INVALID_HANDLE_VALUE)
     {
