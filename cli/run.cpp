@@ -135,7 +135,8 @@ bool write_preview(const std::string& path, const kelvane4& k, platform::OutFile
 }
 
 // Puts the DEM that conversion holds, and the picture when there is one, in place of their
-// names; false, with one failure line given, when either cannot be (and then neither is).
+// names; false, with one failure line given, when the DEM cannot be (the picture is then
+// dropped) or the picture cannot.
 // A signal that comes from just before the renames waits until they are done, and after the
 // last transfer until the program ends: the run either keeps the old files or puts the new
 // ones in place and ends with its own status.
@@ -316,11 +317,11 @@ int run_single(const Options& options)
     }
     control::Conversion conversion(output);
     conversion.hold_output();
-    platform::OutFile picture_file;
-    if (with_preview)
+    for (std::size_t i = 1; i < outputs.size(); ++i)
     {
-        conversion.add_other_output(options.preview);
+        conversion.add_other_output(outputs[i].path);
     }
+    platform::OutFile picture_file;
     if (!open_output(input, conversion, nullptr) ||
         (with_preview && !open_preview(options.preview, picture_file)))
     {

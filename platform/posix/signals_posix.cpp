@@ -44,7 +44,8 @@ template <typename Handle> void for_each_ending_signal(Handle handle)
         handle(signal_number);
     }
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX && signal_number < NSIG;
+         ++signal_number)
     {
         handle(signal_number);
     }
@@ -78,9 +79,9 @@ static_assert(std::atomic<void (*)()>::is_always_lock_free, "read in a signal ha
 // replaced it.
 int g_users = 0;
 struct sigaction g_previous[NSIG];
+bool g_installed[NSIG] = {};
 // Set once the ending signals are held until the program ends.
 bool g_held_until_exit = false;
-bool g_installed[NSIG] = {};
 
 extern "C" void undo_and_reraise(int signal_number)
 {
@@ -100,8 +101,9 @@ extern "C" void undo_and_reraise(int signal_number)
             restore();
         }
     }
-    // The signal's earlier action, its default, ends the program with the usual status once
-    // the handler returns and the signal, blocked while it runs, is delivered again.
+    // The signal's earlier action (its default, or a sanitizer's handler that reports and
+    // ends) ends the program with the usual status once the handler returns and the signal,
+    // blocked while it runs, is delivered again.
     ::sigaction(signal_number, &g_previous[signal_number], nullptr);
     ::raise(signal_number);
 }
