@@ -123,7 +123,7 @@ std::wstring full_path(const std::wstring& path)
 // usual name; empty when the system does not tell it.
 std::wstring final_path(const std::wstring& path)
 {
-    const HANDLE handle = open_existing(path, 0, FILE_FLAG_BACKUP_SEMANTICS);
+    HANDLE handle = open_existing(path, 0, FILE_FLAG_BACKUP_SEMANTICS);
     if (handle == INVALID_HANDLE_VALUE)
     {
         return std::wstring();
@@ -145,7 +145,7 @@ std::wstring final_path(const std::wstring& path)
 // there resolved to its real path, the rest as it is; empty when it cannot be told.
 std::wstring place_of(const std::string& path)
 {
-    const std::wstring full = full_path(without_namespace(wide_text(path)));
+    std::wstring full = full_path(without_namespace(wide_text(path)));
     for (std::size_t end = full.size(); end > 0; --end)
     {
         if (end < full.size() && !is_separator(full[end]))
