@@ -1,5 +1,5 @@
-// Eight signed 16-bit lanes a step: the kernels the elevation range loops of the CEL0 reader
-// and the Type B writer are made of. `scalar` spells each kernel out lane by lane; `sse2` is the
+// Eight signed 16-bit lanes a step: the kernels the elevation range loops of the grid rows are
+// made of. `scalar` spells each kernel out lane by lane; `sse2` is the
 // same kernel in SSE2 instructions; `simd` is the faster of the two the host has. The tests hold
 // the SSE2 kernels to the scalar ones.
 #pragma once
@@ -86,6 +86,18 @@ inline Lanes select(const Lanes& mask, const Lanes& chosen, const Lanes& other)
     return r;
 }
 
+// a + b in each lane, wrapping in 16 bits.
+inline Lanes add(const Lanes& a, const Lanes& b)
+{
+    Lanes r;
+    for (int i = 0; i < kLanes; ++i)
+    {
+        r.lane[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(a.lane[i]) +
+                                              static_cast<std::uint16_t>(b.lane[i]));
+    }
+    return r;
+}
+
 inline Lanes min(const Lanes& a, const Lanes& b)
 {
     Lanes r;
@@ -160,6 +172,11 @@ inline Lanes but_not(Lanes except, Lanes mask)
 inline Lanes select(Lanes mask, Lanes chosen, Lanes other)
 {
     return _mm_or_si128(_mm_and_si128(mask, chosen), _mm_andnot_si128(mask, other));
+}
+
+inline Lanes add(Lanes a, Lanes b)
+{
+    return _mm_add_epi16(a, b);
 }
 
 // The compiler's own vector of eight 16-bit lanes, whose ?: GCC and clang both compile to one

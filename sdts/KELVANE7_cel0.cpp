@@ -1,11 +1,10 @@
 // CEL0 elevation records: 'D' records, the 'R' record and the leaderless records after it,
-// in BI16 or BFP32, into one row of the raw grid with the running elevation range.
+// in BI16 or BFP32, into one row of the raw grid; each row read is taken into the ranges.
 // Defines: get_data
 #include <algorithm>
 
 #include "core/KELVANE7.h"
 #include "core/floating.h"
-#include "core/lanes16.h"
 #include "core/scaled_elevation.h"
 #include "platform/console.h"
 #include "sdts/bfp32_elevation.h"
@@ -16,91 +15,16 @@
 namespace
 {
 
-namespace lanes = platform::lanes16::simd;
-
-// The running elevation range of the values above -1000. A record's values are read with
-// the range, the bytes and the value in locals, and the members are written once after the
-// record: a store into a grid row could otherwise alias the 16-bit and byte members and
-// force a memory round trip for each of them per value.
-struct Range
-{
-    std::int16_t min;
-    std::int16_t max;
-
-    // take() of each of count values. With max at -1000 or above (it starts at 0 and only
-    // grows), a value of -1000 or below leaves both bounds as they are when it is counted as
-    // 32767 for min and as -1000 for max: selects the compiler takes many values a step.
-    void take_all(const std::int16_t* values, int count)
-    {
-        if (max < -1000)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                take(values[i]);
-            }
-            return;
-        }
-        const std::int16_t* at = values;
-        const std::int16_t* const end = values + count;
-        std::int16_t low_bound = min;
-        std::int16_t high_bound = max;
-        // Eight values a step. A value above -1000 stands for itself, any other as 32767 for
-        // the low and as -1000 for the high.
-        if (end - at >= lanes::kLanes)
-        {
-            const lanes::Lanes fill = lanes::splat(-1000);
-            const lanes::Lanes no_low = lanes::splat(32767);
-            lanes::Lanes low = lanes::splat(low_bound);
-            lanes::Lanes high = lanes::splat(high_bound);
-            for (; end - at >= lanes::kLanes; at += lanes::kLanes)
-            {
-                const lanes::Lanes v = lanes::load(at);
-                const lanes::Lanes above_fill = lanes::greater(v, fill);
-                low = lanes::min(low, lanes::select(above_fill, v, no_low));
-                high = lanes::max(high, lanes::max(v, fill));
-            }
-            low_bound = lanes::lowest(low);
-            high_bound = lanes::highest(high);
-        }
-        std::int32_t lowest = low_bound;
-        std::int32_t highest = high_bound;
-        for (; at < end; ++at)
-        {
-            const std::int32_t value = *at;
-            lowest = std::min(lowest, value > -1000 ? value : 32767);
-            highest = std::max(highest, std::max(value, std::int32_t{-1000}));
-        }
-        min = static_cast<std::int16_t>(lowest);
-        max = static_cast<std::int16_t>(highest);
-    }
-
-    void take(std::int16_t value)
-    {
-        if (value > -1000)
-        {
-            if (value <= min)
-            {
-                min = value;
-            }
-            if (value >= max)
-            {
-                max = value;
-            }
-        }
-    }
-};
-
-// Stores one value into its cell and the range. A record may hold more values than the grid
-// has columns: the surplus is read and dropped, so the stream stays in step with the records.
-// A dropped value is in no profile, so it takes no part in the range either.
-inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Range& range)
+// Stores one value into its cell. A record may hold more values than the grid has columns:
+// the surplus is read and dropped, so the stream stays in step with the records. A dropped
+// value is in no profile, so it takes no part in the ranges either.
+inline void store(std::int16_t* row, int i, int columns, std::int16_t value)
 {
     if (i >= columns)
     {
         return;
     }
     row[i] = value;
-    range.take(value);
 }
 
 // Reads data_elements BI16 values, most significant byte first; `leaderless` chooses the
@@ -114,7 +38,6 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
     std::int16_t* row = k.raw_array[row_index];
     const int count = k.data_elements;
     const int columns = k.ncols;
-    Range range{k.min_elevation, k.max_elevation};
     std::uint8_t high = k.highByte;
     std::uint8_t low = k.lowByte;
     std::int16_t value = k.elevation_value;
@@ -133,7 +56,6 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
                 const std::uint8_t* b = bytes + 2 * static_cast<std::size_t>(j);
                 cells[j] = static_cast<std::int16_t>((static_cast<unsigned>(b[0]) << 8) | b[1]);
             }
-            range.take_all(cells, stored);
             const std::size_t taken = 2 * static_cast<std::size_t>(in_block);
             high = bytes[taken - 2];
             low = bytes[taken - 1];
@@ -151,14 +73,13 @@ inline void store(std::int16_t* row, int i, int columns, std::int16_t value, Ran
         }
         const std::uint16_t word = leaderless ? k.LittleEndian(high, low) : k.BigEndian(low, high);
         value = static_cast<std::int16_t>(word);
-        store(row, i, columns, value, range);
+        store(row, i, columns, value);
         ++i;
     }
     k.highByte = high;
     k.lowByte = low;
     k.elevation_value = value;
-    k.min_elevation = range.min;
-    k.max_elevation = range.max;
+    k.take_row_range(row_index);
 }
 
 // Decodes `word` into FourBytes, signbit, exponent, mantissa and result, in this order.
@@ -184,7 +105,6 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
     const std::int32_t steps = k.z_steps;
     const int count = k.data_elements;
     const int columns = k.ncols;
-    Range range{k.min_elevation, k.max_elevation};
     std::uint8_t high = k.highbyte;
     std::uint8_t mid_high = k.midhighbyte;
     std::uint8_t mid_low = k.midlowbyte;
@@ -210,7 +130,7 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
             scaled_row[i] = sdts::decodes_as_single(w) ? sdts::scaled_single(w, steps)
                                                        : sdts::scaled_result(k.result, steps);
         }
-        store(row, i, columns, value, range);
+        store(row, i, columns, value);
     };
     int i = 0;
     while (i < count)
@@ -222,8 +142,7 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
             // Values past the grid's columns are read and dropped.
             const int stored = std::max(0, std::min(in_block, columns - i));
             std::int16_t* cells = row + i;
-            kernels.elevations(bytes, cells, static_cast<std::size_t>(stored), range.min,
-                               range.max);
+            kernels.elevations(bytes, cells, static_cast<std::size_t>(stored));
             if (kScaled)
             {
                 kernels.scaled(bytes, scaled_row + i, static_cast<std::size_t>(stored), steps);
@@ -264,8 +183,7 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
     k.midlowbyte = mid_low;
     k.lowbyte = low;
     k.elevation_value = value;
-    k.min_elevation = range.min;
-    k.max_elevation = range.max;
+    k.take_row_range(row_index);
 }
 
 void read_bfp32(kelvane4& k, std::int16_t row_index)
