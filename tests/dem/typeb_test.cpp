@@ -41,6 +41,11 @@ std::string write_profile(const std::vector<std::int16_t>& elevations, std::int1
     {
         k.raw_array[elevations.size() - 1 - i][column - 1] = elevations[i];
     }
+    // The ranges, as the CEL0 reader takes each row it stores.
+    for (std::int16_t r = 0; r < k.nrows; ++r)
+    {
+        k.take_row_range(r);
+    }
     return fixture::write_record(k, [&](kelvane4& writer)
                                  { writer.WriteTypeBRecord(column, writer.nrows, basex, basey); })
         .record;
