@@ -64,7 +64,10 @@ struct ElevationRange
 {
     std::int16_t min;
     std::int16_t max;
-    bool empty() const { return min > max; }
+    bool empty() const
+    {
+        return min > max;
+    }
 };
 
 constexpr ElevationRange range_of_keys(std::int16_t low, std::int16_t high)

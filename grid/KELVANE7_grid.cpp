@@ -26,8 +26,8 @@ template <typename T> bool allocate_rows(T** table, std::int16_t count, std::int
 {
     const auto elements = static_cast<std::size_t>(extent(length));
     const auto rows = static_cast<std::size_t>(extent(count)) + 1;
-    T* block = static_cast<T*>(
-        platform::allocate_block((rows + grid::kRangeRows) * elements * sizeof(T)));
+    T* block =
+        static_cast<T*>(platform::allocate_block((rows + grid::kRangeRows) * elements * sizeof(T)));
     if (block == nullptr)
     {
         return false;

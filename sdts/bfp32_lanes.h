@@ -229,7 +229,8 @@ KELVANE_AVX2 inline void elevations(const std::uint8_t* bytes, std::int16_t* out
     {
         const __m256 a = _mm256_castsi256_ps(load_words(bytes + 4 * i));
         const __m256 b = _mm256_castsi256_ps(load_words(bytes + 4 * i + 32));
-        const __m256i truncated = _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b));
+        const __m256i truncated =
+            _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b));
         const __m256i kept = _mm256_packs_epi32(in_range(a), in_range(b));
         const __m256i cells = _mm256_permute4x64_epi64(
             _mm256_blendv_epi8(void_lanes, truncated, kept), _MM_SHUFFLE(3, 1, 2, 0));

@@ -174,10 +174,9 @@ std::string scaled_profile(const std::vector<std::int32_t>& steps_south_first,
     kelvane4 k{kelvane4::NoRun{}};
     // Profile 2 is the grid's second column; the first holds what must not be written, nor
     // enter the second's range.
-    fill_scaled_grid(k,
-                     {std::vector<std::int32_t>(steps_south_first.size(), 77777),
-                      steps_south_first},
-                     steps_per_unit);
+    fill_scaled_grid(
+        k, {std::vector<std::int32_t>(steps_south_first.size(), 77777), steps_south_first},
+        steps_per_unit);
     const fixture::WrittenRecord written =
         fixture::write_record(k, [](kelvane4& writer)
                               { writer.WriteTypeBRecord(2, writer.nrows, 512350.0F, 3920010.0F); });
@@ -213,7 +212,7 @@ TEST(ZResolution, TypeBProfileInSteps)
          10,
          {20983, -126, kVoid, 99999, 89999, 90000},
          "     6   3.920010000000000e+06   0.000000000000000e+00  -1.260000000000000e+01"
-         "   8.999900000000000e+03",
+         "   9.999900000000000e+03",
          fields({" 20983", "  -126", "-32767", " 99999", " 89999", " 90000"})},
         {"all void",
          100,
@@ -231,7 +230,7 @@ TEST(ZResolution, TypeBProfileInSteps)
          100,
          {-99999, -1},
          "     2   3.920010000000000e+06   0.000000000000000e+00  -9.999900000000000e+02"
-         "   0.000000000000000e+00",
+         "  -1.000000000000000e-02",
          fields({"-99999", "    -1"})},
     };
     for (const Case& c : cases)
@@ -253,11 +252,12 @@ TEST(ZResolution, TypeBBlocksInSteps)
 {
     std::vector<std::int32_t> values(317, 99999);
     values[146] = -99999;
-    const std::string record = scaled_profile(values, 10);
+    // In hundredths: -999.99 is an elevation (-9999.9 would be -9999 m, a void).
+    const std::string record = scaled_profile(values, 100);
     ASSERT_EQ(record.size(), 3U * 1026U);
     EXPECT_EQ(columns(record, 13, 18), "   317");
-    // 99999 is 9999.9 units, above the maximum's bound of 9000.
-    EXPECT_EQ(columns(record, 97, 144), "  -9.999900000000000e+03   0.000000000000000e+00");
+    // The range of the written elevations: -999.99 and 999.99 units.
+    EXPECT_EQ(columns(record, 97, 144), "  -9.999900000000000e+02   9.999900000000000e+02");
     EXPECT_EQ(columns(record, 145, 150), " 99999");
     EXPECT_EQ(columns(record, 1015, 1026), " 99999    \r\n");
     EXPECT_EQ(columns(record, 1027, 1032), "-99999");

@@ -1,6 +1,6 @@
 // The BFP32 row kernels: the scalar reference stores what the decoding stores, word by word;
-// each vector kernel stores what the reference does, on rows of every length around its lane counts, from bytes at any
-// alignment, with words at each rule's edge mixed in.
+// each vector kernel stores what the reference does, on rows of every length around its lane
+// counts, from bytes at any alignment, with words at each rule's edge mixed in.
 #include "sdts/bfp32_lanes.h"
 
 #include <gtest/gtest.h>
