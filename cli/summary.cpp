@@ -6,6 +6,7 @@
 
 #include "core/KELVANE7.h"
 #include "core/elevation.h"
+#include "core/elevation_range.h"
 #include "core/z_resolution.h"
 #include "dem/typea_codes.h"
 #include "platform/console.h"
@@ -76,13 +77,9 @@ std::string conversion_summary(const std::string& input, const std::string& outp
                              : k.datatype == 'F' ? std::string("BFP32")
                                                  : std::string("elevation type unknown");
     // The range the Type A record holds: in steps of the z resolution, or whole units.
-    double lowest = k.min_elevation;
-    double highest = k.max_elevation;
-    if (k.z_steps > dem::kWholeUnits)
-    {
-        lowest = static_cast<double>(k.scaled_min_elevation) / k.z_steps;
-        highest = static_cast<double>(k.scaled_max_elevation) / k.z_steps;
-    }
+    const dem::WrittenRange range = dem::written_range(k);
+    const double lowest = static_cast<double>(range.lowest) / range.steps_per_unit;
+    const double highest = static_cast<double>(range.highest) / range.steps_per_unit;
     line += ": " + std::to_string(k.nrows) + " x " + std::to_string(k.ncols) + " posts, " +
             number_label(platform::spacing_metres(k.grid_spacing)) + " " +
             unit_label(dem::kGroundUnitMetres) + ", " + type + ", UTM zone " +

@@ -1,6 +1,7 @@
 // Tests of the CEL0 reader: 'D' records, the 'R' record and the leaderless records after it,
 // BI16 and BFP32 values, the grid row they fill and the running elevation range.
 #include "core/KELVANE7.h"
+#include "core/elevation_range.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/bfp32_reference.h"
@@ -211,8 +212,8 @@ TEST(Cel0Record, StoresEveryValueOfTheLastFieldAndEndsAtTheNextRecord)
         s.k.get_data(1);
         EXPECT_EQ(s.row(1), ints);
         EXPECT_EQ(s.k.miscounted_records, 0);
-        // Only a leaderless BFP32 record leaves its field terminator unread.
-        EXPECT_EQ(s.consumed(), bytes.size() - (!bi16 && c.layout == Layout::kR ? 1 : 0));
+        EXPECT_EQ(s.k.damaged_records, 0);
+        EXPECT_EQ(s.consumed(), bytes.size());
     }
 }
 
@@ -328,8 +329,8 @@ TEST(Cel0Record, EvenFieldLengthDropsTheOddByte)
     std::vector<std::int16_t> expected = values;
     expected.push_back(kVoid);
     EXPECT_EQ(s.row(0), expected);
-    // The byte read as the terminator is the stray one: the field's FT is left unread.
-    EXPECT_EQ(s.consumed(), bytes.size() - 1);
+    // The record is taken to its end, its FT with it.
+    EXPECT_EQ(s.consumed(), bytes.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,16 +356,14 @@ struct Bi16Case
 };
 
 const Bi16Case kBi16[] = {
-    {0x80, 0x01, -32767, 9000, 0}, // void: no part in the range
+    {0x80, 0x01, -32767, 9000, 0}, // void: no part in the range, which has no elevation
     {0x80, 0x02, -32766, 9000, 0}, // fill
     {0xFC, 0x18, -1000, 9000, 0},  // -1000 takes no part either
-    {0xFC, 0x19, -999, -999, 0},
-    {0xFF, 0xFF, -1, -1, 0},
-    {0x00, 0x00, 0, 0, 0},
-    {0x05, 0x3D, 1341, 1341, 1341},
-    {0x23, 0x28, 9000, 9000, 9000},
-    {0x7F, 0xFF, 32767, 9000, 32767},
-    {0x80, 0x00, -32768, 9000, 0},
+    {0xFC, 0x19, -999, -999, -999}, {0xFF, 0xFF, -1, -1, -1},
+    {0x00, 0x00, 0, 0, 0},          {0x05, 0x3D, 1341, 1341, 1341},
+    {0x23, 0x28, 9000, 9000, 9000}, {0x75, 0x30, 30000, 30000, 30000},
+    {0x75, 0x31, 30001, 9000, 0}, // above 30000: void, in no range
+    {0x7F, 0xFF, 32767, 9000, 0},   {0x80, 0x00, -32768, 9000, 0},
     {0x1E, 0x1F, 7711, 7711, 7711}, // terminator bytes as value bytes
 };
 
@@ -382,8 +381,9 @@ TEST(Cel0Values, Bi16IsMostSignificantByteFirstInEveryLayout)
             s.k.get_data(0);
             s.k.get_data(1);
             EXPECT_EQ(s.row(1), std::vector<std::int16_t>{c.stored});
-            EXPECT_EQ(s.k.min_elevation, c.min);
-            EXPECT_EQ(s.k.max_elevation, c.max);
+            const dem::ElevationRange range = dem::whole_unit_range(s.k);
+            EXPECT_EQ(range.min, c.min);
+            EXPECT_EQ(range.max, c.max);
             EXPECT_EQ(s.consumed(), s.input_size);
         }
     }
@@ -398,16 +398,17 @@ struct Bfp32Case
 };
 
 const Bfp32Case kBfp32[] = {
-    {0x449A5000, 1234, 1234, 1234},   // 1234.5
-    {0xC6FFFE00, -32767, 9000, 0},    // -32767.0, the void
-    {0x3F800000, 1, 1, 1},            // 1.0
-    {0xBF400000, 0, 0, 0},            // -0.75
-    {0xC1CB3333, -25, -25, 0},        // -25.4
-    {0x461C3C00, 9999, 9000, 9999},   // 9999.0
-    {0x46FFFE00, 32767, 9000, 32767}, // 32767.0
-    {0x46FFFFFF, 32767, 9000, 32767}, // 32767.998
-    {0xC7000000, -32768, 9000, 0},    // -32768.0, the lowest 16-bit value
-    {0xC7000080, -32768, 9000, 0},    // -32768.5 truncates to -32768
+    {0x449A5000, 1234, 1234, 1234},    // 1234.5
+    {0xC6FFFE00, -32767, 9000, 0},     // -32767.0, the void
+    {0x3F800000, 1, 1, 1},             // 1.0
+    {0xBF400000, 0, 0, 0},             // -0.75
+    {0xC1CB3333, -25, -25, -25},       // -25.4
+    {0x461C3C00, 9999, 9999, 9999},    // 9999.0
+    {0x46EA6000, 30000, 30000, 30000}, // 30000.0
+    {0x46FFFE00, 32767, 9000, 0},      // 32767.0: void, in no range
+    {0x46FFFFFF, 32767, 9000, 0},      // 32767.998
+    {0xC7000000, -32768, 9000, 0},     // -32768.0, the lowest 16-bit value
+    {0xC7000080, -32768, 9000, 0},     // -32768.5 truncates to -32768
     // Beyond 16 bits: the void, never the low 16 bits (25536, 4464, 536, 31072).
     {0x47000000, -32767, 9000, 0}, // 32768.0
     {0xC7000100, -32767, 9000, 0}, // -32769.0
@@ -440,8 +441,9 @@ TEST(Cel0Values, Bfp32IsTruncatedTowardZeroInEveryLayout)
             s.k.get_data(0);
             s.k.get_data(1);
             EXPECT_EQ(s.row(1), std::vector<std::int16_t>{c.stored});
-            EXPECT_EQ(s.k.min_elevation, c.min);
-            EXPECT_EQ(s.k.max_elevation, c.max);
+            const dem::ElevationRange range = dem::whole_unit_range(s.k);
+            EXPECT_EQ(range.min, c.min);
+            EXPECT_EQ(range.max, c.max);
         }
     }
 }
@@ -454,11 +456,14 @@ struct RangeCase
     std::int16_t max;
 };
 
-TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
+// The Type A range is that of the elevations the rows hold, -999 to 30000, whatever their sign
+// or size; 9000 and 0 when there is none. Each row's ranges are kept as it is read, every
+// column's with them.
+TEST(Cel0Values, RangeIsThatOfTheElevationsOfTheRows)
 {
     const RangeCase cases[] = {
-        {"all negative keeps max 0", {{-5, -20}, {-999, -1000}, {-32767, -32766}}, -999, 0},
-        {"all above 9000 keeps min 9000", {{9001, 12000}, {30000, 9500}}, 9000, 30000},
+        {"all negative", {{-5, -20}, {-999, -1000}, {-32767, -32766}}, -999, -5},
+        {"all above 9000", {{9001, 12000}, {30000, 9500}}, 9001, 30000},
         {"9000 itself", {{9000}}, 9000, 9000},
         // The extremes come first, so the later rows must not reset them.
         {"range over several rows", {{50, 300}, {100, 200}, {150, 250}}, 50, 300},
@@ -473,10 +478,10 @@ TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
          {{-1000, -999, 500, -32767, -32766, -1001, 7, 8000, 3, 40}},
          -999,
          8000},
-        {"above 9000 in the lanes keeps min 9000",
+        {"above 9000 in the lanes, above 30000 in no range",
          {{9001, 12000, 30000, 30001, 9500, 10000, 20000, 32767, 9002, 31000}},
-         9000,
-         32767},
+         9001,
+         30000},
         {"extremes in the second row's lanes and tails",
          {{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 1600,
            1700},
@@ -502,8 +507,29 @@ TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
             s.k.get_data(static_cast<std::int16_t>(r));
             EXPECT_EQ(s.row(static_cast<std::int16_t>(r)), c.rows[r]);
         }
-        EXPECT_EQ(s.k.min_elevation, c.min);
-        EXPECT_EQ(s.k.max_elevation, c.max);
+        const dem::ElevationRange range = dem::whole_unit_range(s.k);
+        EXPECT_EQ(range.min, c.min);
+        EXPECT_EQ(range.max, c.max);
+        // Each column's range is that of its own cells.
+        for (std::int16_t col = 0; col < cols; ++col)
+        {
+            std::int16_t low = 32767;
+            std::int16_t high = 0;
+            bool any = false;
+            for (const std::vector<std::int16_t>& row : c.rows)
+            {
+                const std::int16_t e = row[static_cast<std::size_t>(col)];
+                if (e > -1000 && e <= 30000)
+                {
+                    low = any ? std::min(low, e) : e;
+                    high = any ? std::max(high, e) : e;
+                    any = true;
+                }
+            }
+            const dem::ElevationRange column = dem::profile_range(s.k, col);
+            EXPECT_EQ(column.min, low) << "column " << col;
+            EXPECT_EQ(column.max, high) << "column " << col;
+        }
     }
 }
 
@@ -537,13 +563,13 @@ TEST(Cel0Values, Bfp32RunsAndSingleWordsStoreTheSameElevations)
         s.start(b.bytes(), 'F', 1, cols);
         s.k.get_data(0);
         std::vector<std::int16_t> expected;
-        std::int16_t min = 9000;
-        std::int16_t max = 0;
+        std::int16_t min = 32767;
+        std::int16_t max = -32768;
         for (std::size_t i = 0; i < static_cast<std::size_t>(cols); ++i)
         {
             const std::int16_t e = bfp32_reference::power_sum_decode(words[i]).elevation;
             expected.push_back(e);
-            if (e > -1000)
+            if (e > -1000 && e <= 30000)
             {
                 min = std::min(min, e);
                 max = std::max(max, e);
@@ -552,44 +578,13 @@ TEST(Cel0Values, Bfp32RunsAndSingleWordsStoreTheSameElevations)
         EXPECT_EQ(s.row(0), expected);
         EXPECT_EQ(s.k.min_elevation, min);
         EXPECT_EQ(s.k.max_elevation, max);
-        EXPECT_EQ(s.k.elevation_value, bfp32_reference::power_sum_decode(words.back()).elevation);
-        EXPECT_EQ(s.k.FourBytes, words.back());
-    }
-}
-
-// A range that starts below -1000 (no run starts one there) is kept by values of -1000 and
-// below and moved only by those above, as one value at a time would.
-TEST(Cel0Values, RangeBelowTheFillBoundMovesOnlyForValuesAboveIt)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<std::int16_t> row;
-        std::int16_t max;
-    };
-    const Case cases[] = {
-        {"fill only", {-1000, -32767, -1500}, -2000},
-        {"one value above", {-1000, -999, -1500}, -999},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Iso8211Builder b;
-        add_record(b, Layout::kD, 0, with_ft(fixture::be16(c.row)));
-        Cel0 s;
-        s.start(b.bytes(), 'I', 1, static_cast<std::int16_t>(c.row.size()));
-        s.k.min_elevation = -3000;
-        s.k.max_elevation = -2000;
-        s.k.get_data(0);
-        EXPECT_EQ(s.k.min_elevation, -3000);
-        EXPECT_EQ(s.k.max_elevation, c.max);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The 'R' record and the leaderless records after it, over a whole module.
 
-TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
+TEST(Cel0Leaderless, EveryRowIsReadAndEachRecordEndsWhereTheNextStarts)
 {
     for (const fixture::Encoding encoding : {fixture::Encoding::kBi16, fixture::Encoding::kBfp32})
     {
@@ -605,8 +600,7 @@ TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
         const Iso8211Builder b = fixture::cel0_module(transfer);
         const Bytes bytes = b.bytes();
 
-        // After row r the stream stands at the next record, or, after a leaderless BFP32
-        // record, at that record's own FT.
+        // After row r the stream stands at the next record, in either encoding.
         for (std::int16_t last = 0; last < 12; ++last)
         {
             SCOPED_TRACE(testing::Message() << "through row " << last);
@@ -620,8 +614,7 @@ TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
             }
             const std::size_t next =
                 last + 2 < 13 ? b.record_offset(static_cast<std::size_t>(last) + 2) : bytes.size();
-            const bool early = !bi16 && last > 0;
-            EXPECT_EQ(s.consumed(), early ? next - 1 : next);
+            EXPECT_EQ(s.consumed(), next);
             if (last < 11)
             {
                 continue;
@@ -639,12 +632,13 @@ TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
     }
 }
 
-TEST(Cel0Leaderless, ALeaderlessRecordWhoseByte6IsDIsReadAsADRecord)
+TEST(Cel0Leaderless, ALeaderlessRecordWhoseByte6IsDIsADamagedRecordNumber)
 {
     Iso8211Builder b;
     for (std::int32_t row = 0; row < 3; ++row)
     {
-        add_record(b, Layout::kR, row, with_ft(fixture::be16({100, 200, 300})));
+        add_record(b, Layout::kR, row,
+                   with_ft(fixture::be16({100, 200, static_cast<std::int16_t>(300 + row)})));
     }
     b.set_leader_byte(1, 6, 'D');
     const Bytes bytes = b.bytes();
@@ -652,21 +646,19 @@ TEST(Cel0Leaderless, ALeaderlessRecordWhoseByte6IsDIsReadAsADRecord)
 
     Cel0 s;
     s.start(bytes, 'I', 3, 3);
-    s.k.get_data(0);
-    s.k.get_data(1);
-    // Bytes 12-16 are UT "0000" (no number); the widths at 20 and 21 are UT and '0', less
-    // '0': -17 and 0, which read no length and no position.
-    EXPECT_EQ(s.k.leader_id, 'D');
-    EXPECT_EQ(s.k.data_pointer, 0);
-    EXPECT_EQ(s.k.elements_field_width, 0x1F - '0');
-    EXPECT_EQ(s.k.data_offset_width, 0);
-    EXPECT_EQ(s.k.data_elements, 0);
-    EXPECT_EQ(s.k.data_offset, 0);
+    for (std::int16_t row = 0; row < 3; ++row)
+    {
+        s.k.get_data(row);
+    }
+    // The record is where the 'R' record's field area puts it, but its number is no number:
+    // its cells stay void, and the record after it is read in step.
+    EXPECT_EQ(s.k.leader_id, 'R');
+    EXPECT_EQ(s.k.damaged_records, 1);
+    EXPECT_FALSE(s.k.cel0_lost);
     EXPECT_EQ(s.row(0), (std::vector<std::int16_t>{100, 200, 300}));
     EXPECT_EQ(s.row(1), voids(3));
-    // Bytes 0 to 21, the one byte past the empty position and the one read as the field's
-    // terminator: 24 bytes.
-    EXPECT_EQ(s.consumed(), b.record_offset(1) + 24);
+    EXPECT_EQ(s.row(2), (std::vector<std::int16_t>{100, 200, 302}));
+    EXPECT_EQ(s.consumed(), bytes.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -697,8 +689,8 @@ TEST(Cel0Record, OtherDataTypesReadNoValues)
             s.k.get_data(0);
             EXPECT_EQ(s.row(0), voids(3));
             EXPECT_EQ(s.console.output(), c.console);
-            // Through the directory to the last field, then the one byte read as its end.
-            EXPECT_EQ(s.consumed(), b.field_offset(0, 2) + 1);
+            // The whole record, found by its framing all the same.
+            EXPECT_EQ(s.consumed(), b.record_offset(1));
         }
     }
 }
@@ -720,8 +712,8 @@ TEST(Cel0Leaderless, OtherDataTypesAreASeriousError)
         s.k.get_data(1);
         EXPECT_EQ(s.row(1), voids(3));
         EXPECT_EQ(s.console.output().substr(before), "serious error\n");
-        // Only the seven bytes of the common start are read.
-        EXPECT_EQ(s.consumed(), b.record_offset(1) + 7);
+        // The record is passed over whole all the same.
+        EXPECT_EQ(s.consumed(), s.input_size);
     }
 }
 
@@ -805,8 +797,8 @@ TEST(Cel0Record, SurplusValuesAreDroppedAndMissingOnesStayVoid)
         }
         EXPECT_EQ(s.k.min_elevation, c.min);
         EXPECT_EQ(s.k.max_elevation, c.max);
-        // In step to the end: only a leaderless BFP32 record leaves its FT.
-        EXPECT_EQ(s.consumed(), bytes.size() - (!bi16 && c.layout == Layout::kR ? 1 : 0));
+        // In step to the end.
+        EXPECT_EQ(s.consumed(), bytes.size());
     }
 }
 
@@ -869,33 +861,19 @@ struct Cel0Members
 {
     std::vector<std::int16_t> grid;
     std::int16_t rows_read = 0;
-    std::int16_t min = 0, max = 0, value = 0, data_elements = 0;
-    std::uint8_t bytes[6] = {};
-    std::uint32_t four_bytes = 0;
-    std::int16_t signbit = 0, exponent = 0;
-    long double mantissa = 0.0L, result = 0.0L;
+    std::int16_t min = 0, max = 0, data_elements = 0;
 
     bool operator==(const Cel0Members& o) const
     {
-        const auto same_real = [](long double a, long double b)
-        { return a == b || (std::isnan(a) && std::isnan(b)); };
         return grid == o.grid && rows_read == o.rows_read && min == o.min && max == o.max &&
-               value == o.value && data_elements == o.data_elements &&
-               std::equal(bytes, bytes + 6, o.bytes) && four_bytes == o.four_bytes &&
-               signbit == o.signbit && exponent == o.exponent && same_real(mantissa, o.mantissa) &&
-               same_real(result, o.result);
+               data_elements == o.data_elements;
     }
 };
 
 std::ostream& operator<<(std::ostream& os, const Cel0Members& m)
 {
-    os << "rows read " << m.rows_read << ", range " << m.min << " to " << m.max << ", value "
-       << m.value << ", elements " << m.data_elements << ", bytes";
-    for (const std::uint8_t b : m.bytes)
-    {
-        os << ' ' << static_cast<int>(b);
-    }
-    return os << ", word " << m.four_bytes << ", grid of " << m.grid.size();
+    return os << "rows read " << m.rows_read << ", range " << m.min << " to " << m.max
+              << ", elements " << m.data_elements << ", grid of " << m.grid.size();
 }
 
 // Reads every record of the CEL0 module at `name` as a run does.
@@ -928,16 +906,7 @@ Cel0Members read_module(const std::string& name, const fixture::TransferPlan& pl
     }
     m.min = k.min_elevation;
     m.max = k.max_elevation;
-    m.value = k.elevation_value;
     m.data_elements = k.data_elements;
-    const std::uint8_t bytes[6] = {k.highByte,    k.lowByte,    k.highbyte,
-                                   k.midhighbyte, k.midlowbyte, k.lowbyte};
-    std::copy(bytes, bytes + 6, m.bytes);
-    m.four_bytes = k.FourBytes;
-    m.signbit = k.signbit;
-    m.exponent = k.exponent;
-    m.mantissa = k.mantissa;
-    m.result = k.result;
     return m;
 }
 
