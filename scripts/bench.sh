@@ -11,8 +11,8 @@
 #    beside the figures;
 #  - instructions per cell under callgrind, which do not depend on the machine's load: the
 #    whole run of kelvane2 -q INPUT OUTPUT, the CEL0 record reader (get_data) and the BFP32
-#    reading function (read_bfp32), with what they call, on the BFP32 kernel chosen at run time
-#    on this machine (named in the table).
+#    reading function (read_bfp32, or get_data where the build inlines it there), with what
+#    they call, on the BFP32 kernel chosen at run time on this machine (named in the table).
 # It prints PASS/FAIL against the targets (10 m at most 1.5 x the floor, 30 m at most 1.8 x,
 # the batch of one kelvane2 a transfer at most 1.25 x, memory, I/O blocks, the reading of a
 # BFP32 grid at most 8 instructions a cell) and exits 1 when one is missed.
@@ -104,15 +104,28 @@ count() {
         if (bfp > 0) { b = bfp; bc = sprintf("%.2f", bfp / cells) }
         printf "%-24s %9d %12d %8.2f %12d %8.2f %12s %8s %7s\n", name, cells, total,
             total / cells, get, get / cells, b, bc, kernel }'
-    if [ -n "$bfp32" ] && [ $# -eq 0 ]; then
-        if awk -v b="$bfp32" -v c="$cells" 'BEGIN { exit !(b / c <= 8) }'; then
-            echo "PASS  $name: reading the BFP32 grid, $(awk -v b="$bfp32" -v c="$cells" \
-                'BEGIN { printf "%.2f", b / c }') instructions a cell (target <= 8)" >>"$work/verdicts"
-        else
-            echo "FAIL  $name: reading the BFP32 grid, $(awk -v b="$bfp32" -v c="$cells" \
-                'BEGIN { printf "%.2f", b / c }') instructions a cell (target <= 8)" >>"$work/verdicts"
-        fi
+    # The BFP32 reading target, on whole units: read_bfp32 where the build keeps it a function
+    # of its own, else the record reader it is inlined into, which holds it and the framing.
+    case "$name" in
+        bfp32-*) ;;
+        *) return 0 ;;
+    esac
+    [ $# -eq 0 ] || return 0
+    local reading=$bfp32 what=read_bfp32
+    if [ -z "$reading" ]; then
+        reading=$get_data what="get_data (read_bfp32 inlined into it)"
     fi
+    if [ -z "$reading" ]; then
+        echo "FAIL  $name: no CEL0 reading function in the profile" >>"$work/verdicts"
+        return 0
+    fi
+    local per_cell verdict=FAIL
+    per_cell=$(awk -v b="$reading" -v c="$cells" 'BEGIN { printf "%.2f", b / c }')
+    if awk -v b="$reading" -v c="$cells" 'BEGIN { exit !(b / c <= 8) }'; then
+        verdict=PASS
+    fi
+    echo "$verdict  $name: reading the BFP32 grid, $what, $per_cell instructions a cell" \
+        "(target <= 8)" >>"$work/verdicts"
 }
 for binary in "${binaries[@]}"; do
     echo
@@ -127,7 +140,8 @@ for binary in "${binaries[@]}"; do
         esac
     done <"$work/transfers.txt"
     echo "(get_data: the CEL0 record reader; read_bfp32: reading, decoding, the void rule and the"
-    echo " store of a BFP32 row; each with what it calls; kernel: the BFP32 row kernel chosen)"
+    echo " store of a BFP32 record, - where the build inlines it into get_data; each with what it"
+    echo " calls; kernel: the BFP32 row kernel chosen)"
     cat "$work/verdicts"
     if grep -q '^FAIL' "$work/verdicts"; then
         status=1
