@@ -208,12 +208,11 @@ bool open_output(const std::string& input, control::Conversion& conversion, Stat
 // nor is standard output when it is the INPUT (">> 1107.tar.gz").
 bool output_is_input(const std::string& input, const std::string& output, StatusLine* status)
 {
-    const bool standard = output == "-";
-    if (!platform::same_file(input, standard ? std::string("/dev/stdout") : output))
+    if (!platform::same_file(input, control::output_place(output)))
     {
         return false;
     }
-    print_failure(status, standard ? std::string("standard output") : output,
+    print_failure(status, output == "-" ? std::string("standard output") : output,
                   "is the input " + input + "; not written over");
     return true;
 }
@@ -225,8 +224,7 @@ bool preview_clashes(const std::string& input, const std::string& output,
                      const std::string& preview)
 {
     // Standard output is the same place whatever name reaches it.
-    const std::string output_place = output == "-" ? std::string("/dev/stdout") : output;
-    if (platform::same_place(preview, output_place))
+    if (platform::same_place(preview, control::output_place(output)))
     {
         print_failure(nullptr, preview, "is the OUTPUT as well; not written over");
         return true;
