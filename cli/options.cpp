@@ -2,6 +2,7 @@
 #include "cli/options.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "cli/messages.h"
@@ -185,7 +186,7 @@ Parsed take_preview(const Given& given, Options& options)
 }
 
 // What an option takes after it.
-enum class Takes
+enum class Takes : std::uint8_t
 {
     kNothing,
     kValue,         // the rest of its short cluster, =VALUE, or else the next argument
@@ -194,8 +195,8 @@ enum class Takes
 
 struct OptionRow
 {
-    char letter;      // its short form -L, or 0
     const char* name; // its long form --NAME without the dashes, or nullptr
+    char letter;      // its short form -L, or 0
     Takes takes;
     const char* needs; // for one that takes a value: what a missing one is said to be
     Parsed (*step)(const Given& given, Options& options);
@@ -203,14 +204,14 @@ struct OptionRow
 
 // Long forms are matched whole: no abbreviation. No option reads the environment.
 const OptionRow kOptions[] = {
-    {'q', nullptr, Takes::kNothing, nullptr, set_quiet},
-    {'v', nullptr, Takes::kNothing, nullptr, set_verbose},
-    {'d', nullptr, Takes::kValue, "the output directory", take_out_dir},
-    {'z', "z-resolution", Takes::kValue, "the z resolution (1, 0.1 or 0.01)", take_z_resolution},
-    {0, "record-ends", Takes::kValue, "the record ends (none, lf or crlf)", take_record_ends},
-    {0, "preview", Takes::kNonEmptyValue, "the PNG file to write", take_preview},
-    {'h', "help", Takes::kNothing, nullptr, stop_for_help},
-    {0, "version", Takes::kNothing, nullptr, stop_for_version},
+    {nullptr, 'q', Takes::kNothing, nullptr, set_quiet},
+    {nullptr, 'v', Takes::kNothing, nullptr, set_verbose},
+    {nullptr, 'd', Takes::kValue, "the output directory", take_out_dir},
+    {"z-resolution", 'z', Takes::kValue, "the z resolution (1, 0.1 or 0.01)", take_z_resolution},
+    {"record-ends", 0, Takes::kValue, "the record ends (none, lf or crlf)", take_record_ends},
+    {"preview", 0, Takes::kNonEmptyValue, "the PNG file to write", take_preview},
+    {"help", 'h', Takes::kNothing, nullptr, stop_for_help},
+    {"version", 0, Takes::kNothing, nullptr, stop_for_version},
 };
 
 const OptionRow* row_of_letter(char letter)

@@ -177,6 +177,7 @@ void decode(kelvane4& k, std::uint32_t word)
 // members end as they would after decoding every value. With kScaled each value is also kept,
 // in z steps, in scaled_array. The words are taken in blocks straight from the stream's
 // read-ahead, byte by byte only where a word straddles its end or the file ends.
+// NOLINTNEXTLINE(readability-function-size): its split into steps comes with its rewrite.
 template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16_t row_index)
 {
     std::int16_t* row = k.raw_array[row_index];
