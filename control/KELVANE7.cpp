@@ -75,7 +75,7 @@ void kelvane4::set_starting_values()
     lowByte = 0;
     highByte = 0;
     max_elevation = 0;
-    min_elevation = 9000;
+    min_elevation = platform::kRangeCeiling;
     row_counter = col_counter = 0;
     elements_field_width = data_offset_width = elevation_value = 0;
     leader_id = midlowbyte = midhighbyte = lowbyte = highbyte = 0;
@@ -108,7 +108,7 @@ void kelvane4::set_starting_values()
     profile_band_rows = 0;
     profile_band_grid = nullptr;
     profile_band = nullptr;
-    scaled_min_elevation = 9000;
+    scaled_min_elevation = platform::kRangeCeiling;
     scaled_max_elevation = 0;
 }
 

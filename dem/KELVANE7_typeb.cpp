@@ -25,9 +25,9 @@ void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t
     // the bound's neutral value (32767 for the lowest, -32768 for the highest).
     if (end - at >= lanes::kLanes)
     {
-        const lanes::Lanes fill = lanes::splat(-1000);
-        const lanes::Lanes top = lanes::splat(30000);
-        const lanes::Lanes high_end = lanes::splat(9000);
+        const lanes::Lanes fill = lanes::splat(platform::kLowVoidBound);
+        const lanes::Lanes top = lanes::splat(platform::kHighVoidBound);
+        const lanes::Lanes high_end = lanes::splat(platform::kRangeCeiling);
         const lanes::Lanes no_low = lanes::splat(32767);
         const lanes::Lanes no_high = lanes::splat(-32768);
         lanes::Lanes low = no_low;
@@ -47,12 +47,12 @@ void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t
     for (; at < end; ++at)
     {
         const std::int16_t elevation = *at;
-        const bool above_fill = elevation > -1000;
-        if (above_fill && elevation <= 30000)
+        const bool above_fill = elevation > platform::kLowVoidBound;
+        if (above_fill && elevation <= platform::kHighVoidBound)
         {
             lowest = std::min(lowest, elevation);
         }
-        if (above_fill && elevation < 9000)
+        if (above_fill && elevation < platform::kRangeCeiling)
         {
             highest = std::max(highest, elevation);
         }
@@ -70,6 +70,7 @@ void profile_range(const std::int16_t* at, const std::int16_t* end, std::int16_t
 // after it. The elevations of the table but its first, which is void, take one test.
 inline void put_elevation(std::int16_t elevation, char* out)
 {
+    static_assert(dem::kI6TableFirst == platform::kLowVoidBound, "the table's first is void");
     constexpr std::int32_t kFirstElevation = dem::kI6TableFirst + 1;
     const auto index = static_cast<std::uint32_t>(elevation - kFirstElevation);
     if (index < static_cast<std::uint32_t>(dem::kI6TableEnd - kFirstElevation))

@@ -30,7 +30,7 @@ void kelvane4::WriteScaledTypeBRecord(std::int16_t column_index,
     // From 32767 and 0 units, the maximum below 9000 units, as in whole units.
     std::int32_t min = 32767 * z_steps;
     std::int32_t max = 0;
-    const std::int32_t max_bound = 9000 * z_steps;
+    const std::int32_t max_bound = platform::kRangeCeiling * z_steps;
     for (int k = first; k <= last; ++k)
     {
         const std::int32_t steps = at(k);

@@ -8,6 +8,7 @@
 #include "control/KELVANE7.h"
 #include "dem/z_resolution.h"
 #include "grid/row_tables.h"
+#include "platform/elevation.h"
 #include "sdts/scaled_elevation.h"
 
 namespace
@@ -78,7 +79,7 @@ bool kelvane4::settle_scaled_array()
     const int columns = extent(ncols);
     // The Type A range starts where min_elevation and max_elevation start, and takes in the
     // values whose stored elevation they take in: those above -1000.
-    std::int32_t range_min = 9000 * z_steps;
+    std::int32_t range_min = platform::kRangeCeiling * z_steps;
     std::int32_t range_max = 0;
     // The extremes of the values to be written, the voids left out.
     std::int32_t highest = 0;
@@ -90,7 +91,7 @@ bool kelvane4::settle_scaled_array()
         for (int c = 0; c < columns; ++c)
         {
             const std::int32_t elevation = stored[c];
-            if (elevation > -1000)
+            if (elevation > platform::kLowVoidBound)
             {
                 range_min = std::min(range_min, scaled[c]);
                 range_max = std::max(range_max, scaled[c]);

@@ -12,6 +12,14 @@ namespace platform
 // integer is stored as, and what a void between two elevations is written as.
 inline constexpr std::int16_t kVoidElevation = -32767;
 
+// The bounds of the elevations, judged on the stored 16-bit value: a value at or below
+// kLowVoidBound, or above kHighVoidBound, is a void or fill, no elevation.
+inline constexpr std::int16_t kLowVoidBound = -1000;
+inline constexpr std::int16_t kHighVoidBound = 30000;
+// The ceiling of the elevation ranges: a profile's highest takes in only the elevations
+// below it, and the grid's lowest starts at it, so that neither goes above it.
+inline constexpr std::int16_t kRangeCeiling = 9000;
+
 // The metres between posts that an IREF spacing code stands for.
 struct SpacingCode
 {

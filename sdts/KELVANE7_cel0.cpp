@@ -6,6 +6,7 @@
 
 #include "control/KELVANE7.h"
 #include "platform/console.h"
+#include "platform/elevation.h"
 #include "platform/lanes16.h"
 #include "sdts/bfp32_elevation.h"
 #include "sdts/floating.h"
@@ -32,7 +33,7 @@ struct Range
     // 32767 for min and as -1000 for max: selects the compiler takes many values a step.
     void take_all(const std::int16_t* values, int count)
     {
-        if (max < -1000)
+        if (max < platform::kLowVoidBound)
         {
             for (int i = 0; i < count; ++i)
             {
@@ -48,7 +49,7 @@ struct Range
         // the low and as -1000 for the high.
         if (end - at >= lanes::kLanes)
         {
-            const lanes::Lanes fill = lanes::splat(-1000);
+            const lanes::Lanes fill = lanes::splat(platform::kLowVoidBound);
             const lanes::Lanes no_low = lanes::splat(32767);
             lanes::Lanes low = lanes::splat(low_bound);
             lanes::Lanes high = lanes::splat(high_bound);
@@ -67,8 +68,8 @@ struct Range
         for (; at < end; ++at)
         {
             const std::int32_t value = *at;
-            lowest = std::min(lowest, value > -1000 ? value : 32767);
-            highest = std::max(highest, std::max(value, std::int32_t{-1000}));
+            lowest = std::min(lowest, value > platform::kLowVoidBound ? value : 32767);
+            highest = std::max(highest, std::max(value, std::int32_t{platform::kLowVoidBound}));
         }
         min = static_cast<std::int16_t>(lowest);
         max = static_cast<std::int16_t>(highest);
@@ -76,7 +77,7 @@ struct Range
 
     void take(std::int16_t value)
     {
-        if (value > -1000)
+        if (value > platform::kLowVoidBound)
         {
             if (value <= min)
             {
