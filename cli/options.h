@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dem/record_ends.h"
+#include "core/record_ends.h"
 
 namespace cli
 {

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/z_resolution.h"
 #include "dem/typea_codes.h"
-#include "dem/z_resolution.h"
 #include "platform/console.h"
-#include "platform/elevation.h"
 
 namespace cli
 {

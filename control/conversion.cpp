@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "control/KELVANE7.h"
 #include "control/module_names.h"
+#include "core/KELVANE7.h"
 #include "platform/files.h"
 
 namespace control

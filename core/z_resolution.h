@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/elevation.h"
+#include "core/elevation.h"
+
 namespace dem
 {
 
