@@ -20,9 +20,6 @@
 namespace sdts::bfp32_lanes
 {
 
-// The running range of the CEL0 reader counts the elevations above this one only.
-inline constexpr std::int16_t kRangeFloor = -1000;
-
 namespace scalar
 {
 
@@ -70,11 +67,11 @@ inline std::int32_t steps(std::uint32_t word, std::int32_t steps_per_unit)
     return scaled_single(word, steps_per_unit);
 }
 
-// Takes an elevation into the running range [min, max] of the elevations above kRangeFloor;
-// any other leaves it as it is.
+// Takes an elevation into the running range [min, max] of the elevations, those above
+// kLowVoidBound; any other leaves it as it is.
 inline void take(std::int16_t cell, std::int16_t& min, std::int16_t& max)
 {
-    if (cell > kRangeFloor)
+    if (cell > platform::kLowVoidBound)
     {
         min = cell < min ? cell : min;
         max = cell > max ? cell : max;
@@ -159,7 +156,7 @@ inline __m128i range_key(__m128i cells)
 inline void take_run(std::int16_t least_key, std::int16_t greatest, std::int16_t& min,
                      std::int16_t& max)
 {
-    if (greatest > kRangeFloor)
+    if (greatest > platform::kLowVoidBound)
     {
         const auto least =
             static_cast<std::int16_t>(static_cast<std::uint16_t>(least_key) - kKeyOffset);
