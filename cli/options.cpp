@@ -68,8 +68,8 @@ const char* const kUsage[] = {
     "error.",
 };
 
-// The options, one row each: its spellings, what it takes, and the step that applies it.
-// Every step returns kRun to go on, or what the whole parse returns at once.
+// Each option is a row of kOptions below: its spellings, what it takes, and the step that
+// applies it. A step returns kRun to go on, or what the whole parse returns at once.
 
 // One option as the command line gave it.
 struct Given
