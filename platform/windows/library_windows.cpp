@@ -58,7 +58,7 @@ const LinkedFunction kStandIns[] = {
 // Every function the archive reader and the PNG writer look up.
 const LinkedFunction kLinked[] = {
 #if KELVANE_HAVE_LIBARCHIVE
-#define KELVANE_LINKED(member, function) {#function, address_of(&function)},
+#define KELVANE_LINKED(member, function) {#function, address_of(&(function))},
     KELVANE_ARCHIVE_FUNCTIONS(KELVANE_LINKED)
 #undef KELVANE_LINKED
 #endif
