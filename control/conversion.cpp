@@ -147,7 +147,8 @@ bool reported_twice(kelvane4& k, const std::string& name, const std::string& nam
     return true;
 }
 
-// Reports the first of outputs that is the module file name, if any.
+// Reports the first of outputs that is the module file name, or is named like it in another
+// case, if any.
 void report_output_that_is(kelvane4& k, const std::string& name,
                            const std::vector<std::string>& outputs)
 {
@@ -158,6 +159,15 @@ void report_output_that_is(kelvane4& k, const std::string& name,
         {
             k.report_failure(control::RunResult::Failure::kSameFile, output,
                              "is the module " + name + " of the transfer; not written over");
+            return;
+        }
+        // A file named like the module in another case would be the module twice for every
+        // later conversion of the folder.
+        if (output != "-" && platform::same_place_but_for_case(output, name))
+        {
+            k.report_failure(control::RunResult::Failure::kSameFile, output,
+                             "is named like the module " + name +
+                                 " of the transfer; not written over");
             return;
         }
     }

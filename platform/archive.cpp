@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/archive_functions.h"
 #include "platform/library.h"
@@ -143,6 +144,37 @@ bool read_member_data(struct archive* a, const std::string& name, std::vector<st
     }
 }
 
+// Takes the member name, a hard link to the member target stored before it, as a copy of
+// that member's bytes, counted into total; false with error set when the member linked to
+// was not kept (it is no module) or the copy passes a limit.
+bool copy_linked_member(const std::string& name, const std::string& target,
+                        std::vector<ArchiveMember>& members, std::uint64_t& total,
+                        std::string& error)
+{
+    for (std::size_t i = 0; i < members.size(); ++i)
+    {
+        if (members[i].name != target)
+        {
+            continue;
+        }
+        const auto size = static_cast<std::uint64_t>(members[i].bytes.size());
+        if (total + size > kArchiveTotalLimit)
+        {
+            error = total_too_large();
+            return false;
+        }
+        total += size;
+        ArchiveMember member;
+        member.name = name;
+        member.bytes = members[i].bytes;
+        members.push_back(std::move(member));
+        return true;
+    }
+    error = "archive member " + name + " is a hard link to " + target +
+            ", which is no module; the archive must hold the module itself";
+    return false;
+}
+
 // The archive at path opened for reading, tar formats and gzip only; null, with error set,
 // when the library cannot be loaded or the archive cannot be opened.
 ArchiveHandle open_archive(const std::string& path, std::string& error)
@@ -246,13 +278,24 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
             return false;
         }
         const char* raw_name = lib->entry_pathname(entry);
-        if (lib->entry_filetype(entry) != AE_IFREG || raw_name == nullptr)
+        const char* link = lib->entry_hardlink(entry);
+        if (raw_name == nullptr || (link == nullptr && lib->entry_filetype(entry) != AE_IFREG))
         {
             continue;
         }
         const std::string name = raw_name;
         if (!wanted(name))
         {
+            continue;
+        }
+        // A hard link without data of its own is the member it links to, which tar stores
+        // first.
+        if (link != nullptr && (lib->entry_size_is_set(entry) == 0 || lib->entry_size(entry) <= 0))
+        {
+            if (!copy_linked_member(name, link, members, total, error))
+            {
+                return false;
+            }
             continue;
         }
         if (!declared_size_fits(entry, name, total, error))

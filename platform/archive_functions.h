@@ -15,6 +15,7 @@
     X(error_string, archive_error_string)                                                          \
     X(entry_pathname, archive_entry_pathname)                                                      \
     X(entry_filetype, archive_entry_filetype)                                                      \
+    X(entry_hardlink, archive_entry_hardlink)                                                      \
     X(entry_size, archive_entry_size)                                                              \
     X(entry_size_is_set, archive_entry_size_is_set)                                                \
     X(filter_bytes, archive_filter_bytes)

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=()
 command -v cmake >/dev/null 2>&1 || packages+=(cmake)
 command -v g++ >/dev/null 2>&1 || packages+=(g++)
-for p in libgtest-dev libarchive-dev libpng-dev; do
+for p in libgtest-dev libarchive-dev libpng-dev libtiff-dev geotiff-bin; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || packages+=("$p")
 done
 for extra in "$@"; do
@@ -17,5 +17,7 @@ if [ ${#packages[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${packages[@]}"
+    # Other builds on the machine may hold the package lock for a while: wait for it.
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
+        "${packages[@]}"
 fi

@@ -55,15 +55,23 @@ const LinkedFunction kStandIns[] = {
     {nullptr, nullptr},
 };
 
-// Every function the archive reader and the PNG writer look up.
-const LinkedFunction kLinked[] = {
-#if KELVANE_HAVE_LIBARCHIVE
+// The functions the archive reader looks up, from their one list. (Left as written: a table
+// filled by a macro is no code clang-format can lay out.)
 #define KELVANE_LINKED(member, function) {#function, address_of(&(function))},
+// clang-format off
+const LinkedFunction kArchiveFunctions[] = {
+#if KELVANE_HAVE_LIBARCHIVE
     KELVANE_ARCHIVE_FUNCTIONS(KELVANE_LINKED)
-#undef KELVANE_LINKED
 #endif
+    {nullptr, nullptr},
+};
+// clang-format on
+#undef KELVANE_LINKED
+
+// Every other function looked up: the PNG writer's.
+const LinkedFunction kLinked[] = {
 #if KELVANE_HAVE_LIBPNG
-        {"png_create_write_struct", address_of(&png_create_write_struct)},
+    {"png_create_write_struct", address_of(&png_create_write_struct)},
     {"png_create_info_struct", address_of(&png_create_info_struct)},
     {"png_destroy_write_struct", address_of(&png_destroy_write_struct)},
     {"png_get_error_ptr", address_of(&png_get_error_ptr)},
@@ -90,7 +98,7 @@ void* open_library(const char*)
 
 void* library_function(void*, const char* name)
 {
-    for (const LinkedFunction* table : {kStandIns, kLinked})
+    for (const LinkedFunction* table : {kStandIns, kArchiveFunctions, kLinked})
     {
         for (const LinkedFunction* f = table; f->name != nullptr; ++f)
         {
