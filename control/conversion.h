@@ -55,10 +55,17 @@ class Conversion
     }
 
   private:
+    // Finds the file of each module and names it in the converter; on the first module that
+    // cannot be read, or that is an output of the run, the failure is reported.
+    void name_modules(const std::string& prefix);
+
     std::unique_ptr<kelvane4> converter_;
     bool hold_ = false;
     std::vector<std::string> other_outputs_;
     std::string named_module_;
 };
+
+// The file an output is: standard output ("-") as /dev/stdout, to compare with other files.
+std::string output_place(const std::string& output);
 
 } // namespace control
