@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "cli/format_options.h"
 #include "cli/messages.h"
 #include "dem/z_resolution.h"
 #include "platform/console.h"
@@ -188,6 +189,25 @@ Parsed parse_options(int argc, char** argv, Options& options)
             }
             continue;
         }
+        // --format F or --format=F, --compress C or --compress=C.
+        const LongOption format = long_option("--format", argc, argv, i, value);
+        if (format != LongOption::kOther)
+        {
+            if (!take_format(format == LongOption::kValue, value, options))
+            {
+                return Parsed::kUsageError;
+            }
+            continue;
+        }
+        const LongOption compress = long_option("--compress", argc, argv, i, value);
+        if (compress != LongOption::kOther)
+        {
+            if (!take_compression(compress == LongOption::kValue, value, options))
+            {
+                return Parsed::kUsageError;
+            }
+            continue;
+        }
         // --preview FILE.png or --preview=FILE.png.
         if (arg == "--preview" || arg.compare(0, 10, "--preview=") == 0)
         {
@@ -302,6 +322,10 @@ Parsed parse_options(int argc, char** argv, Options& options)
                                                          : "too many arguments for INPUT "
                                                            "OUTPUT (-d OUTDIR takes many "
                                                            "INPUTs)");
+        return Parsed::kUsageError;
+    }
+    if (!settle_format(options))
+    {
         return Parsed::kUsageError;
     }
     return Parsed::kRun;

@@ -6,6 +6,10 @@ find_library(KELVANE_LIBARCHIVE_STATIC NAMES libarchive_static.a archive_static 
 find_path(KELVANE_LIBPNG_INCLUDE png.h REQUIRED)
 find_library(KELVANE_LIBPNG_STATIC NAMES libpng16.a libpng.a REQUIRED)
 find_library(KELVANE_ZLIB_STATIC NAMES libz.a REQUIRED)
+# libtiff (zlib only), which scripts/windows.sh builds like libpng; a prefix without it gives a
+# program that refuses --format gtiff.
+find_path(KELVANE_LIBTIFF_INCLUDE tiffio.h)
+find_library(KELVANE_LIBTIFF_STATIC NAMES libtiff.a tiff)
 
 target_include_directories(kelvane_core SYSTEM PRIVATE ${KELVANE_LIBARCHIVE_INCLUDE}
     ${KELVANE_LIBPNG_INCLUDE})
@@ -17,5 +21,15 @@ target_link_libraries(kelvane_core PUBLIC ${KELVANE_LIBARCHIVE_STATIC} ${KELVANE
 # Every program of the build is one file that needs no DLL beside it (the C++ runtime and
 # the threads library included).
 add_link_options(-static)
+if(KELVANE_LIBTIFF_INCLUDE AND KELVANE_LIBTIFF_STATIC)
+    target_include_directories(kelvane_core SYSTEM PRIVATE ${KELVANE_LIBTIFF_INCLUDE})
+    target_compile_definitions(kelvane_core PRIVATE KELVANE_HAVE_LIBTIFF=1)
+    # Before zlib, which it uses.
+    target_link_libraries(kelvane_core PUBLIC ${KELVANE_LIBTIFF_STATIC} ${KELVANE_ZLIB_STATIC})
+    set(TIFF_FOUND TRUE)
+else()
+    message(WARNING "libtiff for Windows not found: kelvane2.exe will refuse --format gtiff")
+    target_compile_definitions(kelvane_core PRIVATE KELVANE_HAVE_LIBTIFF=0)
+endif()
 set(PNG_FOUND TRUE)
 set(PNG_INCLUDE_DIRS ${KELVANE_LIBPNG_INCLUDE})

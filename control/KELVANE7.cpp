@@ -109,6 +109,8 @@ void kelvane4::set_starting_values()
     profile_band = nullptr;
     scaled_min_elevation = 9000;
     scaled_max_elevation = 0;
+    grid_output = false;
+    value_grid = nullptr;
 }
 
 kelvane4::~kelvane4()
@@ -120,6 +122,7 @@ kelvane4::~kelvane4()
     grid::release(*this, raw_array, nrows, &kelvane4::de_allocate);
     grid::release(*this, scaled_array, nrows, &kelvane4::de_allocate3);
     platform::delete_array(profile_band);
+    platform::release_block(value_grid);
     if (dialogue)
     {
         platform::print("Press any key to continue");
@@ -232,7 +235,7 @@ void kelvane4::ContainerFunction()
         // The grid code has reported why.
         return;
     }
-    if (!setup_scaled_array())
+    if (!setup_scaled_array() || !setup_value_grid())
     {
         return;
     }
@@ -301,6 +304,11 @@ void kelvane4::ContainerFunction()
         return;
     }
     process_array();
+    if (grid_output)
+    {
+        // The command line writes the grid itself.
+        return;
+    }
     if (dialogue)
     {
         OpenForOutput(outfile1, outfileBuffer, sizeof outfileBuffer);

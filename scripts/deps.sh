@@ -5,7 +5,7 @@ set -euo pipefail
 packages=()
 command -v cmake >/dev/null 2>&1 || packages+=(cmake)
 command -v g++ >/dev/null 2>&1 || packages+=(g++)
-for p in libgtest-dev libarchive-dev libpng-dev; do
+for p in libgtest-dev libarchive-dev libpng-dev libtiff-dev geotiff-bin; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || packages+=("$p")
 done
 for extra in "$@"; do

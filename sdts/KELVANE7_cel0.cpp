@@ -175,15 +175,21 @@ void decode(kelvane4& k, std::uint32_t word)
 // nearly every word it comes straight from the single-precision value; the extended decoding
 // runs for the two reserved exponent fields, and once for the last word so that the decoding
 // members end as they would after decoding every value. With kScaled each value is also kept,
-// in z steps, in scaled_array. The words are taken in blocks straight from the stream's
-// read-ahead, byte by byte only where a word straddles its end or the file ends.
-template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16_t row_index)
+// in z steps, in scaled_array; with kValues as its single-precision value in value_grid. The words
+// are taken in blocks straight from the stream's read-ahead, byte by byte only where a word
+// straddles its end or the file ends.
+template <bool kScaled, bool kValues>
+[[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16_t row_index)
 {
     std::int16_t* row = k.raw_array[row_index];
     std::int32_t* scaled_row = kScaled ? k.scaled_array[row_index] : nullptr;
     const std::int32_t steps = k.z_steps;
     const int count = k.data_elements;
     const int columns = k.ncols;
+    // Row r of value_grid starts at r * columns (setup_value_grid made it for columns > 0).
+    float* value_row = kValues ? k.value_grid + static_cast<std::size_t>(row_index) *
+                                                    static_cast<std::size_t>(columns)
+                               : nullptr;
     Range range{k.min_elevation, k.max_elevation};
     std::uint8_t high = k.highbyte;
     std::uint8_t mid_high = k.midhighbyte;
@@ -208,6 +214,12 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
         {
             scaled_row[i] = sdts::decodes_as_single(w) ? sdts::scaled_single(w, steps)
                                                        : sdts::scaled_result(k.result, steps);
+        }
+        if (kValues && i < columns)
+        {
+            value_row[i] = sdts::decodes_as_single(w)
+                               ? sdts::float_from_bits(w)
+                               : sdts::narrow_to_float(static_cast<double>(k.result));
         }
         store(row, i, columns, value, range);
     };
@@ -249,6 +261,10 @@ template <bool kScaled> [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16
                     }
                     range.take_all(cells, n);
                     value = cells[n - 1];
+                    if (kValues)
+                    {
+                        std::memcpy(value_row + i + j, singles, 4 * static_cast<std::size_t>(n));
+                    }
                 }
                 else
                 {
@@ -301,11 +317,15 @@ void read_bfp32(kelvane4& k, std::int16_t row_index)
 {
     if (k.scaled_array != nullptr)
     {
-        read_bfp32<true>(k, row_index);
+        read_bfp32<true, false>(k, row_index);
+    }
+    else if (k.value_grid != nullptr)
+    {
+        read_bfp32<false, true>(k, row_index);
     }
     else
     {
-        read_bfp32<false>(k, row_index);
+        read_bfp32<false, false>(k, row_index);
     }
 }
 

@@ -10,7 +10,7 @@ in_git=
 if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     in_git=1
 fi
-folders="bench cli control dem fuzz grid platform sdts shade tests tools"
+folders="bench cli control dem fuzz geotiff grid platform sdts shade tests tools"
 
 # The source files that match each pattern ('*.cpp', 'cli/*'), one a line.
 source_files() {
@@ -70,8 +70,8 @@ if [ -n "$unnamed" ]; then
     status=1
 fi
 
-io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h|png\.h)>'
-outside=$(grep_sources -l "$io" 'cli/*' 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*')
+io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h|png\.h|tiffio\.h)>'
+outside=$(grep_sources -l "$io" 'cli/*' 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*' 'geotiff/*')
 if [ -n "$outside" ]; then
     echo "I/O headers outside platform/: $outside"
     status=1
@@ -91,8 +91,11 @@ check_includes() {
         status=1
     fi
 }
-check_includes "platform/ includes a higher folder" '#include "(cli|control|sdts|grid|dem|shade)/' \
+check_includes "platform/ includes a higher folder" '#include "(cli|control|sdts|grid|dem|shade|geotiff)/' \
     'platform/*'
+# The GeoTIFF writer sits beside the DEM writers: it sees the grid's facts and the platform.
+check_includes "geotiff/ includes a higher or a sibling folder" \
+    '#include "(cli|control|sdts|grid|shade)/' 'geotiff/*'
 check_includes "shade/ includes a higher folder" '#include "(cli|control)/' 'shade/*'
 check_includes "a lower folder includes cli/ or shade/" '#include "(cli|shade)/' 'control/*' \
     'sdts/*' 'grid/*' 'dem/*'
@@ -102,7 +105,7 @@ check_includes "sdts/, grid/ or dem/ includes more of control/ than the converte
 # Every source file is built: the build lists its sources one by one, so a file left out of
 # the lists would be left out silently (a test file) or show only as a link error.
 for f in $(source_files 'cli/*.cpp' 'control/*.cpp' 'sdts/*.cpp' 'grid/*.cpp' 'dem/*.cpp' \
-    'shade/*.cpp' 'platform/*.cpp' 'tests/*.cpp'); do
+    'shade/*.cpp' 'geotiff/*.cpp' 'platform/*.cpp' 'tests/*.cpp'); do
     case "$f" in
         tests/*) list=tests/CMakeLists.txt rel=${f#tests/} ;;
         *) list=CMakeLists.txt rel=$f ;;

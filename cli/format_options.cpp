@@ -1,0 +1,155 @@
+// The output format options: --format, --compress, and what OUTPUT's name and the other
+// options say with them.
+#include "cli/format_options.h"
+
+#include <cstddef>
+#include <string>
+
+#include "cli/messages.h"
+#include "cli/options.h"
+
+namespace cli
+{
+namespace
+{
+
+// True when name ends in suffix, whatever the case of its ASCII letters.
+bool ends_in(const std::string& name, const std::string& suffix)
+{
+    if (name.size() < suffix.size())
+    {
+        return false;
+    }
+    const std::size_t start = name.size() - suffix.size();
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+    {
+        const char c = name[start + i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != suffix[i])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool take_format(bool has_value, const std::string& value, Options& options)
+{
+    if (!has_value)
+    {
+        print_usage_error("--format: needs the format (dem or gtiff)");
+        return false;
+    }
+    if (options.format_given)
+    {
+        print_usage_error("--format: given more than once");
+        return false;
+    }
+    options.format_given = true;
+    if (value == "dem" || value == "gtiff")
+    {
+        options.format = value == "dem" ? OutputFormat::kDem : OutputFormat::kGeoTiff;
+        return true;
+    }
+    print_usage_error("--format: the format is dem or gtiff, not '" + value + "'");
+    return false;
+}
+
+bool take_compression(bool has_value, const std::string& value, Options& options)
+{
+    if (!has_value)
+    {
+        print_usage_error("--compress: needs the compression (lzw, deflate or none)");
+        return false;
+    }
+    if (options.compression_given)
+    {
+        print_usage_error("--compress: given more than once");
+        return false;
+    }
+    options.compression_given = true;
+    if (value == "lzw" || value == "deflate" || value == "none")
+    {
+        options.compression = value == "lzw"       ? platform::TiffCompression::kLzw
+                              : value == "deflate" ? platform::TiffCompression::kDeflate
+                                                   : platform::TiffCompression::kNone;
+        return true;
+    }
+    print_usage_error("--compress: the compression is lzw, deflate or none, not '" + value + "'");
+    return false;
+}
+
+bool settle_format(Options& options)
+{
+    if (!options.format_given && !options.batch && options.operands.size() == 2)
+    {
+        const std::string& output = options.operands[1];
+        if (ends_in(output, ".tif") || ends_in(output, ".tiff"))
+        {
+            options.format = OutputFormat::kGeoTiff;
+        }
+    }
+    if (options.format == OutputFormat::kDem)
+    {
+        if (options.compression_given)
+        {
+            print_usage_error("--compress: a DEM is not compressed; --compress goes with "
+                              "--format gtiff");
+            return false;
+        }
+        return true;
+    }
+    if (options.record_ends_given)
+    {
+        print_usage_error("--record-ends: a GeoTIFF has no records; --record-ends goes with a DEM");
+        return false;
+    }
+    if (options.z_steps != 0)
+    {
+        print_usage_error("-z: a GeoTIFF of BFP32 elevations keeps every decimal; -z goes with a "
+                          "DEM");
+        return false;
+    }
+    if (!platform::tiff_supported())
+    {
+        std::string failure;
+        platform::tiff_available(failure);
+        print_error_line(nullptr, std::string(kErrorStart) + "--format gtiff: " + failure);
+        return false;
+    }
+    return true;
+}
+
+const char* format_extension(OutputFormat format)
+{
+    return format == OutputFormat::kGeoTiff ? "tif" : "dem";
+}
+
+const char* compression_label(platform::TiffCompression compression)
+{
+    switch (compression)
+    {
+    case platform::TiffCompression::kLzw:
+        return "LZW";
+    case platform::TiffCompression::kDeflate:
+        return "DEFLATE";
+    case platform::TiffCompression::kNone:
+        break;
+    }
+    return "uncompressed";
+}
+
+bool format_library_ready(const Options& options)
+{
+    std::string failure;
+    if (options.format != OutputFormat::kGeoTiff || platform::tiff_available(failure))
+    {
+        return true;
+    }
+    print_error_line(nullptr, std::string(kErrorStart) + "--format gtiff: " + failure);
+    return false;
+}
+
+} // namespace cli

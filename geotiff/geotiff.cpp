@@ -1,0 +1,99 @@
+// The GeoTIFF writer: the image's tags from the grid and its reference, and its tiles from the
+// grid's cells.
+#include "geotiff/geotiff.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "dem/z_resolution.h"
+
+namespace geotiff
+{
+namespace
+{
+
+using platform::kTiffTileSide;
+
+// Copies the cells of the tile's rows from the grid, each as pixel(row, column) gives it, and
+// pads the rest of the tile with nodata.
+template <typename Sample, typename Pixel>
+void copy_tile(const Grid& grid, int tile, Sample* samples, Pixel pixel)
+{
+    const int across = (grid.columns + kTiffTileSide - 1) / kTiffTileSide;
+    const int top = tile / across * kTiffTileSide;
+    const int left = tile % across * kTiffTileSide;
+    const int rows = std::max(0, std::min(kTiffTileSide, grid.rows - top));
+    const int columns = std::max(0, std::min(kTiffTileSide, grid.columns - left));
+    const auto nodata = static_cast<Sample>(kNoData);
+    for (int r = 0; r < kTiffTileSide; ++r)
+    {
+        Sample* out = samples + static_cast<std::size_t>(r) * kTiffTileSide;
+        const int filled = r < rows ? columns : 0;
+        for (int c = 0; c < filled; ++c)
+        {
+            out[c] = pixel(top + r, left + c);
+        }
+        std::fill(out + filled, out + kTiffTileSide, nodata);
+    }
+}
+
+} // namespace
+
+platform::TiffImage image_of(const Grid& grid, const Reference& reference,
+                             platform::TiffCompression compression)
+{
+    platform::TiffImage image;
+    image.width = grid.columns;
+    image.height = grid.rows;
+    image.sample =
+        grid.values != nullptr ? platform::TiffSample::kFloat32 : platform::TiffSample::kInt16;
+    image.compression = compression;
+    const double s = grid.spacing;
+    image.tags.pixel_scale = {s, s, 0.0};
+    // PixelIsArea: the tie point is the outer corner of the north-west cell, whose centre is
+    // the north-west post.
+    image.tags.tie_point = {0.0, 0.0, 0.0, grid.west - s / 2, grid.north + s / 2, 0.0};
+    GeoKeys keys = geo_keys(reference);
+    image.tags.key_directory = std::move(keys.directory);
+    image.tags.double_params = std::move(keys.doubles);
+    image.tags.ascii_params = std::move(keys.ascii);
+    image.tags.nodata = kNoDataText;
+    return image;
+}
+
+void fill_tile(const Grid& grid, int tile, void* samples)
+{
+    const std::int16_t* const* elevations = grid.elevations;
+    if (grid.values == nullptr)
+    {
+        copy_tile(grid, tile, static_cast<std::int16_t*>(samples),
+                  [elevations](int r, int c)
+                  {
+                      const std::int16_t e = elevations[r][c];
+                      return dem::is_void_elevation(e) ? kNoData : e;
+                  });
+        return;
+    }
+    const float* values = grid.values;
+    const auto columns = static_cast<std::size_t>(grid.columns);
+    copy_tile(grid, tile, static_cast<float*>(samples),
+              [elevations, values, columns](int r, int c)
+              {
+                  return dem::is_void_elevation(elevations[r][c])
+                             ? static_cast<float>(kNoData)
+                             : values[static_cast<std::size_t>(r) * columns +
+                                      static_cast<std::size_t>(c)];
+              });
+}
+
+bool write_geotiff(const Grid& grid, const Reference& reference,
+                   platform::TiffCompression compression, int threads, platform::OutFile& out,
+                   std::string& error)
+{
+    const platform::TiffImage image = image_of(grid, reference, compression);
+    return platform::write_tiff(
+        image, [&grid](int tile, void* samples) { fill_tile(grid, tile, samples); }, threads, out,
+        error);
+}
+
+} // namespace geotiff

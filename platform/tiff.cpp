@@ -1,0 +1,651 @@
+// Tiled TIFF writer over libtiff: the file is built in memory, tiles compressed on threads by
+// libtiff's own codecs, each on a handle of its own, and written in order as raw tiles.
+#include "platform/tiff.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+
+#if KELVANE_HAVE_LIBTIFF
+#include "platform/tiff_library.h"
+#endif
+
+namespace platform
+{
+
+#if KELVANE_HAVE_LIBTIFF
+
+namespace
+{
+
+// The GeoTIFF tags and the nodata tag, which libtiff does not know: registered on every handle,
+// or TIFFSetField would ignore them.
+constexpr ttag_t kModelPixelScale = 33550;
+constexpr ttag_t kModelTiepoint = 33922;
+constexpr ttag_t kGeoKeyDirectory = 34735;
+constexpr ttag_t kGeoDoubleParams = 34736;
+constexpr ttag_t kGeoAsciiParams = 34737;
+constexpr ttag_t kNoData = 42113;
+
+char kPixelScaleName[] = "ModelPixelScaleTag";
+char kTiepointName[] = "ModelTiepointTag";
+char kKeyDirectoryName[] = "GeoKeyDirectoryTag";
+char kDoubleParamsName[] = "GeoDoubleParamsTag";
+char kAsciiParamsName[] = "GeoASCIIParamsTag";
+char kNoDataName[] = "NoDataValue";
+
+const TIFFFieldInfo kGeoFields[] = {
+    {kModelPixelScale, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kPixelScaleName},
+    {kModelTiepoint, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kTiepointName},
+    {kGeoKeyDirectory, -1, -1, TIFF_SHORT, FIELD_CUSTOM, 1, 1, kKeyDirectoryName},
+    {kGeoDoubleParams, -1, -1, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kDoubleParamsName},
+    {kGeoAsciiParams, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, kAsciiParamsName},
+    {kNoData, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, kNoDataName},
+};
+
+const TiffFunctions* g_tiff = nullptr;
+TIFFExtendProc g_previous_extender = nullptr;
+
+void extend_tags(TIFF* tif)
+{
+    g_tiff->merge_field_info(tif, kGeoFields, sizeof kGeoFields / sizeof kGeoFields[0]);
+    if (g_previous_extender != nullptr)
+    {
+        g_previous_extender(tif);
+    }
+}
+
+// The table with the tags registered and libtiff's own messages on standard error turned off
+// (each handle reports to its writer instead); null, with failure set, without the library.
+const TiffFunctions* library(std::string& failure)
+{
+    static std::string load_failure;
+    static const TiffFunctions* const functions = []
+    {
+        const TiffFunctions* f = tiff_functions(load_failure);
+        if (f != nullptr)
+        {
+            g_tiff = f;
+            g_previous_extender = f->set_tag_extender(extend_tags);
+            f->set_error_handler(nullptr);
+            f->set_warning_handler(nullptr);
+        }
+        return f;
+    }();
+    failure = load_failure;
+    return functions;
+}
+
+// A file in memory for a TIFF handle, which reads, writes and seeks in it. The bytes are held
+// in a block of our own (no exception can cross libtiff); a failed growth fails the write.
+class MemoryFile
+{
+  public:
+    MemoryFile() = default;
+    ~MemoryFile()
+    {
+        std::free(data_);
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    const std::uint8_t* data() const
+    {
+        return data_;
+    }
+    std::uint64_t size() const
+    {
+        return size_;
+    }
+    // Gives the bytes back; the file is then empty.
+    void clear()
+    {
+        std::free(data_);
+        data_ = nullptr;
+        size_ = capacity_ = position_ = 0;
+    }
+
+    static tmsize_t read(thandle_t handle, void* to, tmsize_t size)
+    {
+        MemoryFile& file = of(handle);
+        if (size <= 0 || file.position_ >= file.size_)
+        {
+            return 0;
+        }
+        const auto n =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(size), file.size_ - file.position_);
+        std::memcpy(to, file.data_ + file.position_, static_cast<std::size_t>(n));
+        file.position_ += n;
+        return static_cast<tmsize_t>(n);
+    }
+    static tmsize_t write(thandle_t handle, void* from, tmsize_t size)
+    {
+        MemoryFile& file = of(handle);
+        if (size <= 0)
+        {
+            return 0;
+        }
+        const std::uint64_t end = file.position_ + static_cast<std::uint64_t>(size);
+        if (end > file.capacity_ && !file.grow(end))
+        {
+            return -1;
+        }
+        if (file.position_ > file.size_)
+        {
+            // A seek past the end leaves a gap of zeros.
+            std::memset(file.data_ + file.size_, 0,
+                        static_cast<std::size_t>(file.position_ - file.size_));
+        }
+        std::memcpy(file.data_ + file.position_, from, static_cast<std::size_t>(size));
+        file.position_ = end;
+        file.size_ = std::max(file.size_, end);
+        return size;
+    }
+    static toff_t seek(thandle_t handle, toff_t offset, int whence)
+    {
+        MemoryFile& file = of(handle);
+        const std::uint64_t base = whence == SEEK_CUR   ? file.position_
+                                   : whence == SEEK_END ? file.size_
+                                                        : 0;
+        file.position_ = base + offset;
+        return file.position_;
+    }
+    static int close(thandle_t)
+    {
+        return 0;
+    }
+    static toff_t size_of(thandle_t handle)
+    {
+        return of(handle).size_;
+    }
+    static int map(thandle_t, void**, toff_t*)
+    {
+        return 0;
+    }
+    static void unmap(thandle_t, void*, toff_t) {}
+
+    thandle_t handle()
+    {
+        return reinterpret_cast<thandle_t>(this);
+    }
+
+  private:
+    static MemoryFile& of(thandle_t handle)
+    {
+        return *reinterpret_cast<MemoryFile*>(handle);
+    }
+    // Room for at least `bytes`, growing by half again each time.
+    bool grow(std::uint64_t bytes)
+    {
+        const std::uint64_t wanted = std::max<std::uint64_t>(bytes, capacity_ + capacity_ / 2);
+        if (wanted > SIZE_MAX)
+        {
+            return false;
+        }
+        void* grown = std::realloc(data_, static_cast<std::size_t>(wanted));
+        if (grown == nullptr)
+        {
+            return false;
+        }
+        data_ = static_cast<std::uint8_t*>(grown);
+        capacity_ = wanted;
+        return true;
+    }
+
+    std::uint8_t* data_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::uint64_t capacity_ = 0;
+    std::uint64_t position_ = 0;
+};
+
+// The first message libtiff gave a handle, for the caller's error.
+struct Messages
+{
+    char first[200] = {};
+};
+
+[[gnu::format(printf, 4, 0)]] int on_error(TIFF*, void* user_data, const char*, const char* format,
+                                           va_list arguments)
+{
+    auto* messages = static_cast<Messages*>(user_data);
+    if (messages->first[0] == 0)
+    {
+        std::vsnprintf(messages->first, sizeof messages->first, format, arguments);
+    }
+    return 1;
+}
+
+int on_warning(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+// A handle on file for writing, whose messages go to messages; null when libtiff refuses.
+TIFF* open_handle(const TiffFunctions& f, MemoryFile& file, Messages& messages)
+{
+    TIFFOpenOptions* options = f.options_alloc();
+    if (options == nullptr)
+    {
+        return nullptr;
+    }
+    f.options_set_error_handler(options, on_error, &messages);
+    f.options_set_warning_handler(options, on_warning, &messages);
+    TIFF* tif = f.client_open_ext("kelvane2", "w", file.handle(), MemoryFile::read,
+                                  MemoryFile::write, MemoryFile::seek, MemoryFile::close,
+                                  MemoryFile::size_of, MemoryFile::map, MemoryFile::unmap, options);
+    f.options_free(options);
+    return tif;
+}
+
+int bits_of(TiffSample sample)
+{
+    return sample == TiffSample::kInt16 ? 16 : 32;
+}
+
+// Sets the tags that say how the samples are laid out and compressed, for an image of
+// width x height; false when libtiff refuses one.
+bool set_layout(const TiffFunctions& f, TIFF* tif, const TiffImage& image, int width, int height)
+{
+    const bool integer = image.sample == TiffSample::kInt16;
+    const int compression = image.compression == TiffCompression::kLzw ? COMPRESSION_LZW
+                            : image.compression == TiffCompression::kDeflate
+                                ? COMPRESSION_ADOBE_DEFLATE
+                                : COMPRESSION_NONE;
+    bool set =
+        f.set_field(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) == 1 &&
+        f.set_field(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) == 1 &&
+        f.set_field(tif, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(kTiffTileSide)) == 1 &&
+        f.set_field(tif, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(kTiffTileSide)) == 1 &&
+        f.set_field(tif, TIFFTAG_BITSPERSAMPLE, bits_of(image.sample)) == 1 &&
+        f.set_field(tif, TIFFTAG_SAMPLESPERPIXEL, 1) == 1 &&
+        f.set_field(tif, TIFFTAG_SAMPLEFORMAT, integer ? SAMPLEFORMAT_INT : SAMPLEFORMAT_IEEEFP) ==
+            1 &&
+        f.set_field(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
+        f.set_field(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
+        f.set_field(tif, TIFFTAG_COMPRESSION, compression) == 1;
+    if (set && image.compression != TiffCompression::kNone)
+    {
+        set = f.set_field(tif, TIFFTAG_PREDICTOR,
+                          integer ? PREDICTOR_HORIZONTAL : PREDICTOR_FLOATINGPOINT) == 1;
+    }
+    return set;
+}
+
+bool set_geo_tags(const TiffFunctions& f, TIFF* tif, const TiffGeoTags& tags)
+{
+    bool set = f.set_field(tif, kModelPixelScale, 3, tags.pixel_scale.data()) == 1 &&
+               f.set_field(tif, kModelTiepoint, 6, tags.tie_point.data()) == 1 &&
+               f.set_field(tif, kGeoKeyDirectory, static_cast<int>(tags.key_directory.size()),
+                           tags.key_directory.data()) == 1 &&
+               f.set_field(tif, kNoData, tags.nodata.c_str()) == 1;
+    if (set && !tags.double_params.empty())
+    {
+        set = f.set_field(tif, kGeoDoubleParams, static_cast<int>(tags.double_params.size()),
+                          tags.double_params.data()) == 1;
+    }
+    if (set && !tags.ascii_params.empty())
+    {
+        set = f.set_field(tif, kGeoAsciiParams, tags.ascii_params.c_str()) == 1;
+    }
+    return set;
+}
+
+std::string libtiff_error(const Messages& messages, const char* what)
+{
+    return messages.first[0] != 0 ? std::string(what) + ": " + messages.first : std::string(what);
+}
+
+// One compressed tile: the scratch file it was encoded in, and where its bytes lie there.
+struct Tile
+{
+    MemoryFile file;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
+// Encodes the tile's samples with the image's codec and predictor on a scratch handle of their
+// own (a one-tile image), and keeps the tile's bytes; false, with error set, when it fails.
+bool encode_tile(const TiffFunctions& f, const TiffImage& image, void* samples,
+                 std::size_t sample_bytes, Tile& tile, std::string& error)
+{
+    if (image.compression == TiffCompression::kNone)
+    {
+        // The samples as they are: the file is in the host's byte order.
+        if (MemoryFile::write(tile.file.handle(), samples, static_cast<tmsize_t>(sample_bytes)) < 0)
+        {
+            error = "out of memory";
+            return false;
+        }
+        tile.offset = 0;
+        tile.size = sample_bytes;
+        return true;
+    }
+    Messages messages;
+    TIFF* tif = open_handle(f, tile.file, messages);
+    if (tif == nullptr)
+    {
+        error = libtiff_error(messages, "cannot start a tile");
+        return false;
+    }
+    const bool encoded =
+        set_layout(f, tif, image, kTiffTileSide, kTiffTileSide) &&
+        f.write_encoded_tile(tif, 0, samples, static_cast<tmsize_t>(sample_bytes)) >= 0;
+    if (encoded)
+    {
+        tile.offset = f.strile_offset(tif, 0);
+        tile.size = f.strile_byte_count(tif, 0);
+    }
+    f.cleanup(tif);
+    if (!encoded || tile.offset + tile.size > tile.file.size())
+    {
+        error = libtiff_error(messages, "cannot compress a tile");
+        return false;
+    }
+    return true;
+}
+
+// The tiles compressed on threads and handed to the writer in order. At most `window` tiles
+// wait compressed at a time, so the memory they take stays that of a few tiles. Without
+// threads the writer compresses each tile itself when it comes to it.
+class TilePipeline
+{
+  public:
+    TilePipeline(const TiffFunctions& f, const TiffImage& image, const TiffTileSource& source,
+                 int tiles, int window)
+        : f_(f), image_(image), source_(source), tiles_(static_cast<std::size_t>(tiles)),
+          done_(static_cast<std::size_t>(tiles), false), window_(window)
+    {
+    }
+    ~TilePipeline()
+    {
+        std::free(own_samples_);
+    }
+    TilePipeline(const TilePipeline&) = delete;
+    TilePipeline& operator=(const TilePipeline&) = delete;
+
+    // A worker's loop: compresses tiles until none is left to take (or a failure stops every
+    // worker).
+    void work()
+    {
+        void* samples = std::malloc(sample_bytes());
+        if (samples == nullptr)
+        {
+            fail("out of memory");
+            return;
+        }
+        for (;;)
+        {
+            int tile = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(
+                    lock,
+                    [this] { return failed_ || next_ >= count() || next_ < written_ + window_; });
+                if (failed_ || next_ >= count())
+                {
+                    break;
+                }
+                tile = next_++;
+            }
+            if (!compress(tile, samples))
+            {
+                break;
+            }
+        }
+        std::free(samples);
+    }
+
+    // The next tile in order, once compressed (by a worker, or here when there is none); null
+    // when compressing failed.
+    Tile* next_done(bool workers)
+    {
+        if (!workers)
+        {
+            if (own_samples_ == nullptr)
+            {
+                own_samples_ = std::malloc(sample_bytes());
+            }
+            if (own_samples_ == nullptr)
+            {
+                fail("out of memory");
+            }
+            else
+            {
+                compress(written_, own_samples_);
+            }
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock,
+                      [this] { return failed_ || done_[static_cast<std::size_t>(written_)]; });
+        return failed_ ? nullptr : &tiles_[static_cast<std::size_t>(written_)];
+    }
+    // The writer has taken the next tile: its bytes go, and a worker may start another.
+    void taken()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tiles_[static_cast<std::size_t>(written_)].file.clear();
+        ++written_;
+        changed_.notify_all();
+    }
+    void fail(const std::string& error)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        set_failure(error);
+    }
+    const std::string& failure() const
+    {
+        return failure_;
+    }
+
+  private:
+    std::size_t sample_bytes() const
+    {
+        return static_cast<std::size_t>(kTiffTileSide) * kTiffTileSide *
+               static_cast<std::size_t>(bits_of(image_.sample) / 8);
+    }
+    int count() const
+    {
+        return static_cast<int>(tiles_.size());
+    }
+    // Fills and encodes one tile; false, with the failure set, when it cannot be encoded.
+    bool compress(int tile, void* samples)
+    {
+        source_(tile, samples);
+        std::string error;
+        const bool encoded = encode_tile(f_, image_, samples, sample_bytes(),
+                                         tiles_[static_cast<std::size_t>(tile)], error);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!encoded)
+        {
+            set_failure(error);
+            return false;
+        }
+        done_[static_cast<std::size_t>(tile)] = true;
+        changed_.notify_all();
+        return true;
+    }
+    void set_failure(const std::string& error)
+    {
+        if (!failed_)
+        {
+            failed_ = true;
+            failure_ = error;
+        }
+        changed_.notify_all();
+    }
+
+    const TiffFunctions& f_;
+    const TiffImage& image_;
+    const TiffTileSource& source_;
+    std::vector<Tile> tiles_;
+    std::vector<bool> done_;
+    int window_;
+    void* own_samples_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int next_ = 0;
+    int written_ = 0;
+    bool failed_ = false;
+    std::string failure_;
+};
+
+int thread_count(int asked, int tiles)
+{
+    int threads = asked;
+    if (threads <= 0)
+    {
+        threads = std::min(8, static_cast<int>(std::thread::hardware_concurrency()));
+    }
+    return std::max(1, std::min(threads, tiles));
+}
+
+// Writes the directory first, then every tile from the pipeline; false with error set.
+// workers: whether threads compress the tiles.
+bool write_file(const TiffFunctions& f, const TiffImage& image, TilePipeline& pipeline, int tiles,
+                bool workers, MemoryFile& file, std::string& error)
+{
+    Messages messages;
+    TIFF* tif = open_handle(f, file, messages);
+    if (tif == nullptr)
+    {
+        error = libtiff_error(messages, "cannot start the file");
+        return false;
+    }
+    // The directory and its tag data go first, the tile offsets and counts filled in after
+    // the tiles: readers find every tag in the file's first bytes.
+    bool written = set_layout(f, tif, image, image.width, image.height) &&
+                   set_geo_tags(f, tif, image.tags) && f.defer_strile_array_writing(tif) == 1 &&
+                   f.write_check(tif, 1, "kelvane2") == 1 && f.write_directory(tif) == 1 &&
+                   f.set_directory(tif, 0) == 1;
+    if (!written)
+    {
+        error = libtiff_error(messages, "cannot write the image directory");
+    }
+    for (int t = 0; written && t < tiles; ++t)
+    {
+        Tile* tile = pipeline.next_done(workers);
+        if (tile == nullptr)
+        {
+            error = pipeline.failure();
+            written = false;
+            break;
+        }
+        written = f.write_raw_tile(tif, static_cast<std::uint32_t>(t),
+                                   const_cast<std::uint8_t*>(tile->file.data() + tile->offset),
+                                   static_cast<tmsize_t>(tile->size)) >= 0;
+        pipeline.taken();
+        if (!written)
+        {
+            error = libtiff_error(messages, "cannot write a tile");
+        }
+    }
+    if (written && f.force_strile_array_writing(tif) != 1)
+    {
+        error = libtiff_error(messages, "cannot write the tile offsets");
+        written = false;
+    }
+    if (!written)
+    {
+        // Stops the workers.
+        pipeline.fail(error);
+        f.cleanup(tif);
+        return false;
+    }
+    f.close(tif);
+    if (messages.first[0] != 0)
+    {
+        error = libtiff_error(messages, "cannot finish the file");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool tiff_supported()
+{
+    return true;
+}
+
+bool tiff_available(std::string& failure)
+{
+    return library(failure) != nullptr;
+}
+
+bool write_tiff(const TiffImage& image, const TiffTileSource& source, int threads, OutFile& out,
+                std::string& error)
+{
+    const TiffFunctions* f = library(error);
+    if (f == nullptr)
+    {
+        return false;
+    }
+    if (image.width <= 0 || image.height <= 0)
+    {
+        error = "no image to write";
+        return false;
+    }
+    const int across = (image.width + kTiffTileSide - 1) / kTiffTileSide;
+    const int down = (image.height + kTiffTileSide - 1) / kTiffTileSide;
+    const int tiles = across * down;
+    const int workers = thread_count(threads, tiles);
+    TilePipeline pipeline(*f, image, source, tiles, 2 * workers);
+    std::vector<std::thread> pool;
+    for (int i = 0; workers > 1 && i < workers; ++i)
+    {
+        // A thread the system cannot start leaves the work to those it could.
+        try
+        {
+            pool.emplace_back([&pipeline] { pipeline.work(); });
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    MemoryFile file;
+    const bool written = write_file(*f, image, pipeline, tiles, !pool.empty(), file, error);
+    for (std::thread& worker : pool)
+    {
+        worker.join();
+    }
+    if (written)
+    {
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::size_t>(file.size()));
+    }
+    return written;
+}
+
+#else
+
+bool tiff_supported()
+{
+    return false;
+}
+
+bool tiff_available(std::string& failure)
+{
+    failure = "this kelvane2 was built without libtiff and cannot write GeoTIFF files";
+    return false;
+}
+
+bool write_tiff(const TiffImage&, const TiffTileSource&, int, OutFile&, std::string& error)
+{
+    tiff_available(error);
+    return false;
+}
+
+#endif
+
+} // namespace platform
