@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,11 @@ const LayoutCase kLayouts[] = {
     {"Float32_deflate", 40, 513, true, TiffCompression::kDeflate},
     {"Float32_none", 255, 255, true, TiffCompression::kNone},
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GeoTiffLayout : public ::testing::TestWithParam<LayoutCase>
 {
