@@ -1,5 +1,6 @@
 // libtiff through the system's dynamic loader: loaded when the first TIFF is written, so that a
 // run without one neither starts slower nor maps it (and the codecs it depends on).
+#if KELVANE_HAVE_LIBTIFF
 #include <string>
 
 #include "platform/library.h"
@@ -72,3 +73,5 @@ const TiffFunctions* tiff_functions(std::string& failure)
 }
 
 } // namespace platform
+
+#endif

@@ -1,4 +1,5 @@
 // libtiff on Windows is linked into the program: the table holds the linked functions.
+#if KELVANE_HAVE_LIBTIFF
 #include <string>
 
 #include "platform/tiff_library.h"
@@ -39,3 +40,5 @@ const TiffFunctions* tiff_functions(std::string& failure)
 }
 
 } // namespace platform
+
+#endif
