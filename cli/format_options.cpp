@@ -141,15 +141,4 @@ const char* compression_label(platform::TiffCompression compression)
     return "uncompressed";
 }
 
-bool format_library_ready(const Options& options)
-{
-    std::string failure;
-    if (options.format != OutputFormat::kGeoTiff || platform::tiff_available(failure))
-    {
-        return true;
-    }
-    print_error_line(nullptr, std::string(kErrorStart) + "--format gtiff: " + failure);
-    return false;
-}
-
 } // namespace cli

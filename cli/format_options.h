@@ -34,8 +34,4 @@ const char* format_extension(OutputFormat format);
 // "LZW", "DEFLATE" or "uncompressed", as the summary line names the compression.
 const char* compression_label(platform::TiffCompression compression);
 
-// For a GeoTIFF run, loads the library that writes it; false, with one line saying which
-// library is missing, when it cannot be.
-bool format_library_ready(const Options& options);
-
 } // namespace cli

@@ -375,10 +375,6 @@ int run_command_line(int argc, char** argv)
     case Parsed::kRun:
         break;
     }
-    if (!format_library_ready(options))
-    {
-        return kExitFailed;
-    }
     return options.batch ? run_batch(options) : run_single(options);
 }
 

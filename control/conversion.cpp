@@ -9,6 +9,7 @@
 #include "control/module_names.h"
 #include "dem/typea_codes.h"
 #include "geotiff/geotiff.h"
+#include "grid/row_tables.h"
 #include "platform/elevation.h"
 #include "platform/files.h"
 
@@ -216,8 +217,20 @@ void Conversion::write_grid_output()
     geotiff::Grid grid;
     grid.rows = k.nrows;
     grid.columns = k.ncols;
-    grid.elevations = k.raw_array;
-    grid.values = k.value_grid;
+    if (k.value_grid != nullptr)
+    {
+        grid.values = k.value_grid;
+        // The values tell their voids themselves: the 16-bit grid is given back first, unless
+        // the preview is drawn from it, so that libtiff and the tiles take its place in memory.
+        if (other_outputs_.empty())
+        {
+            grid::release(k, k.raw_array, k.nrows, &kelvane4::de_allocate);
+        }
+    }
+    else
+    {
+        grid.elevations = k.raw_array;
+    }
     grid.spacing = platform::spacing_metres(k.grid_spacing);
     // The posts of the DEM's profiles: the west one at basex_float, the south row at
     // basey_float.

@@ -61,11 +61,21 @@ platform::TiffImage image_of(const Grid& grid, const Reference& reference,
     return image;
 }
 
+bool holds_elevation(float value)
+{
+    // Written so that NaN fails: its truncation is no integer at all.
+    if (!(value > -32769.0F && value < 32768.0F))
+    {
+        return false;
+    }
+    return !dem::is_void_elevation(static_cast<std::int32_t>(value));
+}
+
 void fill_tile(const Grid& grid, int tile, void* samples)
 {
-    const std::int16_t* const* elevations = grid.elevations;
     if (grid.values == nullptr)
     {
+        const std::int16_t* const* elevations = grid.elevations;
         copy_tile(grid, tile, static_cast<std::int16_t*>(samples),
                   [elevations](int r, int c)
                   {
@@ -77,12 +87,11 @@ void fill_tile(const Grid& grid, int tile, void* samples)
     const float* values = grid.values;
     const auto columns = static_cast<std::size_t>(grid.columns);
     copy_tile(grid, tile, static_cast<float*>(samples),
-              [elevations, values, columns](int r, int c)
+              [values, columns](int r, int c)
               {
-                  return dem::is_void_elevation(elevations[r][c])
-                             ? static_cast<float>(kNoData)
-                             : values[static_cast<std::size_t>(r) * columns +
-                                      static_cast<std::size_t>(c)];
+                  const float value =
+                      values[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c)];
+                  return holds_elevation(value) ? value : static_cast<float>(kNoData);
               });
 }
 

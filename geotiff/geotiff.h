@@ -20,17 +20,22 @@ struct Grid
 {
     int rows = 0;
     int columns = 0;
-    // The stored 16-bit elevations, a row per pointer, the north row first, west first: a cell
-    // the DEM takes as void or fill there is nodata.
+    // The stored 16-bit elevations of BI16 transfers, a row per pointer, the north row first,
+    // west first: a cell the DEM takes as void or fill there is nodata.
     const std::int16_t* const* elevations = nullptr;
-    // The BFP32 values as single-precision values, row-major like elevations (row r at
-    // r * columns), or null: the pixels are then the elevations, as Int16.
+    // Or the BFP32 values as single-precision values, row-major (row r at r * columns): a value
+    // whose stored elevation (truncated toward zero) is beyond 16 bits, void or fill, and a
+    // value that is no number, is nodata. The pixels are then Float32.
     const float* values = nullptr;
     // The north-west post and the spacing of the posts, in metres.
     double west = 0;
     double north = 0;
     double spacing = 0;
 };
+
+// True when the DEM writes value as an elevation: its truncation fits 16 bits and is neither
+// void nor fill.
+bool holds_elevation(float value);
 
 // The TIFF image of grid: tags, keys and layout, without the pixels.
 platform::TiffImage image_of(const Grid& grid, const Reference& reference,

@@ -253,8 +253,10 @@ int bits_of(TiffSample sample)
 }
 
 // Sets the tags that say how the samples are laid out and compressed, for an image of
-// width x height; false when libtiff refuses one.
-bool set_layout(const TiffFunctions& f, TIFF* tif, const TiffImage& image, int width, int height)
+// width x height, with the predictor's tag when `predictor` is set; false when libtiff refuses
+// one.
+bool set_layout(const TiffFunctions& f, TIFF* tif, const TiffImage& image, int width, int height,
+                bool predictor)
 {
     const bool integer = image.sample == TiffSample::kInt16;
     const int compression = image.compression == TiffCompression::kLzw ? COMPRESSION_LZW
@@ -273,7 +275,7 @@ bool set_layout(const TiffFunctions& f, TIFF* tif, const TiffImage& image, int w
         f.set_field(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
         f.set_field(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
         f.set_field(tif, TIFFTAG_COMPRESSION, compression) == 1;
-    if (set && image.compression != TiffCompression::kNone)
+    if (set && predictor && image.compression != TiffCompression::kNone)
     {
         set = f.set_field(tif, TIFFTAG_PREDICTOR,
                           integer ? PREDICTOR_HORIZONTAL : PREDICTOR_FLOATINGPOINT) == 1;
@@ -299,6 +301,60 @@ bool set_geo_tags(const TiffFunctions& f, TIFF* tif, const TiffGeoTags& tags)
     }
     return set;
 }
+
+// The predictors, applied here to each row of a tile in place before it is encoded, as
+// libtiff's own would be (which would first copy the whole tile).
+
+// Horizontal differencing: each sample but the first of a row less the one before it, modulo
+// 2^16.
+void predict_int16(void* samples)
+{
+    auto* words = static_cast<std::uint16_t*>(samples);
+    for (int r = 0; r < kTiffTileSide; ++r)
+    {
+        std::uint16_t* row = words + static_cast<std::size_t>(r) * kTiffTileSide;
+        for (int i = kTiffTileSide - 1; i > 0; --i)
+        {
+            row[i] = static_cast<std::uint16_t>(row[i] - row[i - 1]);
+        }
+    }
+}
+
+// Floating point: the bytes of a row's samples set out as planes, the most significant bytes
+// of all samples first, then each byte but the first of the row less the one before it,
+// modulo 256.
+void predict_float32(void* samples)
+{
+    constexpr std::size_t kRowBytes = static_cast<std::size_t>(kTiffTileSide) * 4;
+    const std::uint32_t probe = 1;
+    std::uint8_t first_byte = 0;
+    std::memcpy(&first_byte, &probe, 1);
+    const bool little_endian = first_byte == 1;
+    auto* bytes = static_cast<std::uint8_t*>(samples);
+    std::uint8_t planes[kRowBytes];
+    for (int r = 0; r < kTiffTileSide; ++r)
+    {
+        std::uint8_t* row = bytes + static_cast<std::size_t>(r) * kRowBytes;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kTiffTileSide); ++i)
+        {
+            for (std::size_t b = 0; b < 4; ++b)
+            {
+                const std::size_t plane = little_endian ? 3 - b : b;
+                planes[plane * kTiffTileSide + i] = row[4 * i + b];
+            }
+        }
+        for (std::size_t i = kRowBytes - 1; i > 0; --i)
+        {
+            planes[i] = static_cast<std::uint8_t>(planes[i] - planes[i - 1]);
+        }
+        std::memcpy(row, planes, kRowBytes);
+    }
+}
+
+// The buffer libtiff's LZW encodes a tile into before it goes to the file: far smaller than a
+// tile, so that the threads' buffers stay small. DEFLATE keeps its own size: libtiff compresses
+// a tile in one call of libdeflate only when the buffer holds the whole tile.
+constexpr tmsize_t kEncodeBuffer = 64 * 1024;
 
 std::string libtiff_error(const Messages& messages, const char* what)
 {
@@ -330,6 +386,14 @@ bool encode_tile(const TiffFunctions& f, const TiffImage& image, void* samples,
         tile.size = sample_bytes;
         return true;
     }
+    if (image.sample == TiffSample::kInt16)
+    {
+        predict_int16(samples);
+    }
+    else
+    {
+        predict_float32(samples);
+    }
     Messages messages;
     TIFF* tif = open_handle(f, tile.file, messages);
     if (tif == nullptr)
@@ -337,8 +401,11 @@ bool encode_tile(const TiffFunctions& f, const TiffImage& image, void* samples,
         error = libtiff_error(messages, "cannot start a tile");
         return false;
     }
+    // The predictor is applied already: libtiff only compresses.
     const bool encoded =
-        set_layout(f, tif, image, kTiffTileSide, kTiffTileSide) &&
+        set_layout(f, tif, image, kTiffTileSide, kTiffTileSide, false) &&
+        (image.compression != TiffCompression::kLzw ||
+         f.write_buffer_setup(tif, nullptr, kEncodeBuffer) == 1) &&
         f.write_encoded_tile(tif, 0, samples, static_cast<tmsize_t>(sample_bytes)) >= 0;
     if (encoded)
     {
@@ -499,12 +566,15 @@ class TilePipeline
     std::string failure_;
 };
 
+// Threads beyond these make a 10 m grid no faster, and each holds a tile and libtiff's state.
+constexpr int kMostThreads = 4;
+
 int thread_count(int asked, int tiles)
 {
     int threads = asked;
     if (threads <= 0)
     {
-        threads = std::min(8, static_cast<int>(std::thread::hardware_concurrency()));
+        threads = std::min(kMostThreads, static_cast<int>(std::thread::hardware_concurrency()));
     }
     return std::max(1, std::min(threads, tiles));
 }
@@ -523,7 +593,7 @@ bool write_file(const TiffFunctions& f, const TiffImage& image, TilePipeline& pi
     }
     // The directory and its tag data go first, the tile offsets and counts filled in after
     // the tiles: readers find every tag in the file's first bytes.
-    bool written = set_layout(f, tif, image, image.width, image.height) &&
+    bool written = set_layout(f, tif, image, image.width, image.height, true) &&
                    set_geo_tags(f, tif, image.tags) && f.defer_strile_array_writing(tif) == 1 &&
                    f.write_check(tif, 1, "kelvane2") == 1 && f.write_directory(tif) == 1 &&
                    f.set_directory(tif, 0) == 1;

@@ -55,7 +55,7 @@ struct TiffImage
 // Fills the samples of tile `tile` (kTiffTileSide x kTiffTileSide, row by row, std::int16_t or
 // float as the image's sample is) into `samples`; the part of an edge tile beyond the image
 // takes what the caller pads with. Called from several threads at once, each with a buffer of
-// its own.
+// its own, which the writer then changes.
 using TiffTileSource = std::function<void(int tile, void* samples)>;
 
 // True when this build writes TIFF files at all.
@@ -68,7 +68,7 @@ bool tiff_available(std::string& failure);
 // Builds the file of image in memory, the image directory at offset 8 and its tag data after
 // it, then the tiles in order, and writes it whole to out, which the caller has opened and
 // closes. The tiles are compressed on up to `threads` threads (0: as many as the machine has,
-// at most 8); the bytes are the same for any number. False, with error set and nothing
+// at most 4); the bytes are the same for any number. False, with error set and nothing
 // written, when libtiff cannot be loaded, memory runs out or libtiff refuses.
 bool write_tiff(const TiffImage& image, const TiffTileSource& source, int threads, OutFile& out,
                 std::string& error);

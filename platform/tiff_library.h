@@ -27,6 +27,7 @@ struct TiffFunctions
     decltype(&TIFFWriteCheck) write_check = nullptr;
     decltype(&TIFFWriteDirectory) write_directory = nullptr;
     decltype(&TIFFSetDirectory) set_directory = nullptr;
+    decltype(&TIFFWriteBufferSetup) write_buffer_setup = nullptr;
     decltype(&TIFFWriteEncodedTile) write_encoded_tile = nullptr;
     decltype(&TIFFWriteRawTile) write_raw_tile = nullptr;
     decltype(&TIFFGetStrileOffset) strile_offset = nullptr;

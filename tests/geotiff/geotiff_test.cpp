@@ -9,6 +9,7 @@
 #include "tests/support/usgs_transfer.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cmath>
 #include <cstdint>
@@ -225,6 +226,88 @@ TEST(GeoTiffWriter, TheBytesDoNotDependOnTheThreads)
     }
 }
 
+// The raw bytes of every tile of the TIFF at path; empty when it cannot be read.
+std::vector<fixture::Bytes> raw_tiles(const std::filesystem::path& path)
+{
+    std::vector<fixture::Bytes> tiles;
+    TIFF* tif = TIFFOpen(path.string().c_str(), "r");
+    if (tif == nullptr)
+    {
+        return tiles;
+    }
+    for (std::uint32_t t = 0; t < TIFFNumberOfTiles(tif); ++t)
+    {
+        fixture::Bytes bytes(static_cast<std::size_t>(TIFFGetStrileByteCount(tif, t)));
+        if (TIFFReadRawTile(tif, t, bytes.data(), static_cast<tmsize_t>(bytes.size())) !=
+            static_cast<tmsize_t>(bytes.size()))
+        {
+            tiles.clear();
+            break;
+        }
+        tiles.push_back(bytes);
+    }
+    TIFFClose(tif);
+    return tiles;
+}
+
+// The grid's tiles written by libtiff itself, its predictor and codec on each whole tile.
+void write_with_libtiff(const std::filesystem::path& path, const geotiff::Grid& grid,
+                        TiffCompression compression)
+{
+    TIFF* tif = TIFFOpen(path.string().c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    const bool floats = grid.values != nullptr;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(grid.columns));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(grid.rows));
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 256U);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 256U);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, floats ? 32 : 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, floats ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_INT);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION,
+                 compression == TiffCompression::kLzw ? COMPRESSION_LZW
+                                                      : COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, floats ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
+    std::vector<std::uint8_t> samples(256 * 256 * (floats ? 4 : 2));
+    for (std::uint32_t t = 0; t < TIFFNumberOfTiles(tif); ++t)
+    {
+        geotiff::fill_tile(grid, static_cast<int>(t), samples.data());
+        ASSERT_GE(
+            TIFFWriteEncodedTile(tif, t, samples.data(), static_cast<tmsize_t>(samples.size())), 0);
+    }
+    TIFFClose(tif);
+}
+
+// The writer applies the predictors itself and has libtiff only compress: its tiles are the
+// bytes libtiff's own predictor and codec give.
+TEST(GeoTiffWriter, TheTilesAreTheBytesOfLibtiffsOwnPredictorAndCodec)
+{
+    fixture::TempDir dir;
+    const TestGrid grid(300, 520);
+    for (const bool floats : {false, true})
+    {
+        for (const TiffCompression compression : {TiffCompression::kLzw, TiffCompression::kDeflate})
+        {
+            SCOPED_TRACE(std::string(floats ? "Float32 " : "Int16 ") +
+                         (compression == TiffCompression::kLzw ? "LZW" : "DEFLATE"));
+            const auto ours = dir.file("ours.tif");
+            const auto theirs = dir.file("theirs.tif");
+            ASSERT_FALSE(write_file(ours, grid.grid(floats), kNad27Zone16, compression, 3).empty());
+            write_with_libtiff(theirs, grid.grid(floats), compression);
+            const std::vector<fixture::Bytes> expected = raw_tiles(theirs);
+            const std::vector<fixture::Bytes> actual = raw_tiles(ours);
+            ASSERT_EQ(expected.size(), 6U);
+            ASSERT_EQ(actual.size(), expected.size());
+            for (std::size_t t = 0; t < expected.size(); ++t)
+            {
+                SCOPED_TRACE("tile " + std::to_string(t));
+                EXPECT_BYTES_EQ(actual[t], expected[t]);
+            }
+        }
+    }
+}
+
 TEST(GeoTiffWriter, CompressionShrinksASmoothGrid)
 {
     fixture::TempDir dir;
@@ -256,6 +339,30 @@ TEST(GeoTiffWriter, AUserDefinedZoneCarriesItsParameters)
     EXPECT_EQ(read.entries.at(34736).numbers,
               (std::vector<double>{-45.0, 0.0, 500000.0, 0.0, 0.9996}));
     EXPECT_EQ(read.entries.at(34737).text, "NAD27 / UTM zone 23N + NAVD88 height (ftUS)|");
+}
+
+// The values whose stored elevation the DEM writes, at each bound of the rule.
+TEST(GeoTiffWriter, AValueHoldsAnElevationAsTheDemTakesIt)
+{
+    struct ValueCase
+    {
+        float value;
+        bool elevation;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const ValueCase cases[] = {
+        {0.0F, true},       {-0.5F, true},      {2098.37F, true},  {-999.99F, true},
+        {-1000.0F, false},  {-1000.5F, false},  {30000.99F, true}, {30001.0F, false},
+        {-32767.0F, false}, {-32766.0F, false}, {32767.9F, false}, {40000.0F, false},
+        {-1.0e9F, false},   {nan, false},       {inf, false},      {-inf, false},
+        {1.0e-40F, true},   {-1.0e-40F, true},
+    };
+    for (const ValueCase& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(geotiff::holds_elevation(c.value), c.elevation);
+    }
 }
 
 } // namespace
