@@ -100,6 +100,10 @@ bool write_geotiff(const Grid& grid, const Reference& reference,
                    std::string& error)
 {
     const platform::TiffImage image = image_of(grid, reference, compression);
+    if (threads <= 0)
+    {
+        threads = grid.values != nullptr ? kFloat32Threads : kInt16Threads;
+    }
     return platform::write_tiff(
         image, [&grid](int tile, void* samples) { fill_tile(grid, tile, samples); }, threads, out,
         error);

@@ -46,8 +46,15 @@ platform::TiffImage image_of(const Grid& grid, const Reference& reference,
 // grid and where the grid has no elevation.
 void fill_tile(const Grid& grid, int tile, void* samples);
 
+// The threads the tiles are compressed on unless the caller says. Each holds a tile of samples
+// and libtiff's encoder, some 450 KiB for Float32 (300 KiB for Int16), beside the grid and
+// libtiff, whose libraries take 2.3 MiB: with two, a 10 m BFP32 grid, whose values take 4
+// bytes a cell, stays within 6 bytes a cell and 4 MiB.
+constexpr int kInt16Threads = 8;
+constexpr int kFloat32Threads = 2;
+
 // Writes the GeoTIFF of grid to out (open; the caller closes it); false, with error set and
-// nothing written, when it cannot be built. threads: as write_tiff takes them.
+// nothing written, when it cannot be built. threads: as write_tiff takes them; 0 for those above.
 bool write_geotiff(const Grid& grid, const Reference& reference,
                    platform::TiffCompression compression, int threads, platform::OutFile& out,
                    std::string& error);

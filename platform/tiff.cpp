@@ -354,7 +354,7 @@ void predict_float32(void* samples)
 // The buffer libtiff's LZW encodes a tile into before it goes to the file: far smaller than a
 // tile, so that the threads' buffers stay small. DEFLATE keeps its own size: libtiff compresses
 // a tile in one call of libdeflate only when the buffer holds the whole tile.
-constexpr tmsize_t kEncodeBuffer = 64 * 1024;
+constexpr tmsize_t kEncodeBuffer = 16 * 1024;
 
 std::string libtiff_error(const Messages& messages, const char* what)
 {
@@ -566,16 +566,11 @@ class TilePipeline
     std::string failure_;
 };
 
-// Threads beyond these make a 10 m grid no faster, and each holds a tile and libtiff's state.
-constexpr int kMostThreads = 4;
-
+// At most as many threads as asked, as the machine runs at once, and as there are tiles.
 int thread_count(int asked, int tiles)
 {
-    int threads = asked;
-    if (threads <= 0)
-    {
-        threads = std::min(kMostThreads, static_cast<int>(std::thread::hardware_concurrency()));
-    }
+    const int machine = static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = machine > 0 ? std::min(asked, machine) : asked;
     return std::max(1, std::min(threads, tiles));
 }
 

@@ -67,8 +67,8 @@ bool tiff_available(std::string& failure);
 
 // Builds the file of image in memory, the image directory at offset 8 and its tag data after
 // it, then the tiles in order, and writes it whole to out, which the caller has opened and
-// closes. The tiles are compressed on up to `threads` threads (0: as many as the machine has,
-// at most 4); the bytes are the same for any number. False, with error set and nothing
+// closes. The tiles are compressed on up to `threads` threads (no more than the machine runs at
+// once); the bytes are the same for any number. False, with error set and nothing
 // written, when libtiff cannot be loaded, memory runs out or libtiff refuses.
 bool write_tiff(const TiffImage& image, const TiffTileSource& source, int threads, OutFile& out,
                 std::string& error);
