@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "bench/transfers.h"
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "tests/support/field_oracle.h"
 

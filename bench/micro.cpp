@@ -1,4 +1,5 @@
-// Micro-benchmarks of the converter's hot paths: the byte reader, CEL0 rows, BFP32 decoding,
+// Micro-benchmarks of the converter's hot paths: the byte reader, CEL0 rows, BFP32 decoding
+// word by word and by the row kernels of each instruction set,
 // the I6 and D24.15 renderings, the grid set-up, and the Type B records gathered from the grid
 // in whole units and at z resolution 0.1.
 #include <benchmark/benchmark.h>
@@ -11,11 +12,12 @@
 #include <vector>
 
 #include "bench/transfers.h"
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
 #include "dem/fields.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "sdts/floating.h"
+#include "sdts/bfp32_lanes.h"
 #include "tests/support/memory_files.h"
 
 namespace
@@ -133,6 +135,72 @@ void BM_Bfp32Decode(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(words.size()));
 }
 BENCHMARK(BM_Bfp32Decode);
+
+// One 64 KiB read-ahead block of the 10 m BFP32 benchmark grid's words, as the CEL0 module
+// holds them (most significant byte first), cut into rows of its 1050 columns.
+struct Bfp32Block
+{
+    static constexpr std::size_t kColumns = 1050;
+    static constexpr std::size_t kRows = (64 * 1024 / 4) / kColumns;
+    std::vector<std::uint8_t> bytes;
+
+    Bfp32Block()
+    {
+        const std::vector<float>& values = quad_10m_bfp32().bfp32;
+        for (std::size_t i = 0; i < kRows * kColumns; ++i)
+        {
+            std::uint32_t word;
+            std::memcpy(&word, &values[i], sizeof word);
+            for (unsigned b = 0; b < 4; ++b)
+            {
+                bytes.push_back(static_cast<std::uint8_t>(word >> (24 - 8 * b)));
+            }
+        }
+    }
+};
+
+// The block's rows through one set of row kernels: elevations and range, or (scaled) steps at
+// z resolution 0.1 as well, as the CEL0 reader takes them. Reports the time per cell.
+void bfp32_rows(benchmark::State& state, const sdts::bfp32_lanes::Kernels* kernels, bool scaled)
+{
+    if (kernels == &sdts::bfp32_lanes::kAvx2 && !sdts::bfp32_lanes::has_avx2())
+    {
+        state.SkipWithError("this processor has no AVX2");
+        return;
+    }
+    const Bfp32Block block;
+    std::vector<std::int16_t> cells(Bfp32Block::kColumns);
+    std::vector<std::int32_t> steps(Bfp32Block::kColumns);
+    for (auto _ : state)
+    {
+        std::int16_t min = 9000;
+        std::int16_t max = 0;
+        for (std::size_t r = 0; r < Bfp32Block::kRows; ++r)
+        {
+            const std::uint8_t* row = block.bytes.data() + 4 * Bfp32Block::kColumns * r;
+            kernels->elevations(row, cells.data(), Bfp32Block::kColumns, min, max);
+            if (scaled)
+            {
+                kernels->scaled(row, steps.data(), Bfp32Block::kColumns, 10);
+            }
+            benchmark::DoNotOptimize(cells.data());
+            benchmark::DoNotOptimize(steps.data());
+        }
+        benchmark::DoNotOptimize(min);
+        benchmark::DoNotOptimize(max);
+    }
+    const auto per_run = static_cast<std::int64_t>(Bfp32Block::kRows * Bfp32Block::kColumns);
+    state.SetItemsProcessed(state.iterations() * per_run);
+    state.counters["per_cell"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * per_run),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(bfp32_rows, scalar, &sdts::bfp32_lanes::kScalar, false);
+BENCHMARK_CAPTURE(bfp32_rows, sse2, &sdts::bfp32_lanes::kSse2, false);
+BENCHMARK_CAPTURE(bfp32_rows, avx2, &sdts::bfp32_lanes::kAvx2, false);
+BENCHMARK_CAPTURE(bfp32_rows, scalar_z0_1, &sdts::bfp32_lanes::kScalar, true);
+BENCHMARK_CAPTURE(bfp32_rows, sse2_z0_1, &sdts::bfp32_lanes::kSse2, true);
+BENCHMARK_CAPTURE(bfp32_rows, avx2_z0_1, &sdts::bfp32_lanes::kAvx2, true);
 
 // get_data over every row of a 64-row CEL0 module of 1050 columns, held in memory.
 void cel0_rows(benchmark::State& state, fixture::Encoding encoding, fixture::Cel0Layout layout)

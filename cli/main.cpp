@@ -1,6 +1,6 @@
 // Program entry: without arguments, one interactive conversion; with arguments, the command line.
 #include "cli/cli.h"
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/arguments.h"
 #include "platform/descriptor_names.h"
 #include "platform/files.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "control/run_result.h"
+#include "core/run_result.h"
 #include "platform/console.h"
 
 namespace cli

@@ -6,7 +6,7 @@
 
 #include "cli/format_options.h"
 #include "cli/messages.h"
-#include "dem/z_resolution.h"
+#include "core/z_resolution.h"
 #include "platform/console.h"
 #include "platform/png.h"
 

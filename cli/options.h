@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/format_options.h"
-#include "dem/record_ends.h"
+#include "core/record_ends.h"
 #include "platform/tiff.h"
 
 namespace cli

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "control/KELVANE7.h"
-#include "platform/elevation.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
 
 namespace cli
 {

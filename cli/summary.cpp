@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "cli/format_options.h"
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/z_resolution.h"
 #include "dem/typea_codes.h"
-#include "dem/z_resolution.h"
 #include "geotiff/keys.h"
 #include "platform/console.h"
-#include "platform/elevation.h"
 
 namespace cli
 {

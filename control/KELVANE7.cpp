@@ -1,16 +1,16 @@
 // The converter object: starting values, the conversion run in its fixed order, the end.
 // Defines: kelvane4::kelvane4() kelvane4::kelvane4(NoRun) set_starting_values
-//          kelvane4::~kelvane4() report_failure read_failed note_problem stopped_by_problem
+//          kelvane4::~kelvane4() report_failure read_failed report_problem stopped_by_problem
 //          open_output_path ContainerFunction
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 
 #include <cstring>
 #include <string>
 
-#include "dem/z_resolution.h"
+#include "core/elevation.h"
+#include "core/z_resolution.h"
 #include "grid/row_tables.h"
 #include "platform/console.h"
-#include "platform/elevation.h"
 #include "platform/memory.h"
 
 namespace
@@ -75,7 +75,6 @@ void kelvane4::set_starting_values()
     highByte = 0;
     max_elevation = 0;
     min_elevation = 9000;
-    row_counter = col_counter = 0;
     elements_field_width = data_offset_width = elevation_value = 0;
     leader_id = midlowbyte = midhighbyte = lowbyte = highbyte = 0;
     signbit = exponent = 0;
@@ -157,8 +156,13 @@ bool kelvane4::read_failed()
     return true;
 }
 
-void kelvane4::note_problem(const std::string& file, const std::string& message)
+void kelvane4::report_problem(const std::string& file, const std::string& message, ProblemLine line)
 {
+    if (line == ProblemLine::kPrinted)
+    {
+        platform::print(message.c_str());
+        platform::end_line();
+    }
     if (!run_result.failed())
     {
         run_result.failure = control::RunResult::Failure::kTransfer;
@@ -166,13 +170,6 @@ void kelvane4::note_problem(const std::string& file, const std::string& message)
         run_result.message = "not a transfer: " + message;
         run_result.error_number = 0;
     }
-}
-
-void kelvane4::note_problem_line(const std::string& file, const std::string& message)
-{
-    platform::print(message.c_str());
-    platform::end_line();
-    note_problem(file, message);
 }
 
 bool kelvane4::stopped_by_problem()
@@ -205,19 +202,21 @@ void kelvane4::ContainerFunction()
     datatype = get_datatype();
     if (datatype != 'I' && datatype != 'F')
     {
-        note_problem_line(ddsh_fileBuffer, "the elevation type is neither BI16 nor BFP32");
+        report_problem(ddsh_fileBuffer, "the elevation type is neither BI16 nor BFP32");
     }
     get_rows_cols2();
     if (ldef_rows == kNoCount || ldef_cols == kNoCount)
     {
-        note_problem_line(ldef_fileBuffer, std::string("the LDEF ") +
-                                               (ldef_rows == kNoCount ? "row" : "column") +
-                                               " count is not a number");
+        report_problem(ldef_fileBuffer, std::string("the LDEF ") +
+                                            (ldef_rows == kNoCount ? "row" : "column") +
+                                            " count is not a number");
     }
     else if (ldef_rows <= 0 || ldef_cols <= 0)
     {
-        note_problem(ldef_fileBuffer, "LDEF declares " + std::to_string(ldef_rows) + " rows and " +
-                                          std::to_string(ldef_cols) + " columns");
+        report_problem(ldef_fileBuffer,
+                       "LDEF declares " + std::to_string(ldef_rows) + " rows and " +
+                           std::to_string(ldef_cols) + " columns",
+                       ProblemLine::kNotPrinted);
     }
     grid_spacing = get_xy_spacing();
     if (read_failed() || stopped_by_problem())
@@ -265,11 +264,11 @@ void kelvane4::ContainerFunction()
     }
     if (nrows > 0 && rows_read == 0)
     {
-        note_problem(cel0_fileBuffer, "no CEL0 row could be read");
+        report_problem(cel0_fileBuffer, "no CEL0 row could be read", ProblemLine::kNotPrinted);
     }
     else if (!run_result.failed() && !holds_elevation(raw_array, nrows, ncols))
     {
-        note_problem_line(cel0_fileBuffer, "the grid holds no elevation");
+        report_problem(cel0_fileBuffer, "the grid holds no elevation");
     }
     // Rows beyond those declared are worth a word only about a grid that is a transfer's.
     if (rows_read == nrows && !run_result.failed())
@@ -336,8 +335,8 @@ void kelvane4::ContainerFunction()
         }
         else
         {
-            platform::print("grid spacing error");
-            platform::end_line();
+            // Told again for each profile; the spacing's problem is recorded already.
+            report_problem(iref_fileBuffer, "grid spacing error");
         }
         column_index = static_cast<std::int16_t>(column_index + 1);
     }

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "control/KELVANE7.h"
 #include "control/module_names.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -139,24 +139,23 @@ bool kelvane4::print_if_module(const char* name)
     return false;
 }
 
-void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer,
-                             std::size_t capacity)
+void kelvane4::OpenForOutput(platform::OutFile& otherFile, char* name_buffer, std::size_t capacity)
 {
     for (;;)
     {
-        if (!ask(*this, kOutputPrompt, outfileBuffer, capacity))
+        if (!ask(*this, kOutputPrompt, name_buffer, capacity))
         {
             return;
         }
-        if (print_if_module(outfileBuffer))
+        if (print_if_module(name_buffer))
         {
             continue;
         }
-        if (otherFile.open(outfileBuffer))
+        if (otherFile.open(name_buffer))
         {
             return;
         }
-        print_cannot_open(outfileBuffer);
+        print_cannot_open(name_buffer);
     }
 }
 

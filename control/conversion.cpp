@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "control/KELVANE7.h"
 #include "control/module_names.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
 #include "dem/typea_codes.h"
 #include "geotiff/geotiff.h"
 #include "grid/row_tables.h"
-#include "platform/elevation.h"
 #include "platform/files.h"
 
 namespace control

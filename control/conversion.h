@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "control/run_result.h"
-#include "dem/record_ends.h"
+#include "core/record_ends.h"
+#include "core/run_result.h"
 #include "platform/tiff.h"
 
 class kelvane4;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/files.h"
 
 namespace control

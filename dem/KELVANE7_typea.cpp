@@ -1,15 +1,15 @@
-// Type A record: the DEM header of 1024 characters and CR LF, with its console echo.
+// Type A record: the DEM header of 1024 characters and its record end, with its console echo.
 // Defines: WriteTypeAHeader WriteTypeABody
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/z_resolution.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
 #include "dem/typea_codes.h"
-#include "dem/z_resolution.h"
 #include "platform/console.h"
-#include "platform/elevation.h"
 
 namespace
 {
@@ -59,7 +59,7 @@ void echo_corner(const char* label, float value, int width, int line_ends)
 } // namespace
 
 // Positions 1-544: identification, codes, zone, projection parameters, units.
-void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
+void kelvane4::WriteTypeAHeader(platform::OutFile& dem_file)
 {
     DEM_Header Header;
     fill_text(Header.description, "SDTS to USGS DEM by kelvane4", 80);
@@ -74,22 +74,22 @@ void kelvane4::WriteTypeAHeader(platform::OutFile& outfile1)
     Header.L000210[5] = dem::kGroundUnitMetres;
     Header.L000210[11] = dem::elevation_unit_code(*this);
 
-    put_text(outfile1, Header.description);
-    put_text(outfile1, Header.blanks1);
-    put_text(outfile1, Header.L0000A0);
-    dem::put_field(*this, dem::width2(utm_zone));
+    put_text(dem_file, Header.description);
+    put_text(dem_file, Header.blanks1);
+    put_text(dem_file, Header.L0000A0);
+    dem::put_field(*this, dem_file, dem::width2(utm_zone));
     const dem::Field zero = dem::d24_15(0.0L);
     for (int i = 0; i < 15; ++i)
     {
-        dem::put_field(*this, zero);
+        dem::put_field(*this, dem_file, zero);
     }
-    put_text(outfile1, Header.L000210);
+    put_text(dem_file, Header.L000210);
 }
 
 // Positions 545-1024 and the record end: polygon sides, corners, elevation range, resolution,
 // profile counts, datums; echoes the header values on the console.
-void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16_t min_elevation,
-                              std::int16_t max_elevation, const char* datum)
+void kelvane4::WriteTypeABody(std::int16_t rows, std::int16_t columns, std::int16_t lowest,
+                              std::int16_t highest, const char* datum_buffer)
 {
     outfile1.put(' ');
     outfile1.put('4');
@@ -108,8 +108,8 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     }
     else
     {
-        dem::put_field(*this, dem::d24_15(static_cast<float>(min_elevation)));
-        dem::put_field(*this, dem::d24_15(static_cast<float>(max_elevation)));
+        dem::put_field(*this, dem::d24_15(static_cast<float>(lowest)));
+        dem::put_field(*this, dem::d24_15(static_cast<float>(highest)));
     }
 
     platform::end_line();
@@ -122,10 +122,10 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     echo_corner("ney is:   ", ne_cornery, 0, 2);
     echo_corner("sex is:   ", se_cornerx, 0, 1);
     echo_corner("sey is:   ", se_cornery, 0, 2);
-    echo_value("min_elevation is:  ", min_elevation, 1);
-    echo_value("max_elevation is:  ", max_elevation, 2);
-    echo_value("nrows is:  ", nrows, 1);
-    echo_value("ncols is:  ", ncols, 2);
+    echo_value("min_elevation is:  ", lowest, 1);
+    echo_value("max_elevation is:  ", highest, 2);
+    echo_value("nrows is:  ", rows, 1);
+    echo_value("ncols is:  ", columns, 2);
 
     dem::put_field(*this, dem::d24_15(0.0L));
     dem::put_field(*this, dem::i6(0));
@@ -136,7 +136,7 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     dem::put_field(
         *this, dem::e12_6(1.0L / static_cast<long double>(std::max(z_steps, dem::kWholeUnits))));
     dem::put_field(*this, dem::i6(1));
-    dem::put_field(*this, dem::i6(ncols));
+    dem::put_field(*this, dem::i6(columns));
 
     // Sixteen blanks: positions 865-880 here, and eight times over for 897-1024.
     char sixteen_blanks[17];
@@ -145,7 +145,7 @@ void kelvane4::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16
     // Vertical datum at 890, horizontal at 892.
     char datum_text[17];
     copy_text(datum_text, "                ");
-    datum_text[9] = dem::vertical_datum_code(*this, datum);
+    datum_text[9] = dem::vertical_datum_code(*this, datum_buffer);
     datum_text[11] = dem::horizontal_datum_code(*this);
     put_text(outfile1, datum_text);
     for (int i = 0; i < 8; ++i)

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/lanes16.h"
+#include "core/z_resolution.h"
 #include "dem/fields.h"
 #include "dem/typeb_parts.h"
-#include "dem/z_resolution.h"
-#include "platform/elevation.h"
-#include "platform/lanes16.h"
 
 namespace
 {
@@ -82,22 +82,21 @@ inline void put_elevation(std::int16_t elevation, char* out)
 
 } // namespace
 
-void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values,
+void kelvane4::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count,
                                 float basex_ut, float basey_ut)
 {
     if (scaled_array != nullptr)
     {
-        WriteScaledTypeBRecord(column_index, number_elevation_values, basex_ut, basey_ut);
+        WriteScaledTypeBRecord(profile_number, elevation_count, basex_ut, basey_ut);
         return;
     }
-    // The profile is grid column column_index - 1 from the last row (south) to the first,
+    // The profile is grid column profile_number - 1 from the last row (south) to the first,
     // gathered straight from raw_array with its neighbours (no turned copy of the grid is
     // kept). The profile's elevation range takes in its elevations only, so one pass finds the
     // first and the last elevation and keeps the range.
     const int rows = nrows > 0 ? nrows : 0;
-    const int count =
-        std::min(number_elevation_values > 0 ? int{number_elevation_values} : 0, rows);
-    const int column = column_index - 1;
+    const int count = std::min(elevation_count > 0 ? int{elevation_count} : 0, rows);
+    const int column = profile_number - 1;
     if (column < profile_band_first || column >= profile_band_first + profile_band_width ||
         profile_band_rows != rows || profile_band_grid != raw_array)
     {
@@ -115,7 +114,7 @@ void kelvane4::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     profile_range(profile + first, profile + last + 1, lowest, highest);
     // A profile that starts with voids starts that many posts farther north.
     const int written = last >= first ? last - first + 1 : 0;
-    dem::put_profile_header(*this, column_index, first, written, basex_ut, basey_ut,
+    dem::put_profile_header(*this, profile_number, first, written, basex_ut, basey_ut,
                             static_cast<float>(lowest), static_cast<float>(highest));
     dem::write_elevation_blocks(outfile1, dem::block_end(record_ends), first, last,
                                 [profile](std::ptrdiff_t e, char* to)

@@ -4,23 +4,22 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/scaled_elevation.h"
+#include "core/z_resolution.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
 #include "dem/typeb_parts.h"
-#include "dem/z_resolution.h"
-#include "platform/elevation.h"
-#include "sdts/scaled_elevation.h"
 
 // Written as WriteTypeBRecord writes a profile, with the same voids left out at the ends and
 // the same start; only the elevations and the profile's range differ.
-void kelvane4::WriteScaledTypeBRecord(std::int16_t column_index,
-                                      std::int16_t number_elevation_values, float basex_ut,
-                                      float basey_ut)
+void kelvane4::WriteScaledTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count,
+                                      float basex_ut, float basey_ut)
 {
     // Element k of the profile is grid row nrows - 1 - k of the profile's column.
-    const int count = std::min<int>(std::max<int>(number_elevation_values, 0), nrows);
-    const int column = column_index - 1;
+    const int count = std::min<int>(std::max<int>(elevation_count, 0), nrows);
+    const int column = profile_number - 1;
     const auto at = [this, column](int k) { return scaled_array[nrows - 1 - k][column]; };
 
     const auto [first, last] =
@@ -46,7 +45,7 @@ void kelvane4::WriteScaledTypeBRecord(std::int16_t column_index,
     }
 
     const auto per_unit = static_cast<long double>(z_steps);
-    dem::put_profile_header(*this, column_index, first, written, basex_ut, basey_ut,
+    dem::put_profile_header(*this, profile_number, first, written, basex_ut, basey_ut,
                             static_cast<long double>(min) / per_unit,
                             static_cast<long double>(max) / per_unit);
     bool all_fit = true;

@@ -1,6 +1,6 @@
 // Type C record: ten I6 zeros, no accuracy statistics, no line end.
 // Defines: WriteTypeCRecord
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
 

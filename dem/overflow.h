@@ -2,7 +2,7 @@
 // record keeps its layout, and the run goes on to fail with status 1.
 #pragma once
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "dem/fields.h"
 
 namespace dem
@@ -14,14 +14,20 @@ inline void report_overflow(kelvane4& k)
                      "a value too long for its field is written as asterisks");
 }
 
-// Writes `field` to the DEM, reporting it when its value did not fit.
-inline void put_field(kelvane4& k, const Field& field)
+// Writes `field` to out, reporting it when its value did not fit.
+inline void put_field(kelvane4& k, platform::OutFile& out, const Field& field)
 {
     if (!field.fits)
     {
         report_overflow(k);
     }
-    k.outfile1.write(field.bytes.data(), field.size);
+    out.write(field.bytes.data(), field.size);
+}
+
+// Writes `field` to the DEM, outfile1.
+inline void put_field(kelvane4& k, const Field& field)
+{
+    put_field(k, k.outfile1, field);
 }
 
 } // namespace dem

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/record_ends.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
-#include "dem/record_ends.h"
-#include "platform/elevation.h"
 
 namespace dem
 {

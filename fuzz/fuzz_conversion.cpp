@@ -2,7 +2,7 @@
 // memory; a run that reports success must have written a DEM file that reads back without fault.
 #include <cstdlib>
 
-#include "dem/record_ends.h"
+#include "core/record_ends.h"
 #include "fuzz/harness.h"
 #include "fuzz/module_split.h"
 #include "tests/support/dem_reader.h"

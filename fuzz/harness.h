@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "tests/support/reader_session.h"
 
 namespace fuzzing

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "dem/z_resolution.h"
+#include "core/z_resolution.h"
 
 namespace geotiff
 {

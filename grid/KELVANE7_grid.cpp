@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
 #include "grid/row_tables.h"
-#include "platform/elevation.h"
 #include "platform/memory.h"
 
 namespace
@@ -55,14 +55,14 @@ void kelvane4::de_allocate(std::int16_t** tempArray, std::int16_t rows)
     free_rows(tempArray, rows);
 }
 
-bool kelvane4::allocate3(std::int32_t** tempArray, std::int16_t columns, std::int16_t rows)
+bool kelvane4::allocate3(std::int32_t** tempArray, std::int16_t rows, std::int16_t columns)
 {
-    return allocate_rows(tempArray, columns, rows);
+    return allocate_rows(tempArray, rows, columns);
 }
 
-void kelvane4::de_allocate3(std::int32_t** tempArray, std::int16_t columnss)
+void kelvane4::de_allocate3(std::int32_t** tempArray, std::int16_t rows)
 {
-    free_rows(tempArray, columnss);
+    free_rows(tempArray, rows);
 }
 
 // Creates raw_array: number_rows + 1 rows of number_columns void cells, and the first time the
@@ -93,11 +93,9 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
 
 // The Type B writer gathers each profile straight from raw_array, so no turned copy of the
 // grid is built (the converter has no member for one any more), and raw_array
-// lives until the destructor. The loop counters end as the turn's loops left them.
+// lives until the destructor. A band gathered before is dropped.
 void kelvane4::process_array()
 {
-    row_counter = static_cast<std::int16_t>(extent(nrows) - 1);
-    col_counter = -1;
     profile_band_first = -1;
 }
 

@@ -5,10 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "control/KELVANE7.h"
-#include "dem/z_resolution.h"
+#include "core/KELVANE7.h"
+#include "core/scaled_elevation.h"
+#include "core/z_resolution.h"
 #include "grid/row_tables.h"
-#include "sdts/scaled_elevation.h"
 
 namespace
 {

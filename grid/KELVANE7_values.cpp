@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "grid/row_tables.h"
 #include "platform/memory.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/memory.h"
 
 namespace grid

@@ -86,11 +86,6 @@ void print(const char* text)
     console_device().write(text, n);
 }
 
-void print(char c)
-{
-    console_device().write(&c, 1);
-}
-
 void print_lines(const char* text)
 {
     for (;;)

@@ -61,7 +61,6 @@ class MessageConsole : public ConsoleDevice
 };
 
 void print(const char* text);
-void print(char c);
 // Prints text, ending the line (and flushing) at each '\n' in it, as end_line does.
 void print_lines(const char* text);
 // A file or member name for a message: control characters become \n, \t or \xHH, C1

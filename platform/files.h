@@ -136,7 +136,8 @@ class OutFile
     // Opens `name` for binary writing. A regular file, or a name not yet there, is written
     // to a temporary file in the same directory that close() renames over the name once
     // every byte is written: until then an existing file stays as it was, and a failed or
-    // interrupted write (SIGINT, SIGTERM, SIGHUP remove the temporary file) leaves nothing.
+    // interrupted write leaves nothing (a signal that ends the program, see signals.h,
+    // removes the temporary file first).
     // Anything else (a FIFO, a device such as /dev/null) is opened and written directly, and
     // a name of a descriptor the program holds (/dev/stdout, /dev/fd/N) is written on that
     // descriptor as it is, like standard output. While the stream is open SIGXFSZ is
@@ -206,8 +207,16 @@ class OutFile
     // Closes what is open and clears what the last open left, failure flag included.
     void start_open();
     void flush_block();
-    // Creates the temporary file for name; false when name is to be opened directly.
-    bool open_temporary(const char* name, bool& created);
+    // What open_temporary did: name is no regular file (or none yet) to replace, and is to be
+    // opened directly; the temporary file is created; or it could not be created.
+    enum class Temporary
+    {
+        kOpenDirectly,
+        kCreated,
+        kFailed,
+    };
+    // Creates the temporary file for name.
+    Temporary open_temporary(const char* name);
     // Opens name, no regular file, for writing as it is (a FIFO, a device).
     bool open_directly(const char* name);
     bool open_descriptor(int fd);

@@ -58,14 +58,14 @@ bool OutFile::open(const char* name)
         return false;
     }
     file_size_signal_.emplace();
-    bool created = false;
-    if (open_temporary(name, created))
+    const Temporary temporary = open_temporary(name);
+    if (temporary == Temporary::kFailed)
     {
-        if (!created)
-        {
-            file_size_signal_.reset();
-            return false;
-        }
+        file_size_signal_.reset();
+        return false;
+    }
+    if (temporary == Temporary::kCreated)
+    {
         owns_file_ = true;
         open_ = true;
         return true;

@@ -51,9 +51,6 @@ bool is_directory(const std::string& path);
 // The names of the entries of directory (no "." or ".."), in no set order; false when
 // it cannot be read.
 bool directory_entries(const std::string& directory, std::vector<std::string>& names);
-// Removes path when it is a regular file itself (not a link, device or directory);
-// false otherwise or when the removal fails.
-bool remove_regular_file(const std::string& path);
 // True when both paths name the same file (device and inode), links followed; false when
 // either is not there.
 bool same_file(const std::string& first, const std::string& second);

@@ -212,16 +212,4 @@ bool write_png(OutFile& file, int, int, const std::vector<std::uint8_t>&, std::s
 
 #endif
 
-bool write_png(const std::string& path, int width, int height,
-               const std::vector<std::uint8_t>& grey_alpha, std::string& error)
-{
-    OutFile file;
-    if (!file.open(path.c_str()))
-    {
-        error = "cannot create: " + error_text(file.error_number());
-        return false;
-    }
-    return write_png(file, width, height, grey_alpha, error);
-}
-
 } // namespace platform

@@ -19,9 +19,5 @@ bool png_supported();
 // cannot; grey_alpha must hold width * height * 2 bytes.
 bool write_png(OutFile& file, int width, int height, const std::vector<std::uint8_t>& grey_alpha,
                std::string& error);
-// The same into a file of its own at path: a temporary file beside it, put in place when
-// whole.
-bool write_png(const std::string& path, int width, int height,
-               const std::vector<std::uint8_t>& grey_alpha, std::string& error);
 
 } // namespace platform

@@ -32,7 +32,8 @@ class SignalsHeld
 {
   public:
     SignalsHeld();
-    ~SignalsHeld();
+    // Trivial in the Windows form only; the POSIX form puts the signal mask back.
+    ~SignalsHeld(); // NOLINT(performance-trivially-destructible)
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
@@ -46,7 +47,8 @@ class FileSizeSignalIgnored
 {
   public:
     FileSizeSignalIgnored();
-    ~FileSizeSignalIgnored();
+    // Trivial in the Windows form only; the POSIX form puts the SIGXFSZ action back.
+    ~FileSizeSignalIgnored(); // NOLINT(performance-trivially-destructible)
     FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
     FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 };

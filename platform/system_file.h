@@ -10,9 +10,9 @@ namespace platform
 {
 
 #if defined(_WIN32)
-// A HANDLE, the system's own type for an open file.
+// A HANDLE, the system's own type for an open file, and the null one for none.
 using SystemFile = void*;
-constexpr SystemFile kNoSystemFile = nullptr;
+constexpr void* kNoSystemFile = nullptr;
 #else
 // A descriptor.
 using SystemFile = int;

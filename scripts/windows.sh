@@ -129,7 +129,9 @@ if [ "$test" -eq 1 ] && [ ! -f "$prefix/lib/libgtest.a" ]; then
 fi
 
 echo "== kelvane2.exe"
-cross_cmake -S . -B "$build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+# The compile database (build-windows/compile_commands.json) is what clang-tidy reads the
+# Windows forms of the platform layer through.
+cross_cmake -S . -B "$build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
     -DKELVANE_BUILD_TESTS="$([ "$test" -eq 1 ] && echo ON || echo OFF)" >/dev/null
 cmake --build "$build" -j "$jobs"
 echo "built $build/kelvane2.exe"

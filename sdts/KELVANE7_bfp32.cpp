@@ -1,8 +1,8 @@
 // BFP32 decoding: sign, exponent, significand and value of a 32-bit IEEE single pattern,
 // computed arithmetically in extended precision.
 // Defines: GetSignBit GetExponent GetMantissa GetResult
-#include "control/KELVANE7.h"
-#include "sdts/floating.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
 
 std::int16_t kelvane4::GetSignBit(std::uint32_t someint)
 {
@@ -29,12 +29,12 @@ long double kelvane4::GetMantissa(std::uint32_t someint)
     return static_cast<long double>(static_cast<float>(fraction) * 0x1p-23F);
 }
 
-// (p x s) x mantissa with p = 2^exponent and s = (-1)^signbit, in extended precision, for
-// the sign bit (0 or 1) and the exponent (-127 to 128) of a word. Both factors are exact
+// (p x s) x significand with p = 2^power and s = (-1)^sign_bit, in extended precision, for
+// the sign bit (0 or 1) and the power (-127 to 128) of a word. Both factors are exact
 // doubles, so they are built directly.
-long double kelvane4::GetResult(long double mantissa, std::int16_t signbit, std::int16_t exponent)
+long double kelvane4::GetResult(long double significand, std::int16_t sign_bit, std::int16_t power)
 {
-    const double p = sdts::power_of_two(exponent);
-    const double s = signbit == 0 ? 1.0 : -1.0;
-    return static_cast<long double>(p * s) * mantissa;
+    const double p = sdts::power_of_two(power);
+    const double s = sign_bit == 0 ? 1.0 : -1.0;
+    return static_cast<long double>(p * s) * significand;
 }

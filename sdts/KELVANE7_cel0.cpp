@@ -4,14 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
+#include "core/lanes16.h"
+#include "core/scaled_elevation.h"
 #include "platform/console.h"
-#include "platform/lanes16.h"
 #include "sdts/bfp32_elevation.h"
-#include "sdts/floating.h"
+#include "sdts/bfp32_lanes.h"
 #include "sdts/iso8211.h"
 #include "sdts/leaderless_record.h"
-#include "sdts/scaled_elevation.h"
 
 namespace
 {
@@ -171,13 +172,24 @@ void decode(kelvane4& k, std::uint32_t word)
     k.result = k.GetResult(k.mantissa, k.signbit, k.exponent);
 }
 
-// Reads data_elements BFP32 values. Only the stored elevation of a value is used, and for
-// nearly every word it comes straight from the single-precision value; the extended decoding
-// runs for the two reserved exponent fields, and once for the last word so that the decoding
-// members end as they would after decoding every value. With kScaled each value is also kept,
-// in z steps, in scaled_array; with kValues as its single-precision value in value_grid. The words
-// are taken in blocks straight from the stream's read-ahead, byte by byte only where a word
-// straddles its end or the file ends.
+// The values of `count` words at bytes as the single-precision values they are (for the
+// reserved exponent fields too: the tiny values and the infinities and NaNs of IEEE 754).
+void keep_values(const std::uint8_t* bytes, float* values, int count)
+{
+    for (std::size_t t = 0; t < static_cast<std::size_t>(count); ++t)
+    {
+        const std::uint32_t word = sdts::bfp32_lanes::scalar::word_at(bytes + 4 * t);
+        std::memcpy(values + t, &word, 4);
+    }
+}
+
+// Reads data_elements BFP32 values. Only the stored elevation of a value is used; the extended
+// decoding runs for the two reserved exponent fields of words read byte by byte, and once for
+// the last word so that the decoding members end as they would after decoding every value.
+// With kScaled each value is also kept, in z steps, in scaled_array; with kValues as its
+// single-precision value in value_grid. The words are taken in blocks straight from the
+// stream's read-ahead by the row kernels, byte by byte only where a word straddles its end or
+// the file ends.
 template <bool kScaled, bool kValues>
 [[gnu::flatten]] void read_bfp32(kelvane4& k, std::int16_t row_index)
 {
@@ -198,6 +210,7 @@ template <bool kScaled, bool kValues>
     std::int16_t value = k.elevation_value;
     bool decoded_any = false;
     std::uint32_t word = 0;
+    const sdts::bfp32_lanes::Kernels& kernels = sdts::bfp32_lanes::chosen();
     // The i-th word of the record.
     const auto take = [&](std::uint32_t w, int i)
     {
@@ -217,9 +230,7 @@ template <bool kScaled, bool kValues>
         }
         if (kValues && i < columns)
         {
-            value_row[i] = sdts::decodes_as_single(w)
-                               ? sdts::float_from_bits(w)
-                               : sdts::narrow_to_float(static_cast<double>(k.result));
+            value_row[i] = sdts::float_from_bits(w);
         }
         store(row, i, columns, value, range);
     };
@@ -230,52 +241,22 @@ template <bool kScaled, bool kValues>
         if (in_block > 0)
         {
             const std::uint8_t* bytes = k.infile1.buffered_data();
-            for (int j = 0; j < in_block;)
+            // Values past the grid's columns are read and dropped.
+            const int stored = std::max(0, std::min(in_block, columns - i));
+            std::int16_t* cells = row + i;
+            kernels.elevations(bytes, cells, static_cast<std::size_t>(stored), range.min,
+                               range.max);
+            if (kScaled)
             {
-                // Up to kRun words at once. When all are stored and each truncates in 32 bits,
-                // their elevations come from loops the compiler takes many words a step.
-                constexpr int kRun = 64;
-                const int n = std::min(kRun, in_block - j);
-                std::uint32_t words[kRun];
-                // Loaded in the host's order and swapped: the words come out right on a
-                // little-endian host only. Loads with shifts measured no faster than this.
-                static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-                              "the BFP32 fast path swaps little-endian loads");
-                std::memcpy(words, bytes + 4 * static_cast<std::size_t>(j),
-                            4 * static_cast<std::size_t>(n));
-                bool at_once = !kScaled && i + j + n <= columns;
-                for (int t = 0; t < n; ++t)
-                {
-                    // The first byte of a word is its bits 31 to 24.
-                    words[t] = __builtin_bswap32(words[t]);
-                    at_once = at_once & sdts::truncates_in_32_bits(words[t]);
-                }
-                if (at_once)
-                {
-                    std::int16_t* cells = row + i + j;
-                    float singles[kRun];
-                    std::memcpy(singles, words, 4 * static_cast<std::size_t>(n));
-                    for (int t = 0; t < n; ++t)
-                    {
-                        cells[t] = sdts::elevation_in_32_bits(singles[t]);
-                    }
-                    range.take_all(cells, n);
-                    value = cells[n - 1];
-                    if (kValues)
-                    {
-                        std::memcpy(value_row + i + j, singles, 4 * static_cast<std::size_t>(n));
-                    }
-                }
-                else
-                {
-                    for (int t = 0; t < n; ++t)
-                    {
-                        take(words[t], i + j + t);
-                    }
-                }
-                word = words[n - 1];
-                j += n;
+                kernels.scaled(bytes, scaled_row + i, static_cast<std::size_t>(stored), steps);
             }
+            if (kValues)
+            {
+                keep_values(bytes, value_row + i, stored);
+            }
+            word = sdts::bfp32_lanes::scalar::word_at(bytes +
+                                                      4 * static_cast<std::size_t>(in_block - 1));
+            value = sdts::bfp32_lanes::scalar::elevation(word);
             high = static_cast<std::uint8_t>(word >> 24);
             mid_high = static_cast<std::uint8_t>(word >> 16);
             mid_low = static_cast<std::uint8_t>(word >> 8);
@@ -396,7 +377,7 @@ void read_values(kelvane4& k, std::int16_t row_index)
 // directory's FT follows. Digits that are 0 or not digits give widths that read nothing, or
 // more than the entry; the count is then whatever they give, and no value lands outside the
 // row.
-void kelvane4::get_data(std::int16_t row_index)
+void kelvane4::get_data(std::int16_t row)
 {
     record_bytes = get_length(infile1, 4);
     strip(infile1, 1);
@@ -433,7 +414,7 @@ void kelvane4::get_data(std::int16_t row_index)
             strip(infile1, data_offset);
             ReadOneByte(infile1);
         }
-        read_values(*this, row_index);
+        read_values(*this, row);
         // The last field's terminator.
         ReadOneByte(infile1);
     }
@@ -443,7 +424,7 @@ void kelvane4::get_data(std::int16_t row_index)
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
         const std::int16_t expected = hold_to_record(*this, 2);
-        read_bi16(*this, row_index, true);
+        read_bi16(*this, row, true);
         data_elements = expected;
         ReadOneByte(infile1);
     }
@@ -455,7 +436,7 @@ void kelvane4::get_data(std::int16_t row_index)
         ReadOneByte(infile1);
         sdts::skip_past(*this, sdts::kFieldTerminator);
         const std::int16_t expected = hold_to_record(*this, 4);
-        read_bfp32(*this, row_index);
+        read_bfp32(*this, row);
         data_elements = expected;
     }
     else

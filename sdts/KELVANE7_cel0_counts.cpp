@@ -2,7 +2,7 @@
 // after those LDEF declares, and the warning lines for surplus rows and for records whose
 // value count was not the grid's.
 // Defines: count_surplus_rows report_value_counts
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 
 void kelvane4::count_surplus_rows()

@@ -3,8 +3,8 @@
 // Defines: ReadOneByte BigEndian LittleEndian strip get_length strip_cel0_ddr get_target
 #include <string>
 
-#include "control/KELVANE7.h"
-#include "platform/numtext.h"
+#include "core/KELVANE7.h"
+#include "core/numtext.h"
 #include "sdts/iso8211.h"
 
 namespace
@@ -48,10 +48,10 @@ std::uint16_t kelvane4::LittleEndian(std::uint8_t low, std::uint8_t high)
     return static_cast<std::uint16_t>((static_cast<unsigned>(low) << 8) | high);
 }
 
-// Skips ddr_bytes bytes (none for 0 or less), stopping at end of file.
-void kelvane4::strip(platform::InFile& someFile, std::int16_t ddr_bytes)
+// Skips count bytes (none for 0 or less), stopping at end of file.
+void kelvane4::strip(platform::InFile& someFile, std::int16_t count)
 {
-    for (int i = 0; i < ddr_bytes; ++i)
+    for (int i = 0; i < count; ++i)
     {
         ReadOneByte(someFile);
         if (someFile.eof())

@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "core/floating.h"
 #include "platform/console.h"
-#include "platform/elevation.h"
-#include "sdts/floating.h"
 #include "sdts/iso8211.h"
 
 namespace
@@ -26,9 +26,7 @@ std::int16_t read_leader(kelvane4& k, std::uint8_t expected, const std::string& 
     k.leader_id = k.ReadOneByte(k.infile1);
     if (k.leader_id != expected)
     {
-        platform::print(message);
-        platform::end_line();
-        k.note_problem(name, message);
+        k.report_problem(name, message);
     }
     return length;
 }
@@ -241,7 +239,7 @@ void kelvane4::get_UTM_coordinates()
     }
     if (!corners_usable)
     {
-        note_problem_line(spdm_fileBuffer, "a corner coordinate is not a finite number");
+        report_problem(spdm_fileBuffer, "a corner coordinate is not a finite number");
     }
     a11swx = values[0];
     a11swy = values[1];
@@ -357,9 +355,7 @@ std::int16_t kelvane4::get_xy_spacing()
     }
     else
     {
-        platform::print("error reading grid spacing");
-        platform::end_line();
-        note_problem(iref_fileBuffer, "error reading grid spacing");
+        report_problem(iref_fileBuffer, "error reading grid spacing");
     }
     infile1.close();
     return spacing;
@@ -386,9 +382,7 @@ void kelvane4::get_UTM_zone()
     if (!found)
     {
         utm_zone = -1;
-        platform::print("error reading UTM zone");
-        platform::end_line();
-        note_problem(xref_fileBuffer, "error reading UTM zone");
+        report_problem(xref_fileBuffer, "error reading UTM zone");
         infile1.close();
         return;
     }
@@ -406,15 +400,15 @@ void kelvane4::get_UTM_zone()
     if (ended_on == sdts::kEndOfFileByte || !whole_number(zone_text, zone))
     {
         utm_zone = -1;
-        note_problem_line(xref_fileBuffer, "the UTM zone is not a number");
+        report_problem(xref_fileBuffer, "the UTM zone is not a number");
     }
     else
     {
         utm_zone = zone >= 0 && zone <= 99 ? static_cast<std::int16_t>(zone) : std::int16_t{-1};
         if (zone < 1 || zone > 60)
         {
-            note_problem_line(xref_fileBuffer,
-                              "the UTM zone " + std::to_string(zone) + " is not one of 1 to 60");
+            report_problem(xref_fileBuffer,
+                           "the UTM zone " + std::to_string(zone) + " is not one of 1 to 60");
         }
     }
     // The vertical attribute field follows the field terminator after the zone.

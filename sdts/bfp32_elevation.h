@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/elevation.h"
-#include "sdts/floating.h"
+#include "core/elevation.h"
+#include "core/floating.h"
 
 namespace sdts
 {
@@ -32,21 +32,6 @@ inline std::int16_t single_elevation(std::uint32_t word)
 {
     return elevation_of_integer(
         sdts::truncate_to_int64(sdts::float_from_bits(word), platform::kVoidElevation));
-}
-
-// True for exponent fields 1 to 141: the word decodes as its single value, whose magnitude is
-// below 2^15, so that truncating it in 32 bits gives its elevation, which 16 bits hold (a
-// reader can then take many such words a step). Every other word, -32768.0 among them, takes
-// single_elevation or bfp32_elevation.
-inline bool truncates_in_32_bits(std::uint32_t word)
-{
-    return ((word >> 23) & 0xFFU) - 1U < 141U;
-}
-
-// The elevation of a word for which truncates_in_32_bits holds, from its single value.
-inline std::int16_t elevation_in_32_bits(float value)
-{
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(value));
 }
 
 // The elevation of `word` whose decoded value is `result`: the result truncated toward zero,

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "sdts/iso8211.h"
 
 namespace

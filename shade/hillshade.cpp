@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "dem/z_resolution.h"
+#include "core/z_resolution.h"
 
 namespace shade
 {

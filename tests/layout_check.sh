@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that every member function declared in control/KELVANE7.h is defined exactly
-# once, in the file its declaration names, and that only platform/ includes I/O headers.
+# Checks that every member function declared in core/KELVANE7.h is defined exactly
+# once, in the file its declaration names, that only platform/ includes I/O headers, and that
+# the folders include one another one way only.
 # In a git checkout it looks at the files git tracks; in a tree without git (an export of one,
 # such as git archive makes) at every file of the source folders.
 set -euo pipefail
@@ -10,7 +11,8 @@ in_git=
 if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     in_git=1
 fi
-folders="bench cli control dem fuzz geotiff grid platform sdts shade tests tools"
+folders="bench cli control core dem fuzz geotiff grid platform sdts shade tests tools"
+header=core/KELVANE7.h
 
 # The source files that match each pattern ('*.cpp', 'cli/*'), one a line.
 source_files() {
@@ -52,7 +54,7 @@ while IFS= read -r line; do
     where=$(grep_sources -l "$pattern" '*.cpp')
     count=$(grep_sources -h "$pattern" '*.cpp' | wc -l)
     if [ "$name" = kelvane4 ]; then
-        expected=$(grep -c -E '^\s+(explicit )?~?kelvane4\((NoRun)?\);' control/KELVANE7.h)
+        expected=$(grep -c -E '^\s+(explicit )?~?kelvane4\((NoRun)?\);' "$header")
     else
         expected=1
     fi
@@ -60,26 +62,28 @@ while IFS= read -r line; do
         echo "kelvane4::$name: $count definition(s) in '${where//$'\n'/ }', declared as in $file"
         status=1
     fi
-done < <(grep -E '^\s+[^/].*\(.*// [a-z]+/[A-Za-z0-9_]+\.cpp$' control/KELVANE7.h)
+done < <(grep -E '^\s+[^/].*\(.*// [a-z]+/[A-Za-z0-9_]+\.cpp$' "$header")
 
 # Every member function declaration carries the file that defines it.
-unnamed=$(grep -n -E '^\s+[A-Za-z~].*\);' control/KELVANE7.h | grep -v -E '= delete;|// [a-z]+/[A-Za-z0-9_]+\.cpp$' || true)
+unnamed=$(grep -n -E '^\s+[A-Za-z~].*\);' "$header" | grep -v -E '= delete;|// [a-z]+/[A-Za-z0-9_]+\.cpp$' || true)
 if [ -n "$unnamed" ]; then
-    echo "declarations without their file in control/KELVANE7.h:"
+    echo "declarations without their file in $header:"
     echo "$unnamed"
     status=1
 fi
 
 io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h|png\.h|tiffio\.h)>'
-outside=$(grep_sources -l "$io" 'cli/*' 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*' 'geotiff/*')
+outside=$(grep_sources -l "$io" 'cli/*' 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*' 'geotiff/*' \
+    'core/*')
 if [ -n "$outside" ]; then
     echo "I/O headers outside platform/: $outside"
     status=1
 fi
 
-# Dependencies run one way: cli/ -> control/ -> sdts/, grid/, dem/ -> platform/, with shade/
-# (which cli/ alone uses) beside control/, above dem/. The readers and writers define the converter's members, so
-# of control/ they see only its declaration (KELVANE7.h, run_result.h).
+# Dependencies run one way, with no exception: cli/ -> control/ -> sdts/, grid/, dem/, shade/,
+# geotiff/ -> core/ -> platform/. A folder includes its own files and those of the folders below
+# it; sdts/, grid/, dem/, shade/ and geotiff/ stand side by side and include none of one another.
+# platform/posix/ and platform/windows/ are platform/'s, and only platform/ includes them.
 check_includes() {
     local what=$1 pattern=$2
     shift 2
@@ -91,21 +95,31 @@ check_includes() {
         status=1
     fi
 }
-check_includes "platform/ includes a higher folder" '#include "(cli|control|sdts|grid|dem|shade|geotiff)/' \
-    'platform/*'
-# The GeoTIFF writer sits beside the DEM writers: it sees the grid's facts and the platform.
-check_includes "geotiff/ includes a higher or a sibling folder" \
-    '#include "(cli|control|sdts|grid|shade)/' 'geotiff/*'
-check_includes "shade/ includes a higher folder" '#include "(cli|control)/' 'shade/*'
-check_includes "a lower folder includes cli/ or shade/" '#include "(cli|shade)/' 'control/*' \
-    'sdts/*' 'grid/*' 'dem/*'
-check_includes "sdts/, grid/ or dem/ includes more of control/ than the converter's declaration" \
-    '#include "control/([^K]|K[^E]|run_result[^.])' 'sdts/*' 'grid/*' 'dem/*'
+check_includes "platform/ includes a higher folder" \
+    '#include "(cli|control|sdts|grid|dem|shade|geotiff|core)/' 'platform/*'
+check_includes "core/ includes a higher folder" \
+    '#include "(cli|control|sdts|grid|dem|shade|geotiff)/' 'core/*'
+for sibling in sdts grid dem shade geotiff; do
+    others=$(tr ' ' '\n' <<<"sdts grid dem shade geotiff" | grep -v -x "$sibling" | paste -s -d '|')
+    check_includes "$sibling/ includes a higher folder or a sibling" \
+        "#include \"(cli|control|$others)/" "$sibling/*"
+done
+check_includes "control/ includes cli/" '#include "cli/' 'control/*'
+check_includes "a system form of platform/ included outside platform/" \
+    '#include "platform/(posix|windows)/' 'cli/*' 'control/*' 'core/*' 'sdts/*' 'grid/*' \
+    'dem/*' 'shade/*' 'geotiff/*'
+# The patterns reach into the folders below platform/, so the Windows files are left out here.
+found=$(grep_sources -n '#include "platform/windows/' 'platform/*' | grep -v '^platform/windows/' || true)
+if [ -n "$found" ]; then
+    echo "a Windows file included by a file that is not Windows only:"
+    echo "$found"
+    status=1
+fi
 
 # Every source file is built: the build lists its sources one by one, so a file left out of
 # the lists would be left out silently (a test file) or show only as a link error.
-for f in $(source_files 'cli/*.cpp' 'control/*.cpp' 'sdts/*.cpp' 'grid/*.cpp' 'dem/*.cpp' \
-    'shade/*.cpp' 'geotiff/*.cpp' 'platform/*.cpp' 'tests/*.cpp'); do
+for f in $(source_files 'cli/*.cpp' 'control/*.cpp' 'core/*.cpp' 'sdts/*.cpp' 'grid/*.cpp' \
+    'dem/*.cpp' 'shade/*.cpp' 'geotiff/*.cpp' 'platform/*.cpp' 'tests/*.cpp'); do
     case "$f" in
         tests/*) list=tests/CMakeLists.txt rel=${f#tests/} ;;
         *) list=CMakeLists.txt rel=$f ;;

@@ -1,6 +1,6 @@
 // Checks the BFP32 decoding of every 32-bit word against the decoding written out as a sum
-// of library powers, bit for bit, on all hardware threads, and the elevation the CEL0 reader
-// takes for many words at once wherever it takes it. Exit status 1 on any difference.
+// of library powers, bit for bit, on all hardware threads, and what the CEL0 reader's row
+// kernels store for every word against that decoding. Exit status 1 on any difference.
 // Usage: bfp32_sweep [threads]
 #include <atomic>
 #include <cmath>
@@ -13,9 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
+#include "core/scaled_elevation.h"
 #include "sdts/bfp32_elevation.h"
-#include "sdts/floating.h"
+#include "sdts/bfp32_lanes.h"
 #include "tests/support/bfp32_reference.h"
 
 namespace
@@ -37,7 +39,8 @@ struct Sweep
     std::mutex print_mutex;
 };
 
-void report(Sweep& sweep, std::uint32_t word, const Decoded& got, const Decoded& want)
+void report(Sweep& sweep, std::uint32_t word, const Decoded& got, const Decoded& want,
+            const char* note = "")
 {
     const std::uint64_t n = ++sweep.differ;
     if (n > kShown)
@@ -46,11 +49,64 @@ void report(Sweep& sweep, std::uint32_t word, const Decoded& got, const Decoded&
     }
     std::lock_guard<std::mutex> lock(sweep.print_mutex);
     std::printf("0x%08X: signbit %d/%d exponent %d/%d mantissa %La/%La result %La/%La"
-                " elevation %d/%d (converter/power sum)\n",
+                " elevation %d/%d (converter/power sum)%s\n",
                 static_cast<unsigned>(word), got.signbit, want.signbit, got.exponent, want.exponent,
-                got.mantissa, want.mantissa, got.result, want.result, got.elevation,
-                want.elevation);
+                got.mantissa, want.mantissa, got.result, want.result, got.elevation, want.elevation,
+                note);
     std::fflush(stdout);
+}
+
+// The chunk's words as the CEL0 module holds them, each most significant byte first, through
+// every row kernel this processor runs: each stores what the decoding gives, in whole units and
+// in tenths and hundredths.
+void check_kernels(Sweep& sweep, kelvane4& k, std::uint64_t first)
+{
+    std::vector<std::uint8_t> bytes(4 * kChunkWords);
+    for (std::uint64_t i = 0; i < kChunkWords; ++i)
+    {
+        const auto word = static_cast<std::uint32_t>(first + i);
+        for (unsigned b = 0; b < 4; ++b)
+        {
+            bytes[4 * i + b] = static_cast<std::uint8_t>(word >> (24 - 8 * b));
+        }
+    }
+    std::vector<std::int16_t> cells(kChunkWords);
+    std::vector<std::int32_t> tenths(kChunkWords);
+    std::vector<std::int32_t> hundredths(kChunkWords);
+    namespace lanes = sdts::bfp32_lanes;
+    for (const lanes::Kernels* kernels : {&lanes::kScalar, &lanes::kSse2, &lanes::kAvx2})
+    {
+        if (kernels == &lanes::kAvx2 && !lanes::has_avx2())
+        {
+            continue;
+        }
+        std::int16_t min = 9000;
+        std::int16_t max = 0;
+        kernels->elevations(bytes.data(), cells.data(), kChunkWords, min, max);
+        kernels->scaled(bytes.data(), tenths.data(), kChunkWords, 10);
+        kernels->scaled(bytes.data(), hundredths.data(), kChunkWords, 100);
+        for (std::uint64_t i = 0; i < kChunkWords; ++i)
+        {
+            const auto word = static_cast<std::uint32_t>(first + i);
+            const Decoded want = converter_decode(k, word);
+            const bool single = sdts::decodes_as_single(word);
+            const std::int32_t want_tenths =
+                single ? sdts::scaled_single(word, 10) : sdts::scaled_result(want.result, 10);
+            const std::int32_t want_hundredths =
+                single ? sdts::scaled_single(word, 100) : sdts::scaled_result(want.result, 100);
+            if (cells[i] != want.elevation || tenths[i] != want_tenths ||
+                hundredths[i] != want_hundredths)
+            {
+                Decoded got = want;
+                got.elevation = cells[i];
+                char note[96];
+                std::snprintf(note, sizeof note, "; %s kernels, tenths %d/%d, hundredths %d/%d",
+                              kernels->name, tenths[i], want_tenths, hundredths[i],
+                              want_hundredths);
+                report(sweep, word, got, want, note);
+            }
+        }
+    }
 }
 
 void work(Sweep& sweep)
@@ -73,15 +129,8 @@ void work(Sweep& sweep)
             {
                 report(sweep, word, got, want);
             }
-            // The CEL0 reader's way for many words at once, where it applies.
-            if (sdts::truncates_in_32_bits(word) &&
-                sdts::elevation_in_32_bits(sdts::float_from_bits(word)) != want.elevation)
-            {
-                Decoded at_once = got;
-                at_once.elevation = sdts::elevation_in_32_bits(sdts::float_from_bits(word));
-                report(sweep, word, at_once, want);
-            }
         }
+        check_kernels(sweep, k, first);
         const std::uint64_t done = ++sweep.chunks_done;
         if (done % kProgressEvery == 0)
         {

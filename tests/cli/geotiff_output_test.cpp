@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -95,6 +96,24 @@ TransferPlan negatives(fixture::Encoding encoding)
     return plan;
 }
 
+// A BFP32 grid whose words include those of the reserved exponent fields (NaN, infinities,
+// values below the smallest normal) and values at every bound of the void rule.
+TransferPlan special_words()
+{
+    TransferPlan plan = negatives(fixture::Encoding::kBfp32);
+    plan.prefix = "0043";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {nan,      inf,       -inf,     1.0e-40F, -1.0e-40F, -0.0F,
+                              1.0e30F,  32767.5F,  30000.5F, 30001.0F, -999.5F,   -1000.0F,
+                              2098.37F, -32768.5F, 0.125F,   -4.75F};
+    for (std::size_t i = 0; i < sizeof specials / sizeof specials[0]; ++i)
+    {
+        plan.bfp32[5 * 41 + 3 * i] = specials[i];
+    }
+    return plan;
+}
+
 const TransferCase kTransfers[] = {
     {"NAD27_zone16_BI16_metres", [] { return fixture::sample_1107(); },
      "ProjectedCSTypeGeoKey (Short,1): PCS_NAD27_UTM_zone_16N",
@@ -132,6 +151,10 @@ const TransferCase kTransfers[] = {
      "VerticalCSTypeGeoKey (Short,1): Code-7968 (NGVD29 height (m))",
      "VerticalUnitsGeoKey (Short,1): Linear_Meter"},
     {"Negatives_BFP32", [] { return negatives(fixture::Encoding::kBfp32); },
+     "ProjectedCSTypeGeoKey (Short,1): PCS_NAD27_UTM_zone_16N",
+     "VerticalCSTypeGeoKey (Short,1): Code-7968 (NGVD29 height (m))",
+     "VerticalUnitsGeoKey (Short,1): Linear_Meter"},
+    {"BFP32_special_words", special_words,
      "ProjectedCSTypeGeoKey (Short,1): PCS_NAD27_UTM_zone_16N",
      "VerticalCSTypeGeoKey (Short,1): Code-7968 (NGVD29 height (m))",
      "VerticalUnitsGeoKey (Short,1): Linear_Meter"},

@@ -1,6 +1,6 @@
 // The preview grid: the grid the profiles are written from, in the rows the CEL0 records filled.
 #include "cli/preview_grid.h"
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "tests/support/dem_reader.h"
 #include "tests/support/in_process_run.h"
 #include "tests/support/usgs_transfer.h"

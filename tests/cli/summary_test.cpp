@@ -1,7 +1,7 @@
 // The summary line of a conversion, from the converter's values, against the Type A records
 // the writer made from them.
 #include "cli/summary.h"
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/cli/typea_labels.h"

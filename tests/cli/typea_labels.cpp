@@ -3,9 +3,9 @@
 #include "tests/cli/typea_labels.h"
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "cli/summary.h"
-#include "platform/numtext.h"
 
 namespace fixture
 {
@@ -40,7 +40,7 @@ double real(std::string text)
             c = 'E';
         }
     }
-    return platform::text_to_double(text.c_str());
+    return std::strtod(text.c_str(), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Type A labels read back from records the Type A writer made and from hand-set fields.
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/cli/typea_labels.h"

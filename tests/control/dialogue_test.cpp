@@ -1,6 +1,6 @@
 // Tests of the console dialogue: the banner, the module prompt and its six names, the output
 // prompt, the line limits, the end of console input, and whole dialogue runs byte for byte.
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/control/transcript.h"

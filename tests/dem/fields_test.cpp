@@ -13,7 +13,7 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
 #include "platform/console.h"

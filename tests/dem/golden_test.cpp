@@ -1,6 +1,6 @@
 // Whole runs against the goldens in tests/golden, and the goldens read back on their own: every
 // cell of each transfer's grid must sit in the DEM where the transfer puts it.
-#include "dem/record_ends.h"
+#include "core/record_ends.h"
 #include "tests/golden/golden_cases.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"

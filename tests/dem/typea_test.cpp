@@ -1,7 +1,7 @@
 // Type A record: the 1024 characters and CR LF by position, the labels taken from the transfer,
 // and the header echo on the console.
-#include "control/KELVANE7.h"
-#include "dem/record_ends.h"
+#include "core/KELVANE7.h"
+#include "core/record_ends.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/byte_compare.h"

@@ -1,7 +1,7 @@
 // Type B profile records: header, voids at the ends and inside, the profile range, the block
 // layout, the start y of a profile that begins with voids, and the x advance of a whole run.
-#include "control/KELVANE7.h"
-#include "dem/record_ends.h"
+#include "core/KELVANE7.h"
+#include "core/record_ends.h"
 #include "platform/files.h"
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
@@ -545,7 +545,8 @@ TEST(TypeBRun, ProfileXAdvancesBySpacingInSinglePrecision)
 }
 
 // A spacing code other than 1 or 3: one error line behind each profile, the first after the
-// first profile's record.
+// first profile's record. The run fails with the spacing that could not be read, which the
+// lines behind the profiles do not replace.
 TEST(TypeBRun, SpacingErrorLinesFollowTheirProfiles)
 {
     const fixture::InProcessRun run = golden::run_dialogue(
@@ -557,6 +558,9 @@ TEST(TypeBRun, SpacingErrorLinesFollowTheirProfiles)
               "grid spacing error\ngrid spacing error\ngrid spacing error\n"
               "Press any key to continue\nDone\n");
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.outcome.failure, control::RunResult::Failure::kTransfer);
+    EXPECT_EQ(run.outcome.message, "not a transfer: error reading grid spacing");
+    EXPECT_EQ(run.outcome.file, golden::typed_prefix("0000") + "iref.ddf");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Type C record: ten I6 zeros, 60 characters, no line end; the last thing in the DEM file.
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/files.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/in_process_run.h"

@@ -1,6 +1,6 @@
 // Grid storage and reorientation: the raw grid as allocated, the profiles the Type B writer
 // gathers from it, the grids no longer built, negative sizes, and allocations that fail.
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/allocation_limit.h"
@@ -89,16 +89,13 @@ class GridTurn : public ::testing::TestWithParam<TurnCase>
 };
 
 // No turned grid is built (the converter has no member for one): raw_array stays for the
-// Type B writer, which gathers each profile from it, and the counters end as the turn's loops
-// left them.
+// Type B writer, which gathers each profile from it.
 TEST_P(GridTurn, ProfilesRunSouthToNorthFromWestToEast)
 {
     const TurnCase& c = GetParam();
     kelvane4 k{kelvane4::NoRun{}};
     ASSERT_TRUE(turn(k, c.rows, c.cols, c.raw));
     ASSERT_NE(k.raw_array, nullptr);
-    EXPECT_EQ(k.row_counter, c.rows - 1);
-    EXPECT_EQ(k.col_counter, -1);
     ASSERT_EQ(c.profiles.size(), static_cast<std::size_t>(c.cols));
     for (std::size_t p = 0; p < c.profiles.size(); ++p)
     {

@@ -220,17 +220,17 @@ TEST(Console, PrintExp)
     }
 }
 
-TEST(Console, PrintTextCharacterAndInteger)
+TEST(Console, PrintTextAndInteger)
 {
     fixture::ScriptedConsole device;
     platform::ConsoleGuard guard(device);
     platform::print("Zone: ");
-    platform::print('7');
-    platform::print(' ');
+    platform::print_int(7);
+    platform::print(" ");
     platform::print_int(0);
-    platform::print(' ');
+    platform::print(" ");
     platform::print_int(-32768);
-    platform::print(' ');
+    platform::print(" ");
     platform::print_int(2147483647L);
     platform::print("");
     platform::print("  two blanks  ");
@@ -274,7 +274,7 @@ TEST(Console, LineEndFlushesAndInputWaitsFlushFirst)
     LoggingConsole device;
     platform::ConsoleGuard guard(device);
     platform::print("computing");
-    platform::print('.');
+    platform::print(".");
     EXPECT_EQ(device.log(), "computing.");
     platform::end_line();
     EXPECT_EQ(device.log(), "computing.\n|");

@@ -23,6 +23,20 @@ using Bytes = std::vector<std::uint8_t>;
 
 #if KELVANE_HAVE_LIBPNG
 
+// Writes the picture into a file of its own at path, opened as the command line opens its
+// picture; false with error set when it cannot be opened or written.
+bool write_png_at(const std::string& path, int width, int height, const Bytes& pixels,
+                  std::string& error)
+{
+    platform::OutFile file;
+    if (!file.open(path.c_str()))
+    {
+        error = "cannot open " + path;
+        return false;
+    }
+    return platform::write_png(file, width, height, pixels, error);
+}
+
 // Grey and alpha patterns that keep rows and pixels apart, transparent pixels with a grey too.
 Bytes pattern(int width, int height)
 {
@@ -56,7 +70,7 @@ TEST(PngWriter, PicturesReadBackPixelForPixel)
         const Bytes pixels = pattern(c.width, c.height);
         const auto path = dir.file("picture.png");
         std::string error;
-        ASSERT_TRUE(platform::write_png(path.string(), c.width, c.height, pixels, error)) << error;
+        ASSERT_TRUE(write_png_at(path.string(), c.width, c.height, pixels, error)) << error;
         const fixture::PngRead back = fixture::read_png(path);
         ASSERT_TRUE(back.read) << back.message;
         EXPECT_EQ(back.width, static_cast<png_uint_32>(c.width));
@@ -73,8 +87,8 @@ TEST(PngWriter, ExistingFileIsReplaced)
     fixture::TempDir dir;
     const auto path = dir.file("picture.png");
     std::string error;
-    ASSERT_TRUE(platform::write_png(path.string(), 40, 40, pattern(40, 40), error)) << error;
-    ASSERT_TRUE(platform::write_png(path.string(), 2, 1, Bytes{9, 255, 0, 0}, error)) << error;
+    ASSERT_TRUE(write_png_at(path.string(), 40, 40, pattern(40, 40), error)) << error;
+    ASSERT_TRUE(write_png_at(path.string(), 2, 1, Bytes{9, 255, 0, 0}, error)) << error;
     const fixture::PngRead back = fixture::read_png(path);
     ASSERT_TRUE(back.read) << back.message;
     EXPECT_EQ(back.width, 2U);
@@ -89,7 +103,7 @@ TEST(PngWriter, FullDiskIsReportedAndTheDeviceLeftAlone)
         GTEST_SKIP() << "no /dev/full";
     }
     std::string error;
-    EXPECT_FALSE(platform::write_png("/dev/full", 64, 64, pattern(64, 64), error));
+    EXPECT_FALSE(write_png_at("/dev/full", 64, 64, pattern(64, 64), error));
     EXPECT_EQ(error, "cannot write: No space left on device");
     struct stat status = {};
     ASSERT_EQ(stat("/dev/full", &status), 0);
@@ -109,9 +123,6 @@ TEST(PngWriter, RefusesWhatItCannotWrite)
         const char* error;
     };
     const Case cases[] = {
-        {"no such directory", dir.file("missing/picture.png").string(), 1, 1, Bytes{1, 2},
-         "cannot create: No such file or directory"},
-        {"a directory", dir.path().string(), 1, 1, Bytes{1, 2}, "cannot create: Is a directory"},
         {"too few bytes", dir.file("short.png").string(), 2, 2, Bytes(7, 0), "no picture to write"},
         {"too many bytes", dir.file("long.png").string(), 2, 2, Bytes(9, 0), "no picture to write"},
         {"no pixels", dir.file("empty.png").string(), 0, 0, Bytes{}, "no picture to write"},
@@ -120,7 +131,7 @@ TEST(PngWriter, RefusesWhatItCannotWrite)
     {
         SCOPED_TRACE(c.what);
         std::string error;
-        EXPECT_FALSE(platform::write_png(c.path, c.width, c.height, c.pixels, error));
+        EXPECT_FALSE(write_png_at(c.path, c.width, c.height, c.pixels, error));
         EXPECT_EQ(error, c.error);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("short.png")));

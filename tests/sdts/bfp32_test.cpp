@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "control/KELVANE7.h"
-#include "sdts/floating.h"
+#include "core/KELVANE7.h"
+#include "core/floating.h"
 #include "tests/support/bfp32_reference.h"
 
 namespace

@@ -1,6 +1,6 @@
 // Tests of the CEL0 reader: 'D' records, the 'R' record and the leaderless records after it,
 // BI16 and BFP32 values, the grid row they fill and the running elevation range.
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/bfp32_reference.h"

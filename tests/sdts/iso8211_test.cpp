@@ -1,6 +1,6 @@
 // Tests of the ISO 8211 byte reader: single bytes, leader numbers, unit-terminated numbers,
 // skips, byte order, and positioning CEL0 at its first data record.
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/iso8211_builder.h"

@@ -1,6 +1,6 @@
 // Tests of the metadata readers on modules laid out as USGS writes them: encoding (DDSH), rows
 // and columns (LDEF), spacing (IREF), corners and origin (SPDM), zone and datums (XREF).
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/case_name.h"

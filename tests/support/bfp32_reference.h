@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "sdts/bfp32_elevation.h"
 
 namespace bfp32_reference

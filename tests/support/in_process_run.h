@@ -3,7 +3,7 @@
 // It needs no test framework, so the fuzz target runs conversions through it too.
 #pragma once
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/memory_files.h"

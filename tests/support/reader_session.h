@@ -3,7 +3,7 @@
 // framework, so the fuzz targets use it too.
 #pragma once
 
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "tests/support/in_process_run.h"
 #include "tests/support/memory_files.h"

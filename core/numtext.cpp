@@ -1,7 +1,5 @@
-// Decimal text to integer and to real.
-#include "platform/numtext.h"
-
-#include <cstdlib>
+// Decimal text to integer.
+#include "core/numtext.h"
 
 namespace platform
 {
@@ -39,11 +37,6 @@ std::int64_t text_to_integer(const char* text)
         value = 0U - value;
     }
     return static_cast<std::int64_t>(value);
-}
-
-double text_to_double(const char* text)
-{
-    return std::strtod(text, nullptr);
 }
 
 } // namespace platform

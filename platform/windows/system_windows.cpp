@@ -1,5 +1,5 @@
 // What is at a path, and the system's error codes told as errno values.
-#include "platform/system_windows.h"
+#include "platform/windows/system_windows.h"
 
 #include <cerrno>
 
@@ -20,7 +20,7 @@ Kind kind_of(const std::wstring& path)
     {
         return Kind::kDirectory;
     }
-    const HANDLE handle = open_existing(path, 0, 0);
+    HANDLE handle = open_existing(path, 0, 0);
     if (handle == INVALID_HANDLE_VALUE)
     {
         return attributes == INVALID_FILE_ATTRIBUTES ? Kind::kMissing : Kind::kOther;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "sdts/floating.h"
+#include "core/floating.h"
 
 namespace sdts
 {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "control/run_result.h"
-#include "dem/record_ends.h"
+#include "core/record_ends.h"
+#include "core/run_result.h"
 #include "platform/files.h"
 
 class kelvane4
@@ -46,8 +46,6 @@ class kelvane4
     std::int16_t row_index;
     std::int16_t max_elevation;
     std::int16_t min_elevation;
-    std::int16_t row_counter;
-    std::int16_t col_counter;
     std::int16_t elements_field_width;
     std::int16_t data_offset_width;
     std::int16_t elevation_value;
@@ -101,7 +99,7 @@ class kelvane4
 
     // One declaration a line, each followed by the file that defines it.
     // clang-format off
-    void OpenForOutput(platform::OutFile& otherFile, char* outfileBuffer, std::size_t capacity); // control/KELVANE7_dialogue.cpp
+    void OpenForOutput(platform::OutFile& otherFile, char* name_buffer, std::size_t capacity); // control/KELVANE7_dialogue.cpp
     void OpenForInput(platform::InFile& someFile);                                      // control/KELVANE7_dialogue.cpp
     std::uint8_t ReadOneByte(platform::InFile& someFile);                               // sdts/KELVANE7_iso8211.cpp
     std::uint16_t BigEndian(std::uint8_t low, std::uint8_t high);                       // sdts/KELVANE7_iso8211.cpp
@@ -109,16 +107,16 @@ class kelvane4
     void Write_Banner();                                                                // control/KELVANE7_dialogue.cpp
     bool allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_t columns);   // grid/KELVANE7_grid.cpp
     void de_allocate(std::int16_t** tempArray, std::int16_t rows);                      // grid/KELVANE7_grid.cpp
-    bool allocate3(std::int32_t** tempArray, std::int16_t columns, std::int16_t rows);  // grid/KELVANE7_grid.cpp
-    void de_allocate3(std::int32_t** tempArray, std::int16_t columnss);                 // grid/KELVANE7_grid.cpp
-    void strip(platform::InFile& someFile, std::int16_t ddr_bytes);                     // sdts/KELVANE7_iso8211.cpp
+    bool allocate3(std::int32_t** tempArray, std::int16_t rows, std::int16_t columns);  // grid/KELVANE7_grid.cpp
+    void de_allocate3(std::int32_t** tempArray, std::int16_t rows);                     // grid/KELVANE7_grid.cpp
+    void strip(platform::InFile& someFile, std::int16_t count);                         // sdts/KELVANE7_iso8211.cpp
     std::int16_t get_length(platform::InFile& someFile, std::int16_t byte_number);      // sdts/KELVANE7_iso8211.cpp
     void strip_cel0_ddr();                                                              // sdts/KELVANE7_iso8211.cpp
-    void get_data(std::int16_t row_index);                                              // sdts/KELVANE7_cel0.cpp
+    void get_data(std::int16_t row);                                                    // sdts/KELVANE7_cel0.cpp
     bool setup_array(std::int16_t number_rows, std::int16_t number_columns);            // grid/KELVANE7_grid.cpp
-    void WriteTypeAHeader(platform::OutFile& outfile1);                                 // dem/KELVANE7_typea.cpp
-    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, std::int16_t min_elevation, std::int16_t max_elevation, const char* datum); // dem/KELVANE7_typea.cpp
-    void WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values, float basex_ut, float basey_ut); // dem/KELVANE7_typeb.cpp
+    void WriteTypeAHeader(platform::OutFile& dem_file);                                 // dem/KELVANE7_typea.cpp
+    void WriteTypeABody(std::int16_t rows, std::int16_t columns, std::int16_t lowest, std::int16_t highest, const char* datum_buffer); // dem/KELVANE7_typea.cpp
+    void WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float basex_ut, float basey_ut); // dem/KELVANE7_typeb.cpp
     void WriteTypeCRecord();                                                            // dem/KELVANE7_typec.cpp
     void process_array();                                                               // grid/KELVANE7_grid.cpp
     void get_UTM_coordinates();                                                         // sdts/KELVANE7_modules.cpp
@@ -128,7 +126,7 @@ class kelvane4
     std::int16_t GetSignBit(std::uint32_t someint);                                     // sdts/KELVANE7_bfp32.cpp
     std::int16_t GetExponent(std::uint32_t someint);                                    // sdts/KELVANE7_bfp32.cpp
     long double GetMantissa(std::uint32_t someint);                                     // sdts/KELVANE7_bfp32.cpp
-    long double GetResult(long double mantissa, std::int16_t signbit, std::int16_t exponent); // sdts/KELVANE7_bfp32.cpp
+    long double GetResult(long double significand, std::int16_t sign_bit, std::int16_t power); // sdts/KELVANE7_bfp32.cpp
     std::int16_t get_xy_spacing();                                                      // sdts/KELVANE7_modules.cpp
     void get_UTM_zone();                                                                // sdts/KELVANE7_modules.cpp
     void ContainerFunction();                                                           // control/KELVANE7.cpp
@@ -139,7 +137,7 @@ class kelvane4
     // The DEM file: set by the command line before the run ("-" is standard output), taken
     // from outfileBuffer once the dialogue's output prompt has opened it.
     std::string output_path;
-    // How the run ended; report_failure and note_problem fill it. The exit status is 1 when
+    // How the run ended; report_failure and report_problem fill it. The exit status is 1 when
     // it failed, else 0.
     control::RunResult run_result;
     // What follows each 1024-character unit of the DEM: CR LF in the dialogue (and by
@@ -214,8 +212,9 @@ class kelvane4
     // a BFP32 run keeps each value in value_grid.
     bool grid_output;
     // While grid_output is set for BFP32 elevations, nrows + 1 rows of ncols values, row r at
-    // r * ncols like raw_array's rows: each value as its single-precision value (where the
-    // stored 16-bit elevation is a void or fill the value is no elevation); else null.
+    // r * ncols like raw_array's rows: each value as the single-precision value its word is
+    // (where the stored 16-bit elevation is a void or fill the value is no elevation), NaN
+    // where no CEL0 value reaches; else null.
     float* value_grid;
     // Creates value_grid when grid_output is set and the elevations are BFP32; false, with the
     // failure reported, when memory runs out.
@@ -223,7 +222,7 @@ class kelvane4
 
     // clang-format off
     // The Type B record of a profile of scaled_array; WriteTypeBRecord hands over to it.
-    void WriteScaledTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values, float basex_ut, float basey_ut); // dem/KELVANE7_typeb_scaled.cpp
+    void WriteScaledTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float basex_ut, float basey_ut); // dem/KELVANE7_typeb_scaled.cpp
     // clang-format on
 
     // clang-format off
@@ -235,14 +234,15 @@ class kelvane4
     void print_failure(); // control/KELVANE7_dialogue.cpp
     // True, with the failure reported, once a read of a module has failed (not ended).
     bool read_failed(); // control/KELVANE7.cpp
+    // Whether report_problem prints its message as a line where the problem is found.
+    enum class ProblemLine { kPrinted, kNotPrinted };
     // Records the first sign that the modules are no transfer (a failed leader check, a
     // spacing or zone that cannot be read, an unknown elevation type, no rows or columns,
-    // no CEL0 row read) as a kTransfer failure, unless the run has failed already. A later
-    // failure takes its place.
-    void note_problem(const std::string& file, const std::string& message); // control/KELVANE7.cpp
-    // Prints message as one line, a reader's message (the dialogue shows there why its run
-    // fails; a quiet command line hides it), and notes it.
-    void note_problem_line(const std::string& file, const std::string& message); // control/KELVANE7.cpp
+    // no CEL0 row read) as a kTransfer failure, unless the run has failed already; a later
+    // failure takes its place. Unless told not to, it first prints message as one line, a
+    // reader's message (the dialogue shows there why its run fails; a quiet command line
+    // hides it), again for a problem recorded before.
+    void report_problem(const std::string& file, const std::string& message, ProblemLine line = ProblemLine::kPrinted); // control/KELVANE7.cpp
     // Without dialogue: true once a problem is noted; the run then ends without a DEM. The
     // dialogue goes on, and the run fails with the problem unless something later fails.
     bool stopped_by_problem(); // control/KELVANE7.cpp

@@ -7,7 +7,7 @@
 #include <string>
 #include <windows.h>
 
-#include "platform/utf16_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {
@@ -43,7 +43,7 @@ class WindowsConsole : public ConsoleDevice
 
     bool wait_key() override
     {
-        const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+        HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
         if (next_ == input_.size() && !ended_ && is_console(in))
         {
             const int key = ::_getch();
@@ -84,7 +84,7 @@ class WindowsConsole : public ConsoleDevice
         {
             return false;
         }
-        const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+        HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
         if (is_console(in))
         {
             std::wstring line;

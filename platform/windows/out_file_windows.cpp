@@ -7,8 +7,8 @@
 #include <windows.h>
 
 #include "platform/descriptor_names.h"
-#include "platform/system_windows.h"
-#include "platform/utf16_windows.h"
+#include "platform/windows/system_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {
@@ -33,27 +33,27 @@ std::wstring temporary_name(const std::wstring& directory)
 
 } // namespace
 
-bool OutFile::open_temporary(const char* name, bool& created)
+OutFile::Temporary OutFile::open_temporary(const char* name)
 {
     const std::string path = name;
     const std::wstring wide = wide_text(path);
     if (wide.empty())
     {
-        return false;
+        return Temporary::kOpenDirectly;
     }
     const Kind kind = kind_of(wide);
     if (kind == Kind::kDirectory || kind == Kind::kOther)
     {
-        return false;
+        return Temporary::kOpenDirectly;
     }
     const std::size_t split = directory_length(path);
     const std::string base = path.substr(split);
     if (base.empty() || base == "." || base == "..")
     {
-        return false;
+        return Temporary::kOpenDirectly;
     }
     const std::wstring directory = wide_text(path.substr(0, split));
-    created = false;
+    bool created = false;
     for (int attempt = 0; attempt < 100 && !created; ++attempt)
     {
         const std::wstring temporary = temporary_name(directory);
@@ -67,9 +67,9 @@ bool OutFile::open_temporary(const char* name, bool& created)
             error_number_ = EMFILE;
             break;
         }
-        const HANDLE handle = ::CreateFileW(
-            temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         const DWORD error = ::GetLastError();
         if (handle != INVALID_HANDLE_VALUE)
         {
@@ -87,10 +87,10 @@ bool OutFile::open_temporary(const char* name, bool& created)
     if (!created)
     {
         temporary_path_.clear();
-        return true;
+        return Temporary::kFailed;
     }
     final_path_ = path;
-    return true;
+    return Temporary::kCreated;
 }
 
 bool OutFile::open_directly(const char* name)
@@ -102,9 +102,8 @@ bool OutFile::open_directly(const char* name)
         return false;
     }
     // A device such as NUL, or a pipe: written directly.
-    const HANDLE handle =
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
     {
         error_number_ = errno_of(::GetLastError());
@@ -118,7 +117,7 @@ bool OutFile::open_descriptor(int fd)
 {
     // Only the standard output is opened this way on Windows. A program started without one
     // holds its own NUL there, no place the caller meant output to go.
-    const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (fd != 1 || standard_stream_was_closed(fd) || handle == nullptr ||
         handle == INVALID_HANDLE_VALUE)
     {

@@ -6,7 +6,7 @@
 
 #include <shellapi.h>
 
-#include "platform/utf16_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {

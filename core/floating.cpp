@@ -1,5 +1,5 @@
 // Floating point for the BFP32 decoding and the corner numbers.
-#include "sdts/floating.h"
+#include "core/floating.h"
 
 #include <cmath>
 #include <cstring>

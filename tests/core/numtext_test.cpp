@@ -1,10 +1,10 @@
-// Decimal text to integer (modulo 2^64) and to real.
+// Decimal text to integer (modulo 2^64).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-#include "platform/numtext.h"
+#include "core/numtext.h"
 
 namespace
 {
@@ -83,41 +83,6 @@ TEST(NumText, LongTextKeepsTheLow16Bits)
     {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(static_cast<std::int16_t>(platform::text_to_integer(c.text)), c.low16);
-    }
-}
-
-struct DoubleCase
-{
-    const char* text;
-    double value;
-};
-
-const DoubleCase kDoubles[] = {
-    {"0", 0.0},
-    {"1.5", 1.5},
-    {"  -2.25", -2.25},
-    {"+30.0", 30.0},
-    {"1e3", 1000.0},
-    {"1E-2", 0.01},
-    {".5", 0.5},
-    {"5.", 5.0},
-    {"12.5xyz", 12.5},
-    {"4512345.5", 4512345.5},
-    {"-3779895.25", -3779895.25},
-    {"0.1", 0.1},
-    {"3.4028234663852886e+38", 3.4028234663852886e+38},
-    {"", 0.0},
-    {"abc", 0.0},
-    {"-", 0.0},
-    {"1,5", 1.0},
-};
-
-TEST(NumText, TextToDouble)
-{
-    for (const auto& c : kDoubles)
-    {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(platform::text_to_double(c.text), c.value);
     }
 }
 

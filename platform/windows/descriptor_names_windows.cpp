@@ -26,13 +26,13 @@ void open_missing_standard_streams()
     const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     for (int fd = 0; fd <= 2; ++fd)
     {
-        const HANDLE handle = ::GetStdHandle(standard[fd]);
+        HANDLE handle = ::GetStdHandle(standard[fd]);
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
         {
             continue;
         }
         g_closed_at_start[fd] = true;
-        const HANDLE null_device =
+        HANDLE null_device =
             ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                           nullptr, OPEN_EXISTING, 0, nullptr);
         if (null_device != INVALID_HANDLE_VALUE)

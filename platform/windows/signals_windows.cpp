@@ -12,7 +12,7 @@
 #include <string>
 #include <windows.h>
 
-#include "platform/utf16_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {

@@ -1,5 +1,5 @@
 // The z resolutions the DEM can be written at, and elevations in steps as decimal text.
-#include "dem/z_resolution.h"
+#include "core/z_resolution.h"
 
 namespace dem
 {

@@ -1,4 +1,4 @@
-// Decimal text to numbers, with the C library's rules and no locale.
+// Decimal text to integer, with the C library's rules and no locale.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,5 @@ namespace platform
 // is not one; no digits give 0. The value is kept modulo 2^64, so its low bits are those
 // of the whole number, however long the text.
 std::int64_t text_to_integer(const char* text);
-
-// The usual decimal text-to-floating-point conversion (leading white space skipped,
-// conversion stops at the first byte that cannot continue the number; no number gives 0).
-double text_to_double(const char* text);
 
 } // namespace platform

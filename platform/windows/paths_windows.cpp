@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <windows.h>
 
-#include "platform/system_windows.h"
-#include "platform/utf16_windows.h"
+#include "platform/windows/system_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {
@@ -27,7 +27,7 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
     }
     pattern += L'*';
     WIN32_FIND_DATAW entry;
-    const HANDLE find = ::FindFirstFileW(pattern.c_str(), &entry);
+    HANDLE find = ::FindFirstFileW(pattern.c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE)
     {
         return false;
@@ -45,19 +45,6 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
     return whole;
 }
 
-bool remove_regular_file(const std::string& path)
-{
-    const std::wstring wide = wide_text(path);
-    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        kind_of(wide) != Kind::kDiskFile)
-    {
-        return false;
-    }
-    return ::DeleteFileW(wide.c_str()) != 0;
-}
-
 bool same_file(const std::string& first, const std::string& second)
 {
     // The volume's serial number and the file's index name a file, whatever path, case or
@@ -66,7 +53,7 @@ bool same_file(const std::string& first, const std::string& second)
     const std::string* paths[2] = {&first, &second};
     for (int i = 0; i < 2; ++i)
     {
-        const HANDLE handle = open_existing(wide_text(*paths[i]), 0, FILE_FLAG_BACKUP_SEMANTICS);
+        HANDLE handle = open_existing(wide_text(*paths[i]), 0, FILE_FLAG_BACKUP_SEMANTICS);
         if (handle == INVALID_HANDLE_VALUE)
         {
             return false;

@@ -1,5 +1,5 @@
 // UTF-8 and UTF-16 through the system's own converters, and text written to a console or not.
-#include "platform/utf16_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The eight-lane 16-bit kernels: each SIMD kernel gives, lane for lane, what its scalar form
 // gives, on random lanes weighted toward the bounds the range loops test against and the ends
 // of the 16-bit range, where a signed/unsigned or off-by-one slip shows.
-#include "platform/lanes16.h"
+#include "core/lanes16.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "platform/system_windows.h"
-#include "platform/utf16_windows.h"
+#include "platform/windows/system_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {

@@ -2,10 +2,10 @@
 // stored as, voids and fill decided on the whole-unit elevation, and the fit of the result in
 // a DEM elevation field.
 #include "cli/cli.h"
-#include "control/KELVANE7.h"
+#include "core/KELVANE7.h"
+#include "core/scaled_elevation.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "sdts/scaled_elevation.h"
 #include "tests/support/allocation_limit.h"
 #include "tests/support/reader_session.h"
 #include "tests/support/scripted_console.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <windows.h>
 
-#include "platform/utf16_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 namespace platform
 {
@@ -24,7 +24,7 @@ bool error_is_terminal()
     // The status line is rewritten in place with ECMA-48 sequences, which a console takes
     // once asked to; a console that cannot shows none.
     DWORD mode = 0;
-    const HANDLE handle = error_handle();
+    HANDLE handle = error_handle();
     if (!is_console(handle) || ::GetConsoleMode(handle, &mode) == 0)
     {
         return false;

@@ -31,16 +31,6 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
     return !error;
 }
 
-bool remove_regular_file(const std::string& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
-    {
-        return false;
-    }
-    return std::filesystem::remove(path, error) && !error;
-}
-
 bool same_file(const std::string& first, const std::string& second)
 {
     struct stat a;

@@ -2,7 +2,7 @@
 // read back post by post through a block-aligned reader and a fixed-slice reader; the
 // block-aligned reader loses its place in the CR LF form, and takes two touching six-digit
 // fields for one number.
-#include "dem/record_ends.h"
+#include "core/record_ends.h"
 #include "tests/golden/golden_cases.h"
 #include "tests/support/common_dem_readers.h"
 #include "tests/support/dem_reader.h"

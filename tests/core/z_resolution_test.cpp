@@ -1,11 +1,11 @@
 // The DEM at a z resolution of 0.1 or 0.01: the resolution texts, elevations in steps as
 // decimals, and the Type A fields that carry the resolution and the range.
-#include "control/KELVANE7.h"
-#include "dem/z_resolution.h"
+#include "core/KELVANE7.h"
+#include "core/scaled_elevation.h"
+#include "core/z_resolution.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "sdts/scaled_elevation.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/dem_reader.h"
 #include "tests/support/reader_session.h"

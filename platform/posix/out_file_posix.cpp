@@ -42,14 +42,14 @@ bool OutFile::open_descriptor(int fd)
     return true;
 }
 
-bool OutFile::open_temporary(const char* name, bool& created)
+OutFile::Temporary OutFile::open_temporary(const char* name)
 {
     const std::string path = name;
     struct stat status;
     const bool there = ::stat(name, &status) == 0;
     if (path.empty() || (there && !S_ISREG(status.st_mode)))
     {
-        return false;
+        return Temporary::kOpenDirectly;
     }
     // A link is followed: the file it names is the one replaced, the link stays.
     std::string target = path;
@@ -59,20 +59,20 @@ bool OutFile::open_temporary(const char* name, bool& created)
         char resolved[PATH_MAX];
         if (::realpath(name, resolved) == nullptr)
         {
-            return false;
+            return Temporary::kOpenDirectly;
         }
         target = resolved;
     }
     else if (!there && !end_of_links(path, target))
     {
-        return false;
+        return Temporary::kOpenDirectly;
     }
     const std::size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.empty() || base == "." || base == "..")
     {
-        return false;
+        return Temporary::kOpenDirectly;
     }
     // The signals wait until their handlers know the file, so that none ends the program
     // between the file's creation and then and leaves it behind.
@@ -100,14 +100,12 @@ bool OutFile::open_temporary(const char* name, bool& created)
     {
         temporary_path_.clear();
         error_number_ = create_error;
-        created = false;
-        return true;
+        return Temporary::kFailed;
     }
     // The DEM gets the permissions of the file it replaces, or those of a new file.
     ::fchmod(fd, there ? static_cast<mode_t>(status.st_mode & 07777) : new_file_mode());
     file_ = fd;
-    created = true;
-    return true;
+    return Temporary::kCreated;
 }
 
 bool OutFile::open_directly(const char* name)

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "platform/utf16_windows.h"
+#include "platform/windows/utf16_windows.h"
 
 #if KELVANE_HAVE_LIBARCHIVE
 #include <archive.h>
