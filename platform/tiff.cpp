@@ -354,7 +354,7 @@ void predict_float32(void* samples)
 // The buffer libtiff's LZW encodes a tile into before it goes to the file: far smaller than a
 // tile, so that the threads' buffers stay small. DEFLATE keeps its own size: libtiff compresses
 // a tile in one call of libdeflate only when the buffer holds the whole tile.
-constexpr tmsize_t kEncodeBuffer = 16 * 1024;
+constexpr tmsize_t kEncodeBuffer = tmsize_t{16} * 1024;
 
 std::string libtiff_error(const Messages& messages, const char* what)
 {
