@@ -5,9 +5,10 @@
 # --test     also builds the Windows test suite and runs it under Wine
 # --package  writes build-windows/kelvane2-VERSION-windows-x86_64.zip: the program, a README
 #            and the manual page as plain text
-# It installs what is missing with apt-get. libarchive (gzip and tar only) and libpng have no
-# MinGW packages in Debian: they are built for the target from Debian's source packages, and
-# googletest from the sources the googletest package installs. All three are cached under
+# It installs what is missing with apt-get. libarchive (gzip and tar only), libpng and libtiff
+# (zlib its only codec library) have no MinGW packages in Debian: they are built for the target
+# from Debian's source packages (libtiff from the revision of the machine's libtiff6), and
+# googletest from the sources the googletest package installs. All four are cached under
 # build-windows/deps, so a second run builds only the project.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,35 +51,78 @@ quietly() {
     fi
 }
 
-# Debian's source package of a library, unpacked with Debian's patches into deps/src. The
-# deb-src entry and the package lists it needs live in deps/apt, a private apt state: the
-# machine's own sources and lists are never changed. The entry is removed when done.
+# Debian's source package of a library, unpacked with Debian's patches into deps/src:
+#   fetch_source SOURCE-PACKAGE DIRECTORY-PREFIX [VERSION]
+# prints the unpacked directory. VERSION (a Debian version such as 4.5.0-6+deb12u5) asks for
+# that revision, into a folder of its own; when the mirror does not serve it, the newest
+# revision of the same upstream version is taken, and a line on standard error says so.
+# Without VERSION the newest revision is taken. The deb-src entries, one for each deb entry of
+# the machine's sources (its suites, security updates included), and the package lists they
+# need live in deps/apt, a private apt state: the machine's own sources and lists are never
+# changed. The entries are removed when done.
 fetch_source() {
-    local package=$1
+    local package=$1 name=$2 version=${3:-}
+    local into=$deps/src
+    [ -z "$version" ] || into=$deps/src/${package}_$version
     local found
-    found=$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$2-*" 2>/dev/null | head -n 1)
+    found=$(find "$into" -mindepth 1 -maxdepth 1 -type d -name "$name-*" 2>/dev/null | head -n 1)
     if [ -n "$found" ]; then
         echo "$found"
         return
     fi
     local apt=$deps/apt
-    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$deps/src"
-    local codename uri keyring
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    uri=http://deb.debian.org/debian
-    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
-        keyring=$(awk '/^Signed-By:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$into"
+    rm -f "$apt"/*.sources "$apt"/*.list
+    local file
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        sed -E 's/^Types:.*/Types: deb-src/' "$file" >"$apt/src-$(basename "$file")"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n -E 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt/src-sources.list"
     fi
-    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
-        "$uri" "$codename" "$keyring" >"$apt/deb-src.sources"
     local options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt"
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "Dir::State::status=/var/lib/dpkg/status")
     quietly "$deps/apt-update.log" apt-get "${options[@]}" update
-    (cd "$deps/src" && quietly "$deps/source-$package.log" apt-get "${options[@]}" source "$package")
-    rm -f "$apt/deb-src.sources"
-    find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$2-*" | head -n 1
+    # The asked revision first, then the others of its upstream version, newest first; without
+    # one, every revision the lists name, newest first. A mirror may list a revision whose files
+    # it does not serve (here: the security suite's sources), so each is tried in turn.
+    local asked=() other
+    [ -z "$version" ] || asked=("$package=$version")
+    for other in $(apt-cache "${options[@]}" showsrc "$package" | sed -n 's/^Version: //p' |
+        sort -u -r -V); do
+        if [ -z "$version" ] ||
+            { [ "$other" != "$version" ] && [ "${other%-*}" = "${version%-*}" ]; }; then
+            asked+=("$package=$other")
+        fi
+    done
+    [ ${#asked[@]} -gt 0 ] || asked=("$package")
+    local log=$deps/source-$package.log
+    local spec got=
+    for spec in "${asked[@]}"; do
+        if (cd "$into" && apt-get "${options[@]}" source "$spec" >"$log" 2>&1); then
+            got=$spec
+            break
+        fi
+        # What a failed download left behind.
+        find "$into" -mindepth 1 -maxdepth 1 -name "${package}_*" -delete
+    done
+    rm -f "$apt"/*.sources "$apt"/*.list
+    if [ -z "$got" ]; then
+        tail -n 20 "$log" >&2
+        echo "failed: apt-get source ${asked[*]} (log in $log)" >&2
+        exit 1
+    fi
+    if [ -n "$version" ] && [ "$got" != "${asked[0]}" ]; then
+        echo "note: the mirror serves no source of $package $version; built from ${got#*=}" >&2
+    fi
+    find "$into" -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n 1
+}
+
+# The Debian version of an installed binary package, such as 4.5.0-6+deb12u5 for libtiff6;
+# empty when it is not installed.
+installed_version() {
+    dpkg-query -W -f='${Version}' "$1" 2>/dev/null || true
 }
 
 cross_cmake() {
@@ -119,6 +163,28 @@ if [ ! -f "$prefix/lib/libpng16.a" ]; then
     quietly "$deps/libpng-install.log" cmake --install "$deps/libpng-build"
 fi
 
+# libtiff from the source of the revision the Linux build loads (libtiff6), with zlib as its
+# only codec library: LZW, the predictors and deflate through zlib, nothing else. A change of
+# the installed revision builds it again.
+tiff_version=$(installed_version libtiff6)
+[ -n "$tiff_version" ] || {
+    echo "libtiff6 is not installed: bash scripts/deps.sh installs it" >&2
+    exit 1
+}
+if [ "$(cat "$prefix/lib/libtiff.debian-version" 2>/dev/null)" != "$tiff_version" ]; then
+    echo "== libtiff for the target (the source of libtiff6 $tiff_version)"
+    src=$(fetch_source tiff tiff "$tiff_version")
+    rm -rf "$deps/libtiff-build"
+    quietly "$deps/libtiff-configure.log" cross_cmake -S "$src" -B "$deps/libtiff-build" \
+        -DZLIB_LIBRARY="$zlib" -DZLIB_INCLUDE_DIR="/usr/$triplet/include" \
+        -DBUILD_SHARED_LIBS=OFF -Dzlib=ON -Dlibdeflate=OFF -Djpeg=OFF -Dold-jpeg=OFF \
+        -Djpeg12=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dcxx=OFF \
+        -Dtiff-opengl=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF
+    quietly "$deps/libtiff-build.log" cmake --build "$deps/libtiff-build" -j "$jobs"
+    quietly "$deps/libtiff-install.log" cmake --install "$deps/libtiff-build"
+    echo "$tiff_version" >"$prefix/lib/libtiff.debian-version"
+fi
+
 if [ "$test" -eq 1 ] && [ ! -f "$prefix/lib/libgtest.a" ]; then
     echo "== googletest for the target"
     quietly "$deps/googletest-configure.log" cross_cmake -S /usr/src/googletest \
@@ -147,6 +213,26 @@ if [ "$test" -eq 1 ]; then
         echo "-- $(basename "$suite")"
         (cd "$build/tests" && wine "$suite" --gtest_brief=1) || failed=1
     done
+    # The cross-built libtiff on its own: tiled LZW files with each predictor written and read
+    # back under Wine, and byte for byte the files the machine's libtiff writes.
+    echo "-- libtiff round trip"
+    smoke=$build/libtiff-smoke
+    rm -rf "$smoke"
+    mkdir -p "$smoke/windows" "$smoke/linux"
+    "${triplet}-gcc-posix" -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" \
+        tests/platform/libtiff_round_trip.c "$prefix/lib/libtiff.a" "$zlib" -static \
+        -o "$smoke/libtiff_round_trip.exe"
+    gcc -std=c99 -O2 -Wall -Wextra -Wpedantic -Werror tests/platform/libtiff_round_trip.c -ltiff \
+        -o "$smoke/libtiff_round_trip"
+    if (cd "$smoke/windows" && wine ../libtiff_round_trip.exe .) &&
+        "$smoke/libtiff_round_trip" "$smoke/linux"; then
+        for f in int16.tif float32.tif; do
+            cmp "$smoke/linux/$f" "$smoke/windows/$f" ||
+                { echo "FAIL: $f differs between the Windows and the Linux libtiff" >&2; failed=1; }
+        done
+    else
+        failed=1
+    fi
     # The whole runs compare with the Linux build: its program, the golden transfers' writer
     # and the sample generator, from the CI preset's tree.
     cmake --preset ci >/dev/null
