@@ -14,27 +14,21 @@ namespace
 
 using platform::kTiffTileSide;
 
-// Copies the cells of the tile's rows from the grid, each as pixel(row, column) gives it, and
-// pads the rest of the tile with nodata.
+// Copies row `row` of the tile from the grid, each cell as pixel(row, column) gives it, and
+// pads the rest of the row with nodata.
 template <typename Sample, typename Pixel>
-void copy_tile(const Grid& grid, int tile, Sample* samples, Pixel pixel)
+void copy_row(const Grid& grid, int tile, int row, Sample* samples, Pixel pixel)
 {
     const int across = (grid.columns + kTiffTileSide - 1) / kTiffTileSide;
-    const int top = tile / across * kTiffTileSide;
+    const int r = tile / across * kTiffTileSide + row;
     const int left = tile % across * kTiffTileSide;
-    const int rows = std::max(0, std::min(kTiffTileSide, grid.rows - top));
-    const int columns = std::max(0, std::min(kTiffTileSide, grid.columns - left));
-    const auto nodata = static_cast<Sample>(kNoData);
-    for (int r = 0; r < kTiffTileSide; ++r)
+    const int filled =
+        r < grid.rows ? std::max(0, std::min(kTiffTileSide, grid.columns - left)) : 0;
+    for (int c = 0; c < filled; ++c)
     {
-        Sample* out = samples + static_cast<std::size_t>(r) * kTiffTileSide;
-        const int filled = r < rows ? columns : 0;
-        for (int c = 0; c < filled; ++c)
-        {
-            out[c] = pixel(top + r, left + c);
-        }
-        std::fill(out + filled, out + kTiffTileSide, nodata);
+        samples[c] = pixel(r, left + c);
     }
+    std::fill(samples + filled, samples + kTiffTileSide, static_cast<Sample>(kNoData));
 }
 
 } // namespace
@@ -71,28 +65,40 @@ bool holds_elevation(float value)
     return !dem::is_void_elevation(static_cast<std::int32_t>(value));
 }
 
-void fill_tile(const Grid& grid, int tile, void* samples)
+void fill_tile_row(const Grid& grid, int tile, int row, void* samples)
 {
     if (grid.values == nullptr)
     {
         const std::int16_t* const* elevations = grid.elevations;
-        copy_tile(grid, tile, static_cast<std::int16_t*>(samples),
-                  [elevations](int r, int c)
-                  {
-                      const std::int16_t e = elevations[r][c];
-                      return dem::is_void_elevation(e) ? kNoData : e;
-                  });
+        copy_row(grid, tile, row, static_cast<std::int16_t*>(samples),
+                 [elevations](int r, int c)
+                 {
+                     const std::int16_t e = elevations[r][c];
+                     return dem::is_void_elevation(e) ? kNoData : e;
+                 });
         return;
     }
     const float* values = grid.values;
     const auto columns = static_cast<std::size_t>(grid.columns);
-    copy_tile(grid, tile, static_cast<float*>(samples),
-              [values, columns](int r, int c)
-              {
-                  const float value =
-                      values[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c)];
-                  return holds_elevation(value) ? value : static_cast<float>(kNoData);
-              });
+    copy_row(grid, tile, row, static_cast<float*>(samples),
+             [values, columns](int r, int c)
+             {
+                 const float value =
+                     values[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c)];
+                 return holds_elevation(value) ? value : static_cast<float>(kNoData);
+             });
+}
+
+void fill_tile(const Grid& grid, int tile, void* samples)
+{
+    const std::size_t row_bytes = static_cast<std::size_t>(kTiffTileSide) *
+                                  (grid.values != nullptr ? sizeof(float) : sizeof(std::int16_t));
+    for (int r = 0; r < kTiffTileSide; ++r)
+    {
+        fill_tile_row(grid, tile, r,
+                      static_cast<std::uint8_t*>(samples) +
+                          static_cast<std::size_t>(r) * row_bytes);
+    }
 }
 
 bool write_geotiff(const Grid& grid, const Reference& reference,
@@ -105,8 +111,9 @@ bool write_geotiff(const Grid& grid, const Reference& reference,
         threads = grid.values != nullptr ? kFloat32Threads : kInt16Threads;
     }
     return platform::write_tiff(
-        image, [&grid](int tile, void* samples) { fill_tile(grid, tile, samples); }, threads, out,
-        error);
+        image,
+        [&grid](int tile, int row, void* samples) { fill_tile_row(grid, tile, row, samples); },
+        threads, out, error);
 }
 
 } // namespace geotiff

@@ -41,17 +41,18 @@ bool holds_elevation(float value);
 platform::TiffImage image_of(const Grid& grid, const Reference& reference,
                              platform::TiffCompression compression);
 
-// Fills tile `tile` of the grid's image (kTiffTileSide square, tiles row by row from the
-// north-west) into samples, std::int16_t or float as the grid's pixels are, nodata beyond the
-// grid and where the grid has no elevation.
+// Fills row `row` of tile `tile` of the grid's image (kTiffTileSide square, tiles row by row
+// from the north-west) into samples, std::int16_t or float as the grid's pixels are, nodata
+// beyond the grid and where the grid has no elevation; fill_tile fills the whole tile.
+void fill_tile_row(const Grid& grid, int tile, int row, void* samples);
 void fill_tile(const Grid& grid, int tile, void* samples);
 
-// The threads the tiles are compressed on unless the caller says. Each holds a tile of samples
-// and libtiff's encoder, some 450 KiB for Float32 (300 KiB for Int16), beside the grid and
-// libtiff, whose libraries take 2.3 MiB: with two, a 10 m BFP32 grid, whose values take 4
-// bytes a cell, stays within 6 bytes a cell and 4 MiB.
+// The threads the tiles are compressed on unless the caller says. Each holds libtiff's LZW
+// encoder and a row of samples, some 200 KiB, beside the grid and libtiff, whose libraries take
+// 2.3 MiB: with six, a 10 m BFP32 grid, whose values take 4 bytes a cell, stays within 6 bytes
+// a cell and 4 MiB. (DEFLATE holds a whole tile a thread.)
 constexpr int kInt16Threads = 8;
-constexpr int kFloat32Threads = 2;
+constexpr int kFloat32Threads = 6;
 
 // Writes the GeoTIFF of grid to out (open; the caller closes it); false, with error set and
 // nothing written, when it cannot be built. threads: as write_tiff takes them; 0 for those above.

@@ -252,11 +252,19 @@ int bits_of(TiffSample sample)
     return sample == TiffSample::kInt16 ? 16 : 32;
 }
 
+// How an image is laid out: the file's tiles, or one tile of its own as a strip of its rows.
+enum class Layout
+{
+    kTiles,
+    kOneTile,
+    kOneStrip
+};
+
 // Sets the tags that say how the samples are laid out and compressed, for an image of
-// width x height, with the predictor's tag when `predictor` is set; false when libtiff refuses
+// width x height, with the predictor's tag for the file's tiles; false when libtiff refuses
 // one.
 bool set_layout(const TiffFunctions& f, TIFF* tif, const TiffImage& image, int width, int height,
-                bool predictor)
+                Layout layout)
 {
     const bool integer = image.sample == TiffSample::kInt16;
     const int compression = image.compression == TiffCompression::kLzw ? COMPRESSION_LZW
@@ -266,8 +274,12 @@ bool set_layout(const TiffFunctions& f, TIFF* tif, const TiffImage& image, int w
     bool set =
         f.set_field(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) == 1 &&
         f.set_field(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) == 1 &&
-        f.set_field(tif, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(kTiffTileSide)) == 1 &&
-        f.set_field(tif, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(kTiffTileSide)) == 1 &&
+        (layout == Layout::kOneStrip
+             ? f.set_field(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(height)) == 1
+             : f.set_field(tif, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(kTiffTileSide)) ==
+                       1 &&
+                   f.set_field(tif, TIFFTAG_TILELENGTH,
+                               static_cast<std::uint32_t>(kTiffTileSide)) == 1) &&
         f.set_field(tif, TIFFTAG_BITSPERSAMPLE, bits_of(image.sample)) == 1 &&
         f.set_field(tif, TIFFTAG_SAMPLESPERPIXEL, 1) == 1 &&
         f.set_field(tif, TIFFTAG_SAMPLEFORMAT, integer ? SAMPLEFORMAT_INT : SAMPLEFORMAT_IEEEFP) ==
@@ -275,7 +287,7 @@ bool set_layout(const TiffFunctions& f, TIFF* tif, const TiffImage& image, int w
         f.set_field(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
         f.set_field(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
         f.set_field(tif, TIFFTAG_COMPRESSION, compression) == 1;
-    if (set && predictor && image.compression != TiffCompression::kNone)
+    if (set && layout == Layout::kTiles && image.compression != TiffCompression::kNone)
     {
         set = f.set_field(tif, TIFFTAG_PREDICTOR,
                           integer ? PREDICTOR_HORIZONTAL : PREDICTOR_FLOATINGPOINT) == 1;
@@ -309,14 +321,10 @@ bool set_geo_tags(const TiffFunctions& f, TIFF* tif, const TiffGeoTags& tags)
 // 2^16.
 void predict_int16(void* samples)
 {
-    auto* words = static_cast<std::uint16_t*>(samples);
-    for (int r = 0; r < kTiffTileSide; ++r)
+    auto* row = static_cast<std::uint16_t*>(samples);
+    for (int i = kTiffTileSide - 1; i > 0; --i)
     {
-        std::uint16_t* row = words + static_cast<std::size_t>(r) * kTiffTileSide;
-        for (int i = kTiffTileSide - 1; i > 0; --i)
-        {
-            row[i] = static_cast<std::uint16_t>(row[i] - row[i - 1]);
-        }
+        row[i] = static_cast<std::uint16_t>(row[i] - row[i - 1]);
     }
 }
 
@@ -330,24 +338,42 @@ void predict_float32(void* samples)
     std::uint8_t first_byte = 0;
     std::memcpy(&first_byte, &probe, 1);
     const bool little_endian = first_byte == 1;
-    auto* bytes = static_cast<std::uint8_t*>(samples);
+    auto* row = static_cast<std::uint8_t*>(samples);
     std::uint8_t planes[kRowBytes];
-    for (int r = 0; r < kTiffTileSide; ++r)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kTiffTileSide); ++i)
     {
-        std::uint8_t* row = bytes + static_cast<std::size_t>(r) * kRowBytes;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(kTiffTileSide); ++i)
+        for (std::size_t b = 0; b < 4; ++b)
         {
-            for (std::size_t b = 0; b < 4; ++b)
-            {
-                const std::size_t plane = little_endian ? 3 - b : b;
-                planes[plane * kTiffTileSide + i] = row[4 * i + b];
-            }
+            const std::size_t plane = little_endian ? 3 - b : b;
+            planes[plane * kTiffTileSide + i] = row[4 * i + b];
         }
-        for (std::size_t i = kRowBytes - 1; i > 0; --i)
-        {
-            planes[i] = static_cast<std::uint8_t>(planes[i] - planes[i - 1]);
-        }
-        std::memcpy(row, planes, kRowBytes);
+    }
+    for (std::size_t i = kRowBytes - 1; i > 0; --i)
+    {
+        planes[i] = static_cast<std::uint8_t>(planes[i] - planes[i - 1]);
+    }
+    std::memcpy(row, planes, kRowBytes);
+}
+
+// The bytes of a row of a tile's samples.
+std::size_t row_bytes(const TiffImage& image)
+{
+    return static_cast<std::size_t>(kTiffTileSide) *
+           static_cast<std::size_t>(bits_of(image.sample) / 8);
+}
+
+// Fills row `row` of tile `tile` from the source into samples and applies the predictor.
+void predicted_row(const TiffImage& image, const TiffTileSource& source, int tile, int row,
+                   void* samples)
+{
+    source(tile, row, samples);
+    if (image.sample == TiffSample::kInt16)
+    {
+        predict_int16(samples);
+    }
+    else
+    {
+        predict_float32(samples);
     }
 }
 
@@ -369,30 +395,37 @@ struct Tile
     std::uint64_t size = 0;
 };
 
-// Encodes the tile's samples with the image's codec and predictor on a scratch handle of their
-// own (a one-tile image), and keeps the tile's bytes; false, with error set, when it fails.
-bool encode_tile(const TiffFunctions& f, const TiffImage& image, void* samples,
-                 std::size_t sample_bytes, Tile& tile, std::string& error)
+// A worker's buffer: a row of samples, or a whole tile for DEFLATE.
+struct Samples
 {
+    void* data = nullptr;
+    std::size_t bytes = 0;
+};
+
+// Encodes tile `tile` from the source with the image's codec and predictor on a scratch handle
+// of its own and keeps the tile's bytes; false, with error set, when it fails. LZW takes the
+// tile row by row, as a one-strip image: its stream is the same as a whole tile's, and only a
+// row of samples is held. DEFLATE takes the whole tile, which libtiff hands to libdeflate at
+// once. Without compression the rows are the tile's bytes (the file is in the host's order).
+bool encode_tile(const TiffFunctions& f, const TiffImage& image, const TiffTileSource& source,
+                 int tile_index, const Samples& samples, Tile& tile, std::string& error)
+{
+    const std::size_t row_size = row_bytes(image);
     if (image.compression == TiffCompression::kNone)
     {
-        // The samples as they are: the file is in the host's byte order.
-        if (MemoryFile::write(tile.file.handle(), samples, static_cast<tmsize_t>(sample_bytes)) < 0)
+        for (int r = 0; r < kTiffTileSide; ++r)
         {
-            error = "out of memory";
-            return false;
+            source(tile_index, r, samples.data);
+            if (MemoryFile::write(tile.file.handle(), samples.data,
+                                  static_cast<tmsize_t>(row_size)) < 0)
+            {
+                error = "out of memory";
+                return false;
+            }
         }
         tile.offset = 0;
-        tile.size = sample_bytes;
+        tile.size = tile.file.size();
         return true;
-    }
-    if (image.sample == TiffSample::kInt16)
-    {
-        predict_int16(samples);
-    }
-    else
-    {
-        predict_float32(samples);
     }
     Messages messages;
     TIFF* tif = open_handle(f, tile.file, messages);
@@ -401,19 +434,37 @@ bool encode_tile(const TiffFunctions& f, const TiffImage& image, void* samples,
         error = libtiff_error(messages, "cannot start a tile");
         return false;
     }
-    // The predictor is applied already: libtiff only compresses.
-    const bool encoded =
-        set_layout(f, tif, image, kTiffTileSide, kTiffTileSide, false) &&
-        (image.compression != TiffCompression::kLzw ||
-         f.write_buffer_setup(tif, nullptr, kEncodeBuffer) == 1) &&
-        f.write_encoded_tile(tif, 0, samples, static_cast<tmsize_t>(sample_bytes)) >= 0;
+    bool encoded = false;
+    if (image.compression == TiffCompression::kLzw)
+    {
+        encoded = set_layout(f, tif, image, kTiffTileSide, kTiffTileSide, Layout::kOneStrip) &&
+                  f.write_buffer_setup(tif, nullptr, kEncodeBuffer) == 1;
+        for (int r = 0; encoded && r < kTiffTileSide; ++r)
+        {
+            predicted_row(image, source, tile_index, r, samples.data);
+            encoded = f.write_scanline(tif, samples.data, static_cast<std::uint32_t>(r), 0) == 1;
+        }
+        encoded = encoded && f.flush_data(tif) == 1;
+    }
+    else
+    {
+        for (int r = 0; r < kTiffTileSide; ++r)
+        {
+            predicted_row(image, source, tile_index, r,
+                          static_cast<std::uint8_t*>(samples.data) +
+                              static_cast<std::size_t>(r) * row_size);
+        }
+        encoded =
+            set_layout(f, tif, image, kTiffTileSide, kTiffTileSide, Layout::kOneTile) &&
+            f.write_encoded_tile(tif, 0, samples.data, static_cast<tmsize_t>(samples.bytes)) >= 0;
+    }
     if (encoded)
     {
         tile.offset = f.strile_offset(tif, 0);
         tile.size = f.strile_byte_count(tif, 0);
     }
     f.cleanup(tif);
-    if (!encoded || tile.offset + tile.size > tile.file.size())
+    if (!encoded || tile.size == 0 || tile.offset + tile.size > tile.file.size())
     {
         error = libtiff_error(messages, "cannot compress a tile");
         return false;
@@ -435,7 +486,7 @@ class TilePipeline
     }
     ~TilePipeline()
     {
-        std::free(own_samples_);
+        std::free(own_samples_.data);
     }
     TilePipeline(const TilePipeline&) = delete;
     TilePipeline& operator=(const TilePipeline&) = delete;
@@ -444,8 +495,8 @@ class TilePipeline
     // worker).
     void work()
     {
-        void* samples = std::malloc(sample_bytes());
-        if (samples == nullptr)
+        Samples samples{std::malloc(sample_bytes()), sample_bytes()};
+        if (samples.data == nullptr)
         {
             fail("out of memory");
             return;
@@ -469,7 +520,7 @@ class TilePipeline
                 break;
             }
         }
-        std::free(samples);
+        std::free(samples.data);
     }
 
     // The next tile in order, once compressed (by a worker, or here when there is none); null
@@ -478,11 +529,11 @@ class TilePipeline
     {
         if (!workers)
         {
-            if (own_samples_ == nullptr)
+            if (own_samples_.data == nullptr)
             {
-                own_samples_ = std::malloc(sample_bytes());
+                own_samples_ = Samples{std::malloc(sample_bytes()), sample_bytes()};
             }
-            if (own_samples_ == nullptr)
+            if (own_samples_.data == nullptr)
             {
                 fail("out of memory");
             }
@@ -515,21 +566,23 @@ class TilePipeline
     }
 
   private:
+    // A row of samples, or a whole tile for DEFLATE.
     std::size_t sample_bytes() const
     {
-        return static_cast<std::size_t>(kTiffTileSide) * kTiffTileSide *
-               static_cast<std::size_t>(bits_of(image_.sample) / 8);
+        const std::size_t row = row_bytes(image_);
+        return image_.compression == TiffCompression::kDeflate
+                   ? row * static_cast<std::size_t>(kTiffTileSide)
+                   : row;
     }
     int count() const
     {
         return static_cast<int>(tiles_.size());
     }
-    // Fills and encodes one tile; false, with the failure set, when it cannot be encoded.
-    bool compress(int tile, void* samples)
+    // Encodes one tile; false, with the failure set, when it cannot be encoded.
+    bool compress(int tile, const Samples& samples)
     {
-        source_(tile, samples);
         std::string error;
-        const bool encoded = encode_tile(f_, image_, samples, sample_bytes(),
+        const bool encoded = encode_tile(f_, image_, source_, tile, samples,
                                          tiles_[static_cast<std::size_t>(tile)], error);
         std::lock_guard<std::mutex> lock(mutex_);
         if (!encoded)
@@ -557,7 +610,7 @@ class TilePipeline
     std::vector<Tile> tiles_;
     std::vector<bool> done_;
     int window_;
-    void* own_samples_ = nullptr;
+    Samples own_samples_;
     std::mutex mutex_;
     std::condition_variable changed_;
     int next_ = 0;
@@ -588,7 +641,7 @@ bool write_file(const TiffFunctions& f, const TiffImage& image, TilePipeline& pi
     }
     // The directory and its tag data go first, the tile offsets and counts filled in after
     // the tiles: readers find every tag in the file's first bytes.
-    bool written = set_layout(f, tif, image, image.width, image.height, true) &&
+    bool written = set_layout(f, tif, image, image.width, image.height, Layout::kTiles) &&
                    set_geo_tags(f, tif, image.tags) && f.defer_strile_array_writing(tif) == 1 &&
                    f.write_check(tif, 1, "kelvane2") == 1 && f.write_directory(tif) == 1 &&
                    f.set_directory(tif, 0) == 1;

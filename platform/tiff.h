@@ -52,11 +52,11 @@ struct TiffImage
     TiffGeoTags tags;
 };
 
-// Fills the samples of tile `tile` (kTiffTileSide x kTiffTileSide, row by row, std::int16_t or
-// float as the image's sample is) into `samples`; the part of an edge tile beyond the image
-// takes what the caller pads with. Called from several threads at once, each with a buffer of
+// Fills row `row` (0 the top) of tile `tile` (tiles row by row from the north-west) into
+// `samples`: kTiffTileSide std::int16_t or float as the image's sample is, the part beyond the
+// image what the caller pads with. Called from several threads at once, each with a buffer of
 // its own, which the writer then changes.
-using TiffTileSource = std::function<void(int tile, void* samples)>;
+using TiffTileSource = std::function<void(int tile, int row, void* samples)>;
 
 // True when this build writes TIFF files at all.
 bool tiff_supported();

@@ -28,6 +28,8 @@ struct TiffFunctions
     decltype(&TIFFWriteDirectory) write_directory = nullptr;
     decltype(&TIFFSetDirectory) set_directory = nullptr;
     decltype(&TIFFWriteBufferSetup) write_buffer_setup = nullptr;
+    decltype(&TIFFWriteScanline) write_scanline = nullptr;
+    decltype(&TIFFFlushData) flush_data = nullptr;
     decltype(&TIFFWriteEncodedTile) write_encoded_tile = nullptr;
     decltype(&TIFFWriteRawTile) write_raw_tile = nullptr;
     decltype(&TIFFGetStrileOffset) strile_offset = nullptr;

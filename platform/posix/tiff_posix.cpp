@@ -36,6 +36,8 @@ bool look_up_all(void* handle, TiffFunctions& f)
            look_up(handle, "TIFFWriteDirectory", f.write_directory) &&
            look_up(handle, "TIFFSetDirectory", f.set_directory) &&
            look_up(handle, "TIFFWriteBufferSetup", f.write_buffer_setup) &&
+           look_up(handle, "TIFFWriteScanline", f.write_scanline) &&
+           look_up(handle, "TIFFFlushData", f.flush_data) &&
            look_up(handle, "TIFFWriteEncodedTile", f.write_encoded_tile) &&
            look_up(handle, "TIFFWriteRawTile", f.write_raw_tile) &&
            look_up(handle, "TIFFGetStrileOffset", f.strile_offset) &&

@@ -28,6 +28,8 @@ const TiffFunctions* tiff_functions(std::string& failure)
         f.write_directory = &TIFFWriteDirectory;
         f.set_directory = &TIFFSetDirectory;
         f.write_buffer_setup = &TIFFWriteBufferSetup;
+        f.write_scanline = &TIFFWriteScanline;
+        f.flush_data = &TIFFFlushData;
         f.write_encoded_tile = &TIFFWriteEncodedTile;
         f.write_raw_tile = &TIFFWriteRawTile;
         f.strile_offset = &TIFFGetStrileOffset;
