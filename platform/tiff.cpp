@@ -506,9 +506,8 @@ class TilePipeline
             int tile = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(
-                    lock,
-                    [this] { return failed_ || next_ >= count() || next_ < written_ + window_; });
+                room_.wait(lock, [this]
+                           { return failed_ || next_ >= count() || next_ < written_ + window_; });
                 if (failed_ || next_ >= count())
                 {
                     break;
@@ -543,8 +542,8 @@ class TilePipeline
             }
         }
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock,
-                      [this] { return failed_ || done_[static_cast<std::size_t>(written_)]; });
+        tile_done_.wait(lock,
+                        [this] { return failed_ || done_[static_cast<std::size_t>(written_)]; });
         return failed_ ? nullptr : &tiles_[static_cast<std::size_t>(written_)];
     }
     // The writer has taken the next tile: its bytes go, and a worker may start another.
@@ -553,7 +552,8 @@ class TilePipeline
         std::lock_guard<std::mutex> lock(mutex_);
         tiles_[static_cast<std::size_t>(written_)].file.clear();
         ++written_;
-        changed_.notify_all();
+        // One more tile may be taken.
+        room_.notify_one();
     }
     void fail(const std::string& error)
     {
@@ -591,7 +591,11 @@ class TilePipeline
             return false;
         }
         done_[static_cast<std::size_t>(tile)] = true;
-        changed_.notify_all();
+        // Only the tile the writer waits for wakes it.
+        if (tile == written_)
+        {
+            tile_done_.notify_one();
+        }
         return true;
     }
     void set_failure(const std::string& error)
@@ -601,7 +605,8 @@ class TilePipeline
             failed_ = true;
             failure_ = error;
         }
-        changed_.notify_all();
+        room_.notify_all();
+        tile_done_.notify_all();
     }
 
     const TiffFunctions& f_;
@@ -612,7 +617,8 @@ class TilePipeline
     int window_;
     Samples own_samples_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable room_;      // workers: a tile may be taken
+    std::condition_variable tile_done_; // the writer: its next tile is compressed
     int next_ = 0;
     int written_ = 0;
     bool failed_ = false;
