@@ -2,38 +2,14 @@
 // options say with them.
 #include "cli/format_options.h"
 
-#include <cstddef>
 #include <string>
 
 #include "cli/messages.h"
 #include "cli/options.h"
+#include "platform/letter_case.h"
 
 namespace cli
 {
-namespace
-{
-
-// True when name ends in suffix, whatever the case of its ASCII letters.
-bool ends_in(const std::string& name, const std::string& suffix)
-{
-    if (name.size() < suffix.size())
-    {
-        return false;
-    }
-    const std::size_t start = name.size() - suffix.size();
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-    {
-        const char c = name[start + i];
-        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != suffix[i])
-        {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 bool take_format(bool has_value, const std::string& value, Options& options)
 {
@@ -86,7 +62,8 @@ bool settle_format(Options& options)
     if (!options.format_given && !options.batch && options.operands.size() == 2)
     {
         const std::string& output = options.operands[1];
-        if (ends_in(output, ".tif") || ends_in(output, ".tiff"))
+        if (platform::ends_with_any_case(output, ".tif") ||
+            platform::ends_with_any_case(output, ".tiff"))
         {
             options.format = OutputFormat::kGeoTiff;
         }

@@ -89,18 +89,6 @@ void fill_tile_row(const Grid& grid, int tile, int row, void* samples)
              });
 }
 
-void fill_tile(const Grid& grid, int tile, void* samples)
-{
-    const std::size_t row_bytes = static_cast<std::size_t>(kTiffTileSide) *
-                                  (grid.values != nullptr ? sizeof(float) : sizeof(std::int16_t));
-    for (int r = 0; r < kTiffTileSide; ++r)
-    {
-        fill_tile_row(grid, tile, r,
-                      static_cast<std::uint8_t*>(samples) +
-                          static_cast<std::size_t>(r) * row_bytes);
-    }
-}
-
 bool write_geotiff(const Grid& grid, const Reference& reference,
                    platform::TiffCompression compression, int threads, platform::OutFile& out,
                    std::string& error)

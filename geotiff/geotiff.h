@@ -43,9 +43,8 @@ platform::TiffImage image_of(const Grid& grid, const Reference& reference,
 
 // Fills row `row` of tile `tile` of the grid's image (kTiffTileSide square, tiles row by row
 // from the north-west) into samples, std::int16_t or float as the grid's pixels are, nodata
-// beyond the grid and where the grid has no elevation; fill_tile fills the whole tile.
+// beyond the grid and where the grid has no elevation.
 void fill_tile_row(const Grid& grid, int tile, int row, void* samples);
-void fill_tile(const Grid& grid, int tile, void* samples);
 
 // The threads the tiles are compressed on unless the caller says. Each holds libtiff's LZW
 // encoder and a row of samples, some 200 KiB, beside the grid and libtiff, whose libraries take

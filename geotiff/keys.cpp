@@ -134,22 +134,6 @@ std::uint16_t vertical_code(VerticalDatum vertical, ElevationUnit unit)
     return 0;
 }
 
-const char* datum_name(Datum datum)
-{
-    switch (datum)
-    {
-    case Datum::kNad27:
-        return "NAD27";
-    case Datum::kWgs72:
-        return "WGS72";
-    case Datum::kWgs84:
-        return "WGS84";
-    case Datum::kNad83:
-        return "NAD83";
-    }
-    return "";
-}
-
 std::string citation(const Reference& reference)
 {
     // The datums as EPSG names them in the names of the systems.

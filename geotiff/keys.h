@@ -58,9 +58,6 @@ std::uint16_t geographic_code(Datum datum);
 // metres 5703, in US feet 6360), or 0 for another vertical datum.
 std::uint16_t vertical_code(VerticalDatum vertical, ElevationUnit unit);
 
-// "NAD27", "WGS72", "WGS84", "NAD83".
-const char* datum_name(Datum datum);
-
 // "NAD27 / UTM zone 16N + NGVD29 height (m)"; feet are "(ftUS)".
 std::string citation(const Reference& reference);
 

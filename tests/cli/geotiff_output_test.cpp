@@ -292,12 +292,7 @@ TEST_P(GeoTiffTransfer, ReadsBackAsTheGridAndTheDemAtTheDemsPosts)
     EXPECT_NE(out.find("GTRasterTypeGeoKey (Short,1): RasterPixelIsArea"), std::string::npos)
         << out;
     EXPECT_NE(out.find("ProjLinearUnitsGeoKey (Short,1): Linear_Meter"), std::string::npos) << out;
-    const std::string projected = c.projected_line != nullptr
-                                      ? std::string(c.projected_line)
-                                      : "ProjectedCSTypeGeoKey (Short,1): PCS_" +
-                                            std::string(geotiff::datum_name(reference.datum)) +
-                                            "_UTM_zone_" + std::to_string(reference.zone) + "N";
-    EXPECT_NE(out.find(projected), std::string::npos) << out;
+    EXPECT_NE(out.find(c.projected_line), std::string::npos) << out;
     EXPECT_NE(out.find(c.vertical_line), std::string::npos) << out;
     EXPECT_NE(out.find(c.units_line), std::string::npos) << out;
     if (reference.zone == 23)

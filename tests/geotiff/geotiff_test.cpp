@@ -272,7 +272,12 @@ void write_with_libtiff(const std::filesystem::path& path, const geotiff::Grid& 
     std::vector<std::uint8_t> samples(256 * 256 * (floats ? 4 : 2));
     for (std::uint32_t t = 0; t < TIFFNumberOfTiles(tif); ++t)
     {
-        geotiff::fill_tile(grid, static_cast<int>(t), samples.data());
+        const std::size_t row_bytes = samples.size() / 256;
+        for (int r = 0; r < 256; ++r)
+        {
+            geotiff::fill_tile_row(grid, static_cast<int>(t), r,
+                                   samples.data() + static_cast<std::size_t>(r) * row_bytes);
+        }
         ASSERT_GE(
             TIFFWriteEncodedTile(tif, t, samples.data(), static_cast<tmsize_t>(samples.size())), 0);
     }

@@ -16,6 +16,22 @@ using geotiff::ElevationUnit;
 using geotiff::Reference;
 using geotiff::VerticalDatum;
 
+const char* datum_name(Datum datum)
+{
+    switch (datum)
+    {
+    case Datum::kNad27:
+        return "NAD27";
+    case Datum::kWgs72:
+        return "WGS72";
+    case Datum::kWgs84:
+        return "WGS84";
+    case Datum::kNad83:
+        return "NAD83";
+    }
+    return "";
+}
+
 struct ProjectedCase
 {
     Datum datum;
@@ -38,7 +54,7 @@ TEST(GeoKeys, ProjectedCodeByDatumAndZone)
 {
     for (const auto& c : kProjected)
     {
-        SCOPED_TRACE(std::string(geotiff::datum_name(c.datum)) + " zone " + std::to_string(c.zone));
+        SCOPED_TRACE(std::string(datum_name(c.datum)) + " zone " + std::to_string(c.zone));
         EXPECT_EQ(geotiff::projected_code(c.datum, c.zone), c.code);
     }
 }
@@ -182,8 +198,7 @@ TEST(GeoKeys, EveryZoneGivesAWellFormedDirectory)
             {
                 for (const ElevationUnit unit : {ElevationUnit::kMetres, ElevationUnit::kUsFeet})
                 {
-                    SCOPED_TRACE(std::string(geotiff::datum_name(datum)) + " zone " +
-                                 std::to_string(zone));
+                    SCOPED_TRACE(std::string(datum_name(datum)) + " zone " + std::to_string(zone));
                     const geotiff::GeoKeys keys = geotiff::geo_keys({datum, zone, vertical, unit});
                     const auto& d = keys.directory;
                     ASSERT_GE(d.size(), 4U);
