@@ -22,7 +22,7 @@ shade::Grid preview_grid(const kelvane4& k)
     // The step of the Type B records.
     grid.spacing = platform::spacing_metres(k.grid_spacing);
     // The unit the Type A header gives the elevations.
-    grid.metres_per_unit = platform::unit_is_feet(k.elevation_unit) ? 0.3048 : 1.0;
+    grid.metres_per_unit = k.elevation_unit == kelvane4::ElevationUnit::kFeet ? 0.3048 : 1.0;
     grid.elevations.reserve(static_cast<std::size_t>(grid.rows) *
                             static_cast<std::size_t>(grid.columns));
     // raw_array's rows run from north to south as a map's do; profile c is its column c.

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -133,14 +134,48 @@ bool write_preview(const std::string& path, const kelvane4& k, platform::OutFile
     return written;
 }
 
-// Converts transfer into output, which conversion has opened, and the grid to the preview
-// picture when options ask for one (into picture_file, opened); false, with one failure line
-// given, when either was not written. The DEM and the picture take their names only when
-// both are whole: nothing is left of a failed run, and the files of those names stay as
-// they were.
-// status: the batch run's status line, or null.
+// Puts the DEM that conversion holds, and the picture when there is one, in place of their
+// names; false, with one failure line given, when the DEM cannot be (the picture is then
+// dropped) or the picture cannot.
+// A signal that comes from just before the renames waits until they are done, and after the
+// last transfer until the program ends: the run either keeps the old files or puts the new
+// ones in place and ends with its own status.
+bool put_outputs_in_place(const std::string& input, control::Conversion& conversion,
+                          const Options& options, StatusLine* status, bool last,
+                          platform::OutFile* picture_file)
+{
+    if (last)
+    {
+        platform::hold_signals_until_exit();
+    }
+    const platform::SignalsHeld held;
+    control::RunResult result;
+    if (!conversion.put_output_in_place(result))
+    {
+        if (picture_file != nullptr)
+        {
+            picture_file->abandon();
+        }
+        present_failure(status, result, input, false);
+        return false;
+    }
+    if (picture_file != nullptr && !picture_file->put_in_place())
+    {
+        print_failure(status, options.preview,
+                      "cannot write: " + platform::error_text(picture_file->error_number()));
+        return false;
+    }
+    return true;
+}
+
+// Converts transfer into output, which conversion has opened and holds, and the grid to the
+// preview picture when options ask for one (into picture_file, opened); false, with one
+// failure line given, when either was not written. The DEM and the picture take their names
+// only when both are whole: nothing is left of a failed run, and the files of those names
+// stay as they were.
+// status: the batch run's status line, or null; last: the run's last transfer.
 bool convert(const std::string& input, const Transfer& transfer, const std::string& output,
-             control::Conversion& conversion, const Options& options, StatusLine* status,
+             control::Conversion& conversion, const Options& options, StatusLine* status, bool last,
              platform::OutFile* picture_file = nullptr)
 {
     std::unique_ptr<platform::FileStoreGuard> serve_archive;
@@ -170,24 +205,14 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
         present_failure(status, result, input, transfer.memory != nullptr, &console);
         return false;
     }
-    if (picture_file != nullptr)
+    if (picture_file != nullptr &&
+        !write_preview(options.preview, conversion.converter(), *picture_file))
     {
-        if (!write_preview(options.preview, conversion.converter(), *picture_file))
-        {
-            return false;
-        }
-        if (!conversion.put_output_in_place(result))
-        {
-            picture_file->abandon();
-            present_failure(status, result, input, false);
-            return false;
-        }
-        if (!picture_file->put_in_place())
-        {
-            print_failure(status, options.preview,
-                          "cannot write: " + platform::error_text(picture_file->error_number()));
-            return false;
-        }
+        return false;
+    }
+    if (!put_outputs_in_place(input, conversion, options, status, last, picture_file))
+    {
+        return false;
     }
     if (options.level != Level::kQuiet)
     {
@@ -225,23 +250,44 @@ bool output_is_input(const std::string& input, const std::string& output, Status
     return true;
 }
 
-// A preview that names the OUTPUT, the INPUT (a module file or the archive) or the same
-// file as either is never written; one failure line says so. Modules the INPUT does not
-// name are checked as the conversion finds them.
-bool preview_clashes(const std::string& input, const std::string& output,
-                     const std::string& preview)
+// A file the single run writes, with the word its failure lines name it by.
+struct NamedOutput
 {
-    // Standard output is the same place whatever name reaches it.
-    const std::string output_place = output == "-" ? std::string("/dev/stdout") : output;
-    if (platform::same_place(preview, output_place))
+    std::string path; // "-" for standard output
+    const char* role; // "OUTPUT", "preview"
+};
+
+// Standard output is the same place whatever name reaches it.
+std::string place_name(const std::string& path)
+{
+    return path == "-" ? std::string("/dev/stdout") : path;
+}
+
+// An output after the first that names an earlier one, the INPUT (a module file or the
+// archive) or the same file as either, by any spelling and whether it is there yet or not, is
+// never written; one failure line says so. The first output, OUTPUT, is checked against the
+// INPUT by output_is_input; modules the INPUT does not name are checked as the conversion
+// finds them.
+bool outputs_clash(const std::string& input, const std::vector<NamedOutput>& outputs)
+{
+    for (std::size_t i = 1; i < outputs.size(); ++i)
     {
-        print_failure(nullptr, preview, "is the OUTPUT as well; not written over");
-        return true;
-    }
-    if (platform::same_place(preview, input))
-    {
-        print_failure(nullptr, preview, "is the input " + input + "; not written over");
-        return true;
+        const std::string& path = outputs[i].path;
+        for (std::size_t earlier = 0; earlier < i; ++earlier)
+        {
+            if (platform::same_place(place_name(path), place_name(outputs[earlier].path)))
+            {
+                print_failure(nullptr, path,
+                              std::string("is the ") + outputs[earlier].role +
+                                  " as well; not written over");
+                return true;
+            }
+        }
+        if (platform::same_place(place_name(path), input))
+        {
+            print_failure(nullptr, path, "is the input " + input + "; not written over");
+            return true;
+        }
     }
     return false;
 }
@@ -267,18 +313,22 @@ int run_single(const Options& options)
     const std::string& input = options.operands[0];
     const std::string& output = options.operands[1];
     const bool with_preview = !options.preview.empty();
-    if (output_is_input(input, output, nullptr) ||
-        (with_preview && preview_clashes(input, output, options.preview)))
+    std::vector<NamedOutput> outputs = {{output, "OUTPUT"}};
+    if (with_preview)
+    {
+        outputs.push_back({options.preview, "preview"});
+    }
+    if (output_is_input(input, output, nullptr) || outputs_clash(input, outputs))
     {
         return kExitFailed;
     }
     control::Conversion conversion(output);
-    platform::OutFile picture_file;
-    if (with_preview)
+    conversion.hold_output();
+    for (std::size_t i = 1; i < outputs.size(); ++i)
     {
-        conversion.hold_output();
-        conversion.add_other_output(options.preview);
+        conversion.add_other_output(outputs[i].path);
     }
+    platform::OutFile picture_file;
     if (!open_output(input, conversion, nullptr) ||
         (with_preview && !open_preview(options.preview, picture_file)))
     {
@@ -291,7 +341,7 @@ int run_single(const Options& options)
         print_failure(nullptr, input, error);
         return kExitFailed;
     }
-    return convert(input, transfer, output, conversion, options, nullptr,
+    return convert(input, transfer, output, conversion, options, nullptr, true,
                    with_preview ? &picture_file : nullptr)
                ? kExitConverted
                : kExitFailed;
@@ -309,7 +359,8 @@ int run_batch(const Options& options)
     // Never when quiet, and only on a terminal: a log keeps only whole lines.
     StatusLine status(options.level != Level::kQuiet && platform::error_is_terminal(),
                       platform::error_terminal_columns(), platform::write_error_bytes);
-    // DEM name -> the INPUT it was written from, for the DEMs of this run.
+    // DEM name, as the file system compares names (without case on Windows) -> the INPUT
+    // it was written from, for the DEMs of this run.
     std::map<std::string, std::string> written;
     std::size_t converted = 0;
     for (std::size_t i = 0; i < options.operands.size(); ++i)
@@ -331,7 +382,8 @@ int run_batch(const Options& options)
             continue;
         }
         const std::string output = join_path(options.out_dir, dem_name);
-        const auto earlier = written.find(dem_name);
+        const std::string dem_key = platform::name_as_compared(dem_name);
+        const auto earlier = written.find(dem_key);
         if (earlier != written.end())
         {
             print_failure(&status, input,
@@ -344,13 +396,16 @@ int run_batch(const Options& options)
             continue;
         }
         control::Conversion conversion(output);
+        conversion.hold_output();
         if (open_output(input, conversion, &status) &&
-            convert(input, transfer, output, conversion, options, &status))
+            convert(input, transfer, output, conversion, options, &status,
+                    i + 1 == options.operands.size()))
         {
-            written.emplace(dem_name, input);
+            written.emplace(dem_key, input);
             ++converted;
         }
     }
+    platform::hold_signals_until_exit();
     print_error_line(&status, kErrorStart + std::to_string(converted) + " of " +
                                   std::to_string(options.operands.size()) + " transfers converted");
     return converted == options.operands.size() ? kExitConverted : kExitFailed;

@@ -71,12 +71,10 @@ void kelvane4::set_starting_values()
     datatype = 0;
     ddr_bytes = record_bytes = data_pointer = data_elements = data_offset = 0;
     nrows = ncols = row_index = 0;
-    lowByte = 0;
-    highByte = 0;
     max_elevation = 0;
     min_elevation = 9000;
-    elements_field_width = data_offset_width = elevation_value = 0;
-    leader_id = midlowbyte = midhighbyte = lowbyte = highbyte = 0;
+    elements_field_width = data_offset_width = 0;
+    leader_id = 0;
     signbit = exponent = 0;
     mantissa = result = 0.0L;
     FourBytes = 0;
@@ -86,7 +84,6 @@ void kelvane4::set_starting_values()
     // Nothing in a transfer fills the datum; five zero bytes select the NGVD/NAD text.
     std::memset(datum, 0, sizeof datum);
     basex_float = basey_float = 0.0F;
-    a11swx = a11swy = a11nwx = a11nwy = a11nex = a11ney = a11sex = a11sey = 0.0F;
     grid_spacing = 0;
     run_result = control::RunResult();
     rows_read = 0;
@@ -94,10 +91,14 @@ void kelvane4::set_starting_values()
     short_records = 0;
     missing_values = 0;
     surplus_rows = 0;
+    cel0_record_number = 0;
+    cel0_number_width = 0;
+    damaged_records = 0;
+    cel0_lost = false;
     ldef_rows = ldef_cols = 0;
-    horizontal_datum_letter = 0;
-    std::memset(vertical_datum, 0, sizeof vertical_datum);
-    std::memset(elevation_unit, 0, sizeof elevation_unit);
+    horizontal_datum = HorizontalDatum::kUnknown;
+    vertical_datum = VerticalDatum::kUnknown;
+    elevation_unit = ElevationUnit::kUnknown;
     z_steps = 1;
     record_ends = dem::RecordEnds::kCrLf;
     scaled_array = nullptr;
@@ -200,10 +201,6 @@ void kelvane4::ContainerFunction()
         }
     }
     datatype = get_datatype();
-    if (datatype != 'I' && datatype != 'F')
-    {
-        report_problem(ddsh_fileBuffer, "the elevation type is neither BI16 nor BFP32");
-    }
     get_rows_cols2();
     if (ldef_rows == kNoCount || ldef_cols == kNoCount)
     {
@@ -262,7 +259,15 @@ void kelvane4::ContainerFunction()
         }
         row_index = static_cast<std::int16_t>(row_index + 1);
     }
-    if (nrows > 0 && rows_read == 0)
+    if (cel0_lost && rows_read < nrows)
+    {
+        report_problem(cel0_fileBuffer,
+                       "no CEL0 record can be found after " +
+                           (rows_read == 0 ? std::string("the data descriptive record")
+                                           : "row " + std::to_string(rows_read)),
+                       ProblemLine::kNotPrinted);
+    }
+    else if (nrows > 0 && rows_read == 0)
     {
         report_problem(cel0_fileBuffer, "no CEL0 row could be read", ProblemLine::kNotPrinted);
     }

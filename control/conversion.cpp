@@ -180,6 +180,15 @@ control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z
                                          "over");
                     break;
                 }
+                // A file named like the module in another case would be the module twice
+                // for every later conversion of the folder.
+                if (output != "-" && platform::same_place_but_for_case(output, name))
+                {
+                    k.report_failure(control::RunResult::Failure::kSameFile, output,
+                                     "is named like the module " + name +
+                                         " of the transfer; not written over");
+                    break;
+                }
             }
             if (k.run_result.failed())
             {

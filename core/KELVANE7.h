@@ -48,12 +48,7 @@ class kelvane4
     std::int16_t min_elevation;
     std::int16_t elements_field_width;
     std::int16_t data_offset_width;
-    std::int16_t elevation_value;
-    std::uint8_t lowByte;
-    std::uint8_t highByte;
     std::uint8_t leader_id;
-    std::uint8_t midlowbyte;
-    std::uint8_t midhighbyte;
     std::int16_t signbit;
     std::int16_t exponent;
     long double mantissa;
@@ -67,22 +62,13 @@ class kelvane4
     float nw_cornery;
     float ne_cornery;
     float se_cornery;
+    // XREF ZONE: 1 to 60 in a transfer; -1 when it is no number or the zone cannot be read.
     std::int16_t utm_zone;
     std::int16_t column_index;
     char datum[5];
     std::int16_t number_elevation_values;
-    std::uint8_t lowbyte;
-    std::uint8_t highbyte;
     float basex_float;
     float basey_float;
-    float a11swx;
-    float a11swy;
-    float a11nwx;
-    float a11nwy;
-    float a11nex;
-    float a11ney;
-    float a11sex;
-    float a11sey;
     std::int16_t grid_spacing;
 
     // Fixed texts of the Type A record.
@@ -102,8 +88,6 @@ class kelvane4
     void OpenForOutput(platform::OutFile& otherFile, char* name_buffer, std::size_t capacity); // control/KELVANE7_dialogue.cpp
     void OpenForInput(platform::InFile& someFile);                                      // control/KELVANE7_dialogue.cpp
     std::uint8_t ReadOneByte(platform::InFile& someFile);                               // sdts/KELVANE7_iso8211.cpp
-    std::uint16_t BigEndian(std::uint8_t low, std::uint8_t high);                       // sdts/KELVANE7_iso8211.cpp
-    std::uint16_t LittleEndian(std::uint8_t low, std::uint8_t high);                    // sdts/KELVANE7_iso8211.cpp
     void Write_Banner();                                                                // control/KELVANE7_dialogue.cpp
     bool allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_t columns);   // grid/KELVANE7_grid.cpp
     void de_allocate(std::int16_t** tempArray, std::int16_t rows);                      // grid/KELVANE7_grid.cpp
@@ -121,7 +105,6 @@ class kelvane4
     void process_array();                                                               // grid/KELVANE7_grid.cpp
     void get_UTM_coordinates();                                                         // sdts/KELVANE7_modules.cpp
     void get_rows_cols2();                                                              // sdts/KELVANE7_modules.cpp
-    std::int16_t get_target(platform::InFile& someFile);                                // sdts/KELVANE7_iso8211.cpp
     char get_datatype();                                                                // sdts/KELVANE7_modules.cpp
     std::int16_t GetSignBit(std::uint32_t someint);                                     // sdts/KELVANE7_bfp32.cpp
     std::int16_t GetExponent(std::uint32_t someint);                                    // sdts/KELVANE7_bfp32.cpp
@@ -160,6 +143,14 @@ class kelvane4
     std::int32_t missing_values;
     // Complete CEL0 data records beyond the rows LDEF declares; they are left out.
     std::int32_t surplus_rows;
+    // CEL0 framing: the record number the next record must hold and the width it is written
+    // with (the first record's: 1 for unpadded numbers); records whose leader, directory,
+    // record number or terminators were damaged, whose cells stay void; and whether a record
+    // could not be found where the framing puts it (the rest of the file is then passed over).
+    std::int32_t cel0_record_number;
+    std::int16_t cel0_number_width;
+    std::int16_t damaged_records;
+    bool cel0_lost;
     // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
     // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
     std::int32_t z_steps;
@@ -168,12 +159,33 @@ class kelvane4
     static constexpr std::int64_t kNoCount = INT64_MIN;
     std::int64_t ldef_rows;
     std::int64_t ldef_cols;
-    // Third letter of the XREF horizontal datum code ('S' of NAS, 'X' of NAX), or 0.
-    char horizontal_datum_letter;
-    // First four bytes of the XREF vertical attribute field ("NGVD", "NAVD"), or empty.
-    char vertical_datum[5];
-    // DDSH elevation unit text ("METERS", "FEET"), cut to 15 characters.
-    char elevation_unit[16];
+    // The transfer's reference: utm_zone above and these three, as XREF and DDSH give them, for
+    // the DEM's codes and every label of a run. kUnknown until read, and where the module holds
+    // no code the converter knows; the run is then no transfer (a dialogue DEM of it takes the
+    // codes of NAD27, of NGVD29 or a local datum, and of metres).
+    enum class HorizontalDatum : std::uint8_t
+    {
+        kUnknown,
+        kNad27, // XREF HDAT NAS
+        kNad83, // NAX
+        kWgs72, // WGC
+        kWgs84  // WGE
+    };
+    enum class VerticalDatum : std::uint8_t
+    {
+        kUnknown,
+        kNgvd29, // XREF VDAT NGVD
+        kNavd88  // NAVD
+    };
+    enum class ElevationUnit : std::uint8_t
+    {
+        kUnknown,
+        kMetres, // DDSH UNIT METERS, in any case
+        kFeet    // FEET
+    };
+    HorizontalDatum horizontal_datum;
+    VerticalDatum vertical_datum;
+    ElevationUnit elevation_unit;
 
     // Row-major as raw_array (nrows + 1 rows of ncols values) while z_steps is above 1, else
     // null: each BFP32 value times z_steps, truncated toward zero; sdts::kScaledVoid where the

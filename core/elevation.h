@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 namespace platform
 {
@@ -31,13 +30,6 @@ constexpr int spacing_metres(std::int16_t code)
         }
     }
     return 0;
-}
-
-// True when the DDSH elevation unit text is FEET: the elevations are then in feet, and in
-// metres for any other text.
-inline bool unit_is_feet(const char* unit)
-{
-    return std::strcmp(unit, "FEET") == 0;
 }
 
 } // namespace platform

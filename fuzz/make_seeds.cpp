@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/module_split.h"
+#include "tests/support/framing_sweep.h"
 #include "tests/support/usgs_transfer.h"
 
 namespace
@@ -96,6 +97,13 @@ std::vector<Seed> seeds()
         {"bi16-D-30m-150x2", small_plan(150, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}});
     list.push_back({"quad-bi16-D-2rows", quad_rows(2, Encoding::kBi16, Cel0Layout::kD), {}});
     list.push_back({"quad-bfp32-R-2rows", quad_rows(2, Encoding::kBfp32, Cel0Layout::kR), {}});
+    // The framing fixtures, whose damaged copies the conversion target holds to their clean DEM.
+    for (const fixture::FramingFixture& f : fixture::framing_fixtures())
+    {
+        std::string name = "framing-" + f.name;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        list.push_back({name, f.plan, {}});
+    }
 
     Seed other = {
         "nad83-navd-feet-zone9", small_plan(2, 2, Encoding::kBi16, Cel0Layout::kD, 30), {}};

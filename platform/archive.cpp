@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/library.h"
 #include "platform/system_file.h"
@@ -55,6 +56,7 @@ struct Library
     decltype(&archive_error_string) error_string = nullptr;
     decltype(&archive_entry_pathname) entry_pathname = nullptr;
     decltype(&archive_entry_filetype) entry_filetype = nullptr;
+    decltype(&archive_entry_hardlink) entry_hardlink = nullptr;
     decltype(&archive_entry_size) entry_size = nullptr;
     decltype(&archive_entry_size_is_set) entry_size_is_set = nullptr;
     decltype(&archive_filter_bytes) filter_bytes = nullptr;
@@ -95,6 +97,7 @@ const Library* library()
             look_up(handle, "archive_error_string", functions.error_string) &&
             look_up(handle, "archive_entry_pathname", functions.entry_pathname) &&
             look_up(handle, "archive_entry_filetype", functions.entry_filetype) &&
+            look_up(handle, "archive_entry_hardlink", functions.entry_hardlink) &&
             look_up(handle, "archive_entry_size", functions.entry_size) &&
             look_up(handle, "archive_entry_size_is_set", functions.entry_size_is_set) &&
             look_up(handle, "archive_filter_bytes", functions.filter_bytes);
@@ -159,6 +162,37 @@ bool read_member_data(struct archive* a, const std::string& name, std::vector<st
     }
 }
 
+// Takes the member name, a hard link to the member target stored before it, as a copy of
+// that member's bytes, counted into total; false with error set when the member linked to
+// was not kept (it is no module) or the copy passes a limit.
+bool copy_linked_member(const std::string& name, const std::string& target,
+                        std::vector<ArchiveMember>& members, std::uint64_t& total,
+                        std::string& error)
+{
+    for (std::size_t i = 0; i < members.size(); ++i)
+    {
+        if (members[i].name != target)
+        {
+            continue;
+        }
+        const auto size = static_cast<std::uint64_t>(members[i].bytes.size());
+        if (total + size > kArchiveTotalLimit)
+        {
+            error = total_too_large();
+            return false;
+        }
+        total += size;
+        ArchiveMember member;
+        member.name = name;
+        member.bytes = members[i].bytes;
+        members.push_back(std::move(member));
+        return true;
+    }
+    error = "archive member " + name + " is a hard link to " + target +
+            ", which is no module; the archive must hold the module itself";
+    return false;
+}
+
 // Reads the wanted members of the archive at path into members; false with error set when
 // the archive cannot be read or passes a limit.
 bool read_members(const std::string& path, const std::function<bool(const std::string&)>& wanted,
@@ -218,13 +252,24 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
             return false;
         }
         const char* raw_name = lib->entry_pathname(entry);
-        if (lib->entry_filetype(entry) != AE_IFREG || raw_name == nullptr)
+        const char* link = lib->entry_hardlink(entry);
+        if (raw_name == nullptr || (link == nullptr && lib->entry_filetype(entry) != AE_IFREG))
         {
             continue;
         }
         const std::string name = raw_name;
         if (!wanted(name))
         {
+            continue;
+        }
+        // A hard link without data of its own is the member it links to, which tar stores
+        // first.
+        if (link != nullptr && (lib->entry_size_is_set(entry) == 0 || lib->entry_size(entry) <= 0))
+        {
+            if (!copy_linked_member(name, link, members, total, error))
+            {
+                return false;
+            }
             continue;
         }
         // A size in the header that passes a limit fails the archive before any of the

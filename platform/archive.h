@@ -27,11 +27,11 @@ struct ArchiveMember
 };
 
 // Reads the regular-file members of the tar archive at path whose names `wanted`
-// accepts, in archive order; the others are passed over without being kept. Nothing is
-// written to disk. On failure (not an archive,
-// a corrupt or truncated one, a member or a total past the limits, memory running out)
-// it returns false, sets error to one line saying why and leaves members empty. Reading
-// stops as soon as a limit is passed.
+// accepts, in archive order; the others are passed over without being kept. A hard link
+// among them is read as the member it links to. Nothing is written to disk. On failure (not
+// an archive, a corrupt or truncated one, a member or a total past the limits, a hard link to
+// a member not kept, memory running out) it returns false, sets error to one line saying why
+// and leaves members empty. Reading stops as soon as a limit is passed.
 bool read_archive(const std::string& path, const std::function<bool(const std::string&)>& wanted,
                   std::vector<ArchiveMember>& members, std::string& error);
 

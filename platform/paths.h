@@ -61,8 +61,19 @@ bool same_file(const std::string& first, const std::string& second);
 bool end_of_links(const std::string& name, std::string& target);
 #endif
 // True when both paths name one file, or one place in the file system for a file that is
-// not there yet ("out.dem" and "./out.dem", or a link to it).
+// not there yet, however they are spelt: "new.dem", "./new.dem", "sub/../new.dem", its
+// absolute path, a link to it, and on Windows its \\?\ and \\.\ forms and its letters in
+// another case. Each path is compared as its longest part that is there, resolved to its
+// real place (links followed, a link at the end to a file not yet there too), and then the
+// rest of it normalised by its text.
 bool same_place(const std::string& first, const std::string& second);
+// The same, but for the case of the letters of the last parts ("d/1107ldef.ddf" and
+// "d/./1107LDEF.DDF"): the two would be one file on a file system that ignores case, and
+// are two names for one module on one that tells it.
+bool same_place_but_for_case(const std::string& first, const std::string& second);
+// The form of a file name under which the file system tells names apart: the name as it is,
+// or on Windows, which ignores case, the name in upper case ("AB12.DEM" for "ab12.dem").
+std::string name_as_compared(const std::string& name);
 // The name of a file that is path but for the case of the letters of its last part
 // ("data/1107Cel0.ddf" for "data/1107cel0.ddf"), in the installed store or else on disk;
 // empty when there is none. Of several, the first in byte order.

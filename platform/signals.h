@@ -27,7 +27,8 @@ class RestoreOnSignal
 };
 
 // Holds the ending signals back while alive: a temporary file is created and made known to
-// the handlers with none of them between.
+// the handlers with none of them between, and outputs take their names with none of them
+// cutting the renames short. One that comes meanwhile acts when the hold ends.
 class SignalsHeld
 {
   public:
@@ -40,6 +41,12 @@ class SignalsHeld
   private:
     alignas(16) unsigned char previous_mask_[128];
 };
+
+// Holds the ending signals back from now until the program ends, whatever SignalsHeld comes
+// and goes meanwhile; one that comes then is dropped when the program ends. Once a run's last
+// outputs are in place there is nothing left for a signal to undo, and the run ends with its
+// own status.
+void hold_signals_until_exit();
 
 // While alive, a write past the file-size limit fails with EFBIG instead of ending the
 // program with SIGXFSZ, so that the writer removes its temporary file and says why.

@@ -10,9 +10,15 @@ cd "$(dirname "$0")/.."
 # Functions the Linux program does not call but that stay, one mangled name a line: what
 # only the Windows forms, the fuzz targets or a vector kernel's scalar reference use.
 allowed=(
-    # Read nowhere; it goes with the rework of the CEL0 reader, which reads records by their
-    # framing.
-    _ZN8kelvane410get_targetERN8platform6InFileE
+    # The extended BFP32 decoding: the row kernels of sdts/bfp32_lanes.h decode every word, and
+    # these stay as the oracle their scalar reference is tested against.
+    _ZN8kelvane410GetSignBitEj
+    _ZN8kelvane411GetExponentEj
+    _ZN8kelvane411GetMantissaEj
+    _ZN8kelvane49GetResultEess
+    _ZN4sdts12power_of_twoEi
+    _ZN4sdts17truncate_to_int64Eel
+    _ZN4sdts17truncate_to_int64Efl
 )
 
 build=build-unused

@@ -18,6 +18,7 @@ void kelvane4::count_surplus_rows()
     const std::int16_t most = miscounted_most;
     const std::int16_t short_ones = short_records;
     const std::int32_t missing = missing_values;
+    const std::int16_t damaged = damaged_records;
     // Every record read takes at least 7 bytes, so the count ends with the file.
     while (!infile1.at_end())
     {
@@ -35,12 +36,14 @@ void kelvane4::count_surplus_rows()
     miscounted_most = most;
     short_records = short_ones;
     missing_values = missing;
+    damaged_records = damaged;
 }
 
 // "warning: 3 CEL0 records held 134 values, but the grid has 1087 columns"; with counts
 // that differ from record to record, "held 12 to 134 values". "warning: 2 CEL0 records lacked
-// 5 values of their rows; those cells are void". "warning: CEL0 holds 447 rows more than the
-// 25 LDEF declares; they are left out".
+// 5 values of their rows; those cells are void". "warning: 1 CEL0 record had a damaged leader,
+// directory, record number or terminator; its cells are void". "warning: CEL0 holds 447 rows
+// more than the 25 LDEF declares; they are left out".
 void kelvane4::report_value_counts()
 {
     if (short_records > 0)
@@ -53,6 +56,18 @@ void kelvane4::report_value_counts()
         platform::print(missing_values == 1 ? " value of " : " values of ");
         platform::print(short_records == 1 ? "its row" : "their rows");
         platform::print(missing_values == 1 ? "; that cell is void" : "; those cells are void");
+        platform::end_line();
+    }
+    if (damaged_records > 0)
+    {
+        platform::begin_notice();
+        platform::print("warning: ");
+        platform::print_int(damaged_records);
+        platform::print(damaged_records == 1
+                            ? " CEL0 record had a damaged leader, directory, record number or "
+                              "terminator; its cells are void"
+                            : " CEL0 records had a damaged leader, directory, record number or "
+                              "terminator; their cells are void");
         platform::end_line();
     }
     if (surplus_rows > 0)

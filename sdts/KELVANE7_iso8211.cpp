@@ -1,6 +1,6 @@
-// ISO 8211 byte reader: single-byte reads, skipping to a terminator, leader numbers,
-// unit-terminated numbers, and positioning CEL0 at its first data record.
-// Defines: ReadOneByte BigEndian LittleEndian strip get_length strip_cel0_ddr get_target
+// ISO 8211 byte reader: single-byte reads, leader numbers, and positioning CEL0 at its first
+// data record.
+// Defines: ReadOneByte strip get_length strip_cel0_ddr
 #include <string>
 
 #include "core/KELVANE7.h"
@@ -24,28 +24,6 @@ std::uint8_t kelvane4::ReadOneByte(platform::InFile& someFile)
 {
     const int c = someFile.get();
     return c < 0 ? sdts::kEndOfFileByte : static_cast<std::uint8_t>(c);
-}
-
-void sdts::skip_past(kelvane4& k, std::uint8_t terminator)
-{
-    for (;;)
-    {
-        const std::uint8_t byte = k.ReadOneByte(k.infile1);
-        if (k.infile1.eof() || byte == terminator)
-        {
-            return;
-        }
-    }
-}
-
-std::uint16_t kelvane4::BigEndian(std::uint8_t low, std::uint8_t high)
-{
-    return static_cast<std::uint16_t>((static_cast<unsigned>(high) << 8) | low);
-}
-
-std::uint16_t kelvane4::LittleEndian(std::uint8_t low, std::uint8_t high)
-{
-    return static_cast<std::uint16_t>((static_cast<unsigned>(low) << 8) | high);
 }
 
 // Skips count bytes (none for 0 or less), stopping at end of file.
@@ -91,7 +69,8 @@ std::int16_t kelvane4::get_length(platform::InFile& someFile, std::int16_t byte_
     return low16_of_text(text.c_str());
 }
 
-// Opens CEL0 on infile1 and leaves it at the first byte of its first data record.
+// Opens CEL0 on infile1 and leaves it at the first byte of its first data record, where the
+// data descriptive record's length ends it; the framing then starts with that record.
 void kelvane4::strip_cel0_ddr()
 {
     infile1.open(cel0_fileBuffer.c_str());
@@ -99,43 +78,8 @@ void kelvane4::strip_cel0_ddr()
     infile1.close();
     infile1.open(cel0_fileBuffer.c_str());
     strip(infile1, ddr_bytes);
-}
-
-// Reads up to and including the next unit terminator (or to end of file) and returns
-// the decimal value of what came before it, low 16 bits.
-std::int16_t kelvane4::get_target(platform::InFile& someFile)
-{
-    char target[8];
-    std::string longer;
-    int n = 0;
-    for (;;)
-    {
-        const std::uint8_t byte = ReadOneByte(someFile);
-        if (someFile.eof())
-        {
-            break;
-        }
-        if (n < 7)
-        {
-            target[n++] = static_cast<char>(byte);
-        }
-        else
-        {
-            if (longer.empty())
-            {
-                longer.assign(target, 7);
-            }
-            longer.push_back(static_cast<char>(byte));
-        }
-        if (byte == sdts::kUnitTerminator)
-        {
-            break;
-        }
-    }
-    if (!longer.empty())
-    {
-        return low16_of_text(longer.c_str());
-    }
-    target[n] = '\0';
-    return low16_of_text(target);
+    leader_id = 0;
+    cel0_record_number = 0;
+    cel0_number_width = 0;
+    cel0_lost = false;
 }

@@ -1,158 +1,118 @@
-// Metadata readers: encoding (DDSH), rows and columns (LDEF), spacing (IREF), corners and
-// grid origin (SPDM), UTM zone and datums (XREF).
+// Metadata readers: encoding and unit (DDSH), rows and columns (LDEF), spacing (IREF), corners
+// and grid origin (SPDM), UTM zone and datums (XREF). Each value is the subfield that the
+// module's data descriptive record labels so, in the field of the first data record that the
+// directory places.
 // Defines: get_UTM_coordinates get_rows_cols2 get_datatype get_xy_spacing get_UTM_zone
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstddef>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/KELVANE7.h"
 #include "core/elevation.h"
 #include "core/floating.h"
+#include "core/numtext.h"
 #include "platform/console.h"
-#include "sdts/iso8211.h"
+#include "platform/letter_case.h"
+#include "sdts/iso8211_structure.h"
 
 namespace
 {
 
-// Reads the length and the identifier of the leader the module stands at, printing `message`
-// when the identifier is not `expected`, and leaves the module at byte 7 of the record.
-std::int16_t read_leader(kelvane4& k, std::uint8_t expected, const std::string& name,
-                         const char* message)
+const char kDdshLeader[] = "Not a legitimate 7.5' ddsh file or serious problems";
+const char kIrefLeader[] = "Not a legitimate 7.5' iref file or serious problems";
+const char kSpdmLeader[] = "Not a legitimate 7.5' spdm file or serious problems";
+const char kXrefLeader[] = "Not a legitimate 7.5' xref file or serious problems";
+
+// A code as a line shows it: in quotes, control bytes escaped, cut after 40 characters.
+std::string shown(const std::string& code)
 {
-    const std::int16_t length = k.get_length(k.infile1, 4);
-    k.strip(k.infile1, 1);
-    k.leader_id = k.ReadOneByte(k.infile1);
-    if (k.leader_id != expected)
+    constexpr std::size_t kShown = 40;
+    const std::string cut = code.size() > kShown ? code.substr(0, kShown) + "..." : code;
+    return "\"" + platform::escaped_name(cut) + "\"";
+}
+
+// One metadata module as its reader takes it: the file, the module's name and its structure.
+// Each failure is one line naming the module, and notes that the modules are no transfer.
+struct Module
+{
+    kelvane4& k;
+    const std::string& file;
+    const char* name;
+    sdts::ModuleStructure structure;
+
+    Module(kelvane4& converter, const std::string& module_file, const char* module_name)
+        : k(converter), file(module_file), name(module_name)
     {
-        k.report_problem(name, message);
     }
-    return length;
-}
 
-// Checks the leader identifiers of the data descriptive record ('L') and of the first
-// data record ('D'), printing `message` for each that differs, and leaves the module
-// open at byte 7 of its first data record. Returns that record's length.
-std::int16_t leader_check(kelvane4& k, const std::string& name, const char* message)
-{
-    k.infile1.open(name.c_str());
-    const std::int16_t ddr_length = read_leader(k, 'L', name, message);
-    k.infile1.close();
-    k.infile1.open(name.c_str());
-    k.strip(k.infile1, ddr_length);
-    return read_leader(k, 'D', name, message);
-}
-
-// From byte 7 of the first data record: passes the rest of the leader, the directory,
-// the first field and `subfields` subfields of the second field.
-void reach_subfield(kelvane4& k, int subfields)
-{
-    k.strip(k.infile1, 5);
-    const std::int16_t base_address = k.get_length(k.infile1, 4);
-    k.strip(k.infile1, static_cast<std::int16_t>(base_address - 17));
-    sdts::skip_past(k, sdts::kFieldTerminator);
-    for (int i = 0; i < subfields; ++i)
+    void refuse(const std::string& what)
     {
-        sdts::skip_past(k, sdts::kUnitTerminator);
+        k.report_problem(file, what);
     }
-}
 
-bool is_blank(char c)
-{
-    return c == ' ';
-}
-
-// The text from the stream's position up to the next byte that is `terminator` or `other`,
-// which is read too; `ended_on` is set to that byte, or to kEndOfFileByte when the file ends
-// first.
-std::string text_before(kelvane4& k, std::uint8_t terminator, std::uint8_t other,
-                        std::uint8_t& ended_on)
-{
-    std::string text;
-    for (;;)
+    // Reads the data descriptive record and the first data record; false when the file cannot
+    // be read (the run reports that) or its structure is broken. A leader identifier other than
+    // 'L' and 'D' prints leader_message (null: none is checked) once for each record, and
+    // reading goes on.
+    bool read(const char* leader_message)
     {
-        const std::uint8_t byte = k.ReadOneByte(k.infile1);
-        if (k.infile1.eof())
+        k.infile1.open(file.c_str());
+        const bool whole = structure.read(k.infile1);
+        k.infile1.close();
+        if (k.infile1.read_error() != 0)
         {
-            ended_on = sdts::kEndOfFileByte;
-            return text;
+            return false;
         }
-        if (byte == terminator || byte == other)
+        if (!whole)
         {
-            ended_on = byte;
-            return text;
+            refuse(std::string("the ") + name + " module is broken: " + structure.why());
+            return false;
         }
-        text.push_back(static_cast<char>(byte));
+        k.leader_id = structure.data_leader().identifier;
+        if (leader_message != nullptr && structure.ddr_leader().identifier != 'L')
+        {
+            refuse(leader_message);
+        }
+        if (leader_message != nullptr && structure.data_leader().identifier != 'D')
+        {
+            refuse(leader_message);
+        }
+        return true;
     }
-}
 
-// True when text is a whole decimal number and nothing else: blanks, an optional sign, digits,
-// blanks. Its value is held at the ends of 64 bits.
-bool whole_number(const std::string& text, std::int64_t& value)
-{
-    std::size_t at = 0;
-    while (at < text.size() && is_blank(text[at]))
+    // The subfield `label` of field `tag`; false, with the line, when the module has none.
+    bool value(const char* tag, const char* label, std::string& text)
     {
-        ++at;
+        std::string why;
+        if (!structure.subfield(tag, label, text, why))
+        {
+            refuse(std::string("the ") + name + " module " + why);
+            return false;
+        }
+        return true;
     }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-    {
-        negative = text[at] == '-';
-        ++at;
-    }
-    const std::size_t first_digit = at;
-    constexpr std::int64_t kHeld = std::numeric_limits<std::int64_t>::max();
-    std::int64_t magnitude = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-    {
-        const int digit = text[at] - '0';
-        magnitude = magnitude > (kHeld - digit) / 10 ? kHeld : magnitude * 10 + digit;
-    }
-    if (at == first_digit)
-    {
-        return false;
-    }
-    while (at < text.size() && is_blank(text[at]))
-    {
-        ++at;
-    }
-    value = negative ? -magnitude : magnitude;
-    return at == text.size();
-}
 
-// True when text is a decimal real number and nothing else (blanks around it allowed), by the
-// usual text-to-floating-point conversion.
-bool real_number(const std::string& text, double& value)
-{
-    const char* start = text.c_str();
-    char* end = nullptr;
-    value = std::strtod(start, &end);
-    if (end == start)
+    // Every subfield of field tag; false, with the line, when the module has no such field.
+    bool values(const char* tag, std::vector<std::string>& texts)
     {
-        return false;
+        std::string why;
+        if (!structure.subfields(tag, texts, why))
+        {
+            refuse(std::string("the ") + name + " module " + why);
+            return false;
+        }
+        return true;
     }
-    std::size_t at = static_cast<std::size_t>(end - start);
-    while (at < text.size() && is_blank(text[at]))
-    {
-        ++at;
-    }
-    return at == text.size();
-}
+};
 
-// A count of LDEF: its value, or kelvane4::kNoCount when the text before its unit terminator
-// is no whole number or the file ends first.
-std::int64_t count_of(kelvane4& k)
+// A count of LDEF: its value, or kelvane4::kNoCount when the text is no whole number.
+std::int64_t count_of(const std::string& text)
 {
-    std::uint8_t ended_on = 0;
-    const std::string text = text_before(k, sdts::kUnitTerminator, sdts::kUnitTerminator, ended_on);
     std::int64_t value = 0;
-    if (ended_on != sdts::kUnitTerminator || !whole_number(text, value))
-    {
-        return kelvane4::kNoCount;
-    }
-    return value;
+    return platform::whole_integer(text, value) ? value : kelvane4::kNoCount;
 }
 
 // A count as a 16-bit grid size: itself when it fits, else 0 (the run refuses such a count).
@@ -162,6 +122,79 @@ std::int16_t grid_size(std::int64_t count)
                    count <= std::numeric_limits<std::int16_t>::max()
                ? static_cast<std::int16_t>(count)
                : std::int16_t{0};
+}
+
+// The DDSH unit: METERS or FEET in any case, blanks around it allowed.
+kelvane4::ElevationUnit unit_of(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::string unit = first == std::string::npos
+                                 ? std::string()
+                                 : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (platform::equal_but_for_case(unit, "METERS"))
+    {
+        return kelvane4::ElevationUnit::kMetres;
+    }
+    if (platform::equal_but_for_case(unit, "FEET"))
+    {
+        return kelvane4::ElevationUnit::kFeet;
+    }
+    return kelvane4::ElevationUnit::kUnknown;
+}
+
+// The XREF horizontal datum codes.
+kelvane4::HorizontalDatum horizontal_datum_of(const std::string& code)
+{
+    using Datum = kelvane4::HorizontalDatum;
+    return code == "NAS"   ? Datum::kNad27
+           : code == "NAX" ? Datum::kNad83
+           : code == "WGC" ? Datum::kWgs72
+           : code == "WGE" ? Datum::kWgs84
+                           : Datum::kUnknown;
+}
+
+// The XREF vertical datum codes.
+kelvane4::VerticalDatum vertical_datum_of(const std::string& code)
+{
+    using Datum = kelvane4::VerticalDatum;
+    return code == "NGVD" ? Datum::kNgvd29 : code == "NAVD" ? Datum::kNavd88 : Datum::kUnknown;
+}
+
+// The eight corner numbers of DMSA, x and y of SW, NW, NE, SE, as written and as single
+// precision; false when one is no decimal number or no finite single-precision value.
+bool read_corners(const std::vector<std::string>& texts, double (&corners)[8], float (&values)[8])
+{
+    bool usable = true;
+    for (std::size_t n = 0; n < 8; ++n)
+    {
+        corners[n] = 0.0;
+        const bool number =
+            platform::whole_decimal(texts[n], corners[n], platform::Exponent::kAllowed);
+        values[n] = sdts::narrow_to_float(corners[n]);
+        // A corner beyond single precision would be written as no coordinate at all.
+        usable = usable && number && std::isfinite(values[n]);
+    }
+    return usable;
+}
+
+// The corners in their members, and the profile origin at the westernmost easting and the
+// southernmost northing: a south edge that rises toward the east puts the north-west corner
+// farthest west. True when the north-west corner is the westernmost.
+bool set_corners(kelvane4& k, const float (&values)[8])
+{
+    k.sw_cornerx = values[0];
+    k.sw_cornery = values[1];
+    k.nw_cornerx = values[2];
+    k.nw_cornery = values[3];
+    k.ne_cornerx = values[4];
+    k.ne_cornery = values[5];
+    k.se_cornerx = values[6];
+    k.se_cornery = values[7];
+    const bool north_west_is_west =
+        sdts::truncate_to_int32(k.sw_cornery) < sdts::truncate_to_int32(k.se_cornery);
+    k.basex_float = north_west_is_west ? k.nw_cornerx : k.sw_cornerx;
+    k.basey_float = north_west_is_west ? k.sw_cornery : k.se_cornery;
+    return north_west_is_west;
 }
 
 // Moves the profile origin from the chosen corner onto the grid's posts, which lie on
@@ -195,237 +228,139 @@ void place_on_posts(kelvane4& k, double west_easting, double nw_northing, double
 
 void kelvane4::get_UTM_coordinates()
 {
-    leader_check(*this, spdm_fileBuffer, "Not a legitimate 7.5' spdm file or serious problems");
-    strip(infile1, 5);
-    const std::int16_t base_address = get_length(infile1, 4);
-    // To the last two digits of the directory's last entry: the position of the
-    // coordinate field, which is listed last.
-    strip(infile1, static_cast<std::int16_t>(base_address - 20));
-    const std::int16_t field_position = get_length(infile1, 2);
-    strip(infile1, static_cast<std::int16_t>(field_position - 1));
-    strip(infile1, 1);
+    Module spdm(*this, spdm_fileBuffer, "SPDM");
+    std::vector<std::string> texts;
+    if (!spdm.read(kSpdmLeader) || !spdm.values("DMSA", texts))
+    {
+        return;
+    }
+    if (texts.size() != 8)
+    {
+        spdm.refuse("the SPDM field DMSA holds " + std::to_string(texts.size()) +
+                    " coordinates, not the 8 of four corners");
+        return;
+    }
     double corners[8];
     float values[8];
-    bool corners_usable = true;
-    for (int n = 0; n < 8; ++n)
-    {
-        const std::uint8_t terminator = n < 7 ? sdts::kUnitTerminator : sdts::kFieldTerminator;
-        std::string corner_text;
-        for (;;)
-        {
-            const std::uint8_t byte = ReadOneByte(infile1);
-            if (infile1.eof())
-            {
-                break;
-            }
-            corner_text.push_back(static_cast<char>(byte));
-            if (byte == terminator)
-            {
-                break;
-            }
-        }
-        // The terminator is no part of the number.
-        if (!corner_text.empty() && static_cast<std::uint8_t>(corner_text.back()) == terminator)
-        {
-            corner_text.pop_back();
-        }
-        const bool number = real_number(corner_text, corners[n]);
-        values[n] = sdts::narrow_to_float(corners[n]);
-        // A corner beyond single precision would be written as no coordinate at all.
-        if (!number || !std::isfinite(values[n]))
-        {
-            corners_usable = false;
-        }
-    }
-    if (!corners_usable)
+    if (!read_corners(texts, corners, values))
     {
         report_problem(spdm_fileBuffer, "a corner coordinate is not a finite number");
     }
-    a11swx = values[0];
-    a11swy = values[1];
-    a11nwx = values[2];
-    a11nwy = values[3];
-    a11nex = values[4];
-    a11ney = values[5];
-    a11sex = values[6];
-    a11sey = values[7];
-    sw_cornerx = a11swx;
-    sw_cornery = a11swy;
-    nw_cornerx = a11nwx;
-    nw_cornery = a11nwy;
-    ne_cornerx = a11nex;
-    ne_cornery = a11ney;
-    se_cornerx = a11sex;
-    se_cornery = a11sey;
-    // Westernmost easting and southernmost northing: a south edge that rises toward
-    // the east puts the north-west corner farthest west.
-    const bool north_west_is_west =
-        sdts::truncate_to_int32(a11swy) < sdts::truncate_to_int32(a11sey);
-    if (north_west_is_west)
-    {
-        basex_float = a11nwx;
-        basey_float = a11swy;
-    }
-    else
-    {
-        basex_float = a11swx;
-        basey_float = a11sey;
-    }
+    const bool north_west_is_west = set_corners(*this, values);
     // The corners in file order: x, y of SW, NW, NE, SE.
     place_on_posts(*this, north_west_is_west ? corners[2] : corners[0], corners[3], corners[5]);
-    infile1.close();
 }
 
 void kelvane4::get_rows_cols2()
 {
-    infile1.open(ldef_fileBuffer.c_str());
-    // NROW stands at byte 267 of every LDEF module of this layout, NCOL after it.
+    // No count until LDEF gives one: a module that cannot be read declares no grid.
+    ldef_rows = ldef_cols = 0;
+    nrows = ncols = 0;
+    Module ldef(*this, ldef_fileBuffer, "LDEF");
+    std::string rows;
+    std::string columns;
+    if (!ldef.read(nullptr) || !ldef.value("LDEF", "NROW", rows) ||
+        !ldef.value("LDEF", "NCOL", columns))
+    {
+        return;
+    }
     // Each count is read whole, so that no count is taken by its low 16 bits alone.
-    strip(infile1, 267);
-    ldef_rows = count_of(*this);
-    ldef_cols = ldef_rows == kNoCount ? kNoCount : count_of(*this);
+    ldef_rows = count_of(rows);
+    ldef_cols = count_of(columns);
     nrows = grid_size(ldef_rows);
     ncols = grid_size(ldef_cols);
-    infile1.close();
 }
 
 char kelvane4::get_datatype()
 {
-    leader_check(*this, ddsh_fileBuffer, "Not a legitimate 7.5' ddsh file or serious problems");
-    // The seventh subfield of the second field is the format code: BI16 or BFP32.
-    reach_subfield(*this, 6);
-    // Read whole: only BI16 and BFP32 themselves are elevation types the reader knows (BI32
-    // and BI8 have the same first letters). Any other text gives 0. The unit subfield
-    // follows the format code.
-    std::uint8_t ended_on = 0;
-    const std::string format =
-        text_before(*this, sdts::kUnitTerminator, sdts::kUnitTerminator, ended_on);
-    char code = 0;
-    if (format == "BI16")
+    elevation_unit = ElevationUnit::kUnknown;
+    Module ddsh(*this, ddsh_fileBuffer, "DDSH");
+    std::string format;
+    std::string unit;
+    if (!ddsh.read(kDdshLeader) || !ddsh.value("DDSH", "FMT", format) ||
+        !ddsh.value("DDSH", "UNIT", unit))
     {
-        code = 'I';
+        return 0;
     }
-    else if (format == "BFP32")
+    // Only BI16 and BFP32 themselves are elevation types the reader knows (BI32 and BI8 have
+    // the same first letters).
+    const char code = format == "BI16" ? 'I' : format == "BFP32" ? 'F' : char{0};
+    if (code == 0)
     {
-        code = 'F';
+        ddsh.refuse("the DDSH elevation type " + shown(format) + " is neither BI16 nor BFP32");
     }
-    std::size_t n = 0;
-    for (;;)
+    elevation_unit = unit_of(unit);
+    if (elevation_unit == ElevationUnit::kUnknown)
     {
-        const std::uint8_t byte = ReadOneByte(infile1);
-        if (infile1.eof() || byte == sdts::kUnitTerminator || byte == sdts::kFieldTerminator)
-        {
-            break;
-        }
-        if (n + 1 < sizeof elevation_unit)
-        {
-            elevation_unit[n++] = static_cast<char>(byte);
-        }
+        ddsh.refuse("the DDSH elevation unit " + shown(unit) + " is neither METERS nor FEET");
     }
-    elevation_unit[n] = '\0';
-    infile1.close();
     return code;
 }
 
 std::int16_t kelvane4::get_xy_spacing()
 {
-    leader_check(*this, iref_fileBuffer, "Not a legitimate 7.5' iref file or serious problems");
-    // The eleventh subfield of the second field is the x spacing in metres.
-    reach_subfield(*this, 10);
-    // The whole number, so that 100000 or 1 is no 10 m grid and 30.5 no 30 m grid.
-    std::uint8_t ended_on = 0;
-    const std::string text =
-        text_before(*this, sdts::kUnitTerminator, sdts::kFieldTerminator, ended_on);
+    Module iref(*this, iref_fileBuffer, "IREF");
+    std::string text;
+    if (!iref.read(kIrefLeader) || !iref.value("IREF", "XHRS", text))
+    {
+        return 0;
+    }
+    // The whole number, so that 100000 or 1 is no 10 m grid and 30.5 no 30 m grid; digits and a
+    // point only, as every transfer writes it.
     double metres = 0.0;
-    const bool number = ended_on != sdts::kEndOfFileByte && real_number(text, metres);
-    std::int16_t spacing = 0;
-    if (number && metres == 10.0)
+    if (!platform::whole_decimal(text, metres, platform::Exponent::kNone))
     {
-        spacing = 1;
-        platform::end_line();
-        platform::print("Detected 10m file type.  ");
-        platform::end_line();
+        iref.refuse("the IREF spacing " + shown(text) + " is not a decimal number");
+        return 0;
     }
-    else if (number && metres == 30.0)
+    if (metres != 10.0 && metres != 30.0)
     {
-        spacing = 3;
-        platform::end_line();
-        platform::print("Detected 30m file type.  ");
-        platform::end_line();
+        iref.refuse("error reading grid spacing");
+        return 0;
     }
-    else
-    {
-        report_problem(iref_fileBuffer, "error reading grid spacing");
-    }
-    infile1.close();
-    return spacing;
+    platform::end_line();
+    platform::print(metres == 10.0 ? "Detected 10m file type.  " : "Detected 30m file type.  ");
+    platform::end_line();
+    return metres == 10.0 ? std::int16_t{1} : std::int16_t{3};
 }
 
 void kelvane4::get_UTM_zone()
 {
-    record_bytes =
-        leader_check(*this, xref_fileBuffer, "Not a legitimate 7.5' xref file or serious problems");
-    // The first 'N' 'A' of the record begins the horizontal datum code (NAS or NAX).
-    std::uint8_t first = ReadOneByte(infile1);
-    std::uint8_t second = ReadOneByte(infile1);
-    bool found = false;
-    for (int compared = 1; compared <= 500 && !infile1.eof(); ++compared)
+    utm_zone = -1;
+    horizontal_datum = HorizontalDatum::kUnknown;
+    vertical_datum = VerticalDatum::kUnknown;
+    Module xref(*this, xref_fileBuffer, "XREF");
+    std::string hdat;
+    std::string zone_text;
+    std::string vdat;
+    if (!xref.read(kXrefLeader) || !xref.value("XREF", "HDAT", hdat) ||
+        !xref.value("XREF", "ZONE", zone_text) || !xref.value("VATT", "VDAT", vdat))
     {
-        if (first == 'N' && second == 'A')
-        {
-            found = true;
-            break;
-        }
-        first = second;
-        second = ReadOneByte(infile1);
-    }
-    if (!found)
-    {
-        utm_zone = -1;
-        report_problem(xref_fileBuffer, "error reading UTM zone");
-        infile1.close();
         return;
     }
-    const std::uint8_t letter = ReadOneByte(infile1);
-    ReadOneByte(infile1);
-    if (!infile1.eof())
+    horizontal_datum = horizontal_datum_of(hdat);
+    if (horizontal_datum == HorizontalDatum::kUnknown)
     {
-        horizontal_datum_letter = static_cast<char>(letter);
+        xref.refuse("the XREF horizontal datum " + shown(hdat) +
+                    " is none of NAS (NAD27), NAX (NAD83), WGC (WGS72) and WGE (WGS84)");
     }
-    // The zone: the whole last subfield, one or two digits in a transfer, a UTM zone 1 to 60.
-    std::uint8_t ended_on = 0;
-    const std::string zone_text =
-        text_before(*this, sdts::kFieldTerminator, sdts::kUnitTerminator, ended_on);
+    // The zone: the whole subfield, one or two digits in a transfer, a UTM zone 1 to 60.
     std::int64_t zone = 0;
-    if (ended_on == sdts::kEndOfFileByte || !whole_number(zone_text, zone))
+    if (!platform::whole_integer(zone_text, zone))
     {
-        utm_zone = -1;
-        report_problem(xref_fileBuffer, "the UTM zone is not a number");
+        xref.refuse("the UTM zone is not a number");
     }
     else
     {
         utm_zone = zone >= 0 && zone <= 99 ? static_cast<std::int16_t>(zone) : std::int16_t{-1};
         if (zone < 1 || zone > 60)
         {
-            report_problem(xref_fileBuffer,
-                           "the UTM zone " + std::to_string(zone) + " is not one of 1 to 60");
+            xref.refuse("the UTM zone " + std::to_string(zone) + " is not one of 1 to 60");
         }
     }
-    // The vertical attribute field follows the field terminator after the zone.
-    if (ended_on == sdts::kUnitTerminator)
+    vertical_datum = vertical_datum_of(vdat);
+    if (vertical_datum == VerticalDatum::kUnknown)
     {
-        sdts::skip_past(*this, sdts::kFieldTerminator);
+        xref.refuse("the XREF vertical datum " + shown(vdat) + " is neither NGVD nor NAVD");
     }
-    std::size_t n = 0;
-    while (n < 4)
-    {
-        const std::uint8_t byte = ReadOneByte(infile1);
-        if (infile1.eof())
-        {
-            break;
-        }
-        vertical_datum[n++] = static_cast<char>(byte);
-    }
-    vertical_datum[n] = '\0';
-    infile1.close();
 }

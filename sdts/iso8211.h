@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-class kelvane4;
-
 namespace sdts
 {
 
@@ -12,8 +10,5 @@ constexpr std::uint8_t kFieldTerminator = 0x1E;
 constexpr std::uint8_t kUnitTerminator = 0x1F;
 // What a read at or after the end of a file gives.
 constexpr std::uint8_t kEndOfFileByte = 0xFF;
-
-// Reads infile1 up to and including the next `terminator`, or to the end of the file.
-void skip_past(kelvane4& k, std::uint8_t terminator);
 
 } // namespace sdts

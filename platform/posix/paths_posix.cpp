@@ -8,6 +8,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/letter_case.h"
+
 namespace platform
 {
 
@@ -71,27 +73,55 @@ bool end_of_links(const std::string& name, std::string& target)
     return false;
 }
 
+namespace
+{
+
+// The place a file at path has or would have, as an absolute path: the end of the links it
+// starts, its longest part that is there resolved, the rest normalised by its text; empty
+// when it cannot be told. A relative path is taken from the working directory first, so that
+// "new.dem" and "./new.dem" have one place even where nothing of them is there yet.
+std::string place_of(const std::string& path)
+{
+    std::string end;
+    if (path.empty() || !end_of_links(path, end))
+    {
+        return std::string();
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(end, error);
+    if (error)
+    {
+        return std::string();
+    }
+    const std::filesystem::path place = std::filesystem::weakly_canonical(absolute, error);
+    return error ? std::string() : place.string();
+}
+
+} // namespace
+
 bool same_place(const std::string& first, const std::string& second)
 {
     if (same_file(first, second))
     {
         return true;
     }
-    // A link to a file not yet there stands for the file it would make.
-    std::string first_end;
-    std::string second_end;
-    if (!end_of_links(first, first_end) || !end_of_links(second, second_end))
-    {
-        return false;
-    }
-    std::error_code error;
-    const std::filesystem::path a = std::filesystem::weakly_canonical(first_end, error);
-    if (error)
-    {
-        return false;
-    }
-    const std::filesystem::path b = std::filesystem::weakly_canonical(second_end, error);
-    return !error && a == b;
+    const std::string a = place_of(first);
+    return !a.empty() && a == place_of(second);
+}
+
+bool same_place_but_for_case(const std::string& first, const std::string& second)
+{
+    const std::string a = place_of(first);
+    const std::string b = place_of(second);
+    const std::size_t directory = directory_length(a);
+    return !a.empty() && !b.empty() && directory == directory_length(b) &&
+           a.compare(0, directory, b, 0, directory) == 0 &&
+           equal_but_for_case(a.substr(directory), b.substr(directory));
+}
+
+std::string name_as_compared(const std::string& name)
+{
+    return name;
 }
 
 bool is_there_but_not_regular(const std::string& path)

@@ -1,7 +1,8 @@
-// Signals that end the program: SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (a pipe written
-// to whose reader has gone) get a handler while something is to be undone, which undoes it
-// and lets the signal end the program as it would have; SIGXFSZ is ignored while an output
-// is written.
+// Signals that end the program: every one a handler can catch whose default action ends it
+// (SIGINT, SIGTERM, SIGHUP, SIGPIPE for a pipe whose reader has gone, SIGUSR1, SIGALRM, the
+// real-time signals and the rest) gets a handler while something is to be undone, which
+// undoes it and lets the signal end the program as it would have. SIGXFSZ is ignored instead
+// while an output is written, so that a write past the file-size limit fails as a write.
 #include "platform/signals.h"
 
 #include <atomic>
@@ -16,8 +17,53 @@ namespace platform
 namespace
 {
 
-const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-constexpr std::size_t kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+// The signals with a fixed number whose default action ends the program, SIGXFSZ left out.
+const int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#if defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGEMT)
+    SIGEMT,
+#endif
+};
+
+// Calls handle(signal_number) for each ending signal: the fixed ones, then the real-time ones
+// this system has.
+template <typename Handle> void for_each_ending_signal(Handle handle)
+{
+    for (const int signal_number : kEndingSignals)
+    {
+        handle(signal_number);
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX && signal_number < NSIG;
+         ++signal_number)
+    {
+        handle(signal_number);
+    }
+#endif
+}
+
+// The ending signals as one set, made once.
+const sigset_t& ending_signals()
+{
+    static const sigset_t set = []
+    {
+        sigset_t made;
+        sigemptyset(&made);
+        for_each_ending_signal([&made](int signal_number) { sigaddset(&made, signal_number); });
+        return made;
+    }();
+    return set;
+}
 
 // The paths to remove and the restore functions to call; null slots are free. Written only
 // with the signals held, read by the handler.
@@ -29,10 +75,13 @@ static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal h
 static_assert(std::atomic<void (*)()>::is_always_lock_free, "read in a signal handler");
 
 // How many paths and restore functions are registered; the handlers are in place while
-// this is above 0.
+// this is above 0. By signal number: the action each had before, and whether the handler
+// replaced it.
 int g_users = 0;
-struct sigaction g_previous[kSignalCount];
-bool g_installed[kSignalCount] = {};
+struct sigaction g_previous[NSIG];
+bool g_installed[NSIG] = {};
+// Set once the ending signals are held until the program ends.
+bool g_held_until_exit = false;
 
 extern "C" void undo_and_reraise(int signal_number)
 {
@@ -52,45 +101,38 @@ extern "C" void undo_and_reraise(int signal_number)
             restore();
         }
     }
-    // The signal's own action ends the program with the usual status once the handler
-    // returns and the signal, blocked while it runs, is delivered again.
-    struct sigaction default_action;
-    std::memset(&default_action, 0, sizeof default_action);
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    ::sigaction(signal_number, &default_action, nullptr);
+    // The signal's earlier action (its default, or a sanitizer's handler that reports and
+    // ends) ends the program with the usual status once the handler returns and the signal,
+    // blocked while it runs, is delivered again.
+    ::sigaction(signal_number, &g_previous[signal_number], nullptr);
     ::raise(signal_number);
 }
 
-void ending_signal_set(sigset_t& set)
-{
-    sigemptyset(&set);
-    for (const int signal_number : kEndingSignals)
-    {
-        sigaddset(&set, signal_number);
-    }
-}
-
-// Puts the handlers in place for the first user; a signal that is ignored keeps being so.
+// Puts the handlers in place for the first user, one call for each signal; a signal that was
+// ignored is given back its action, which drops it should it have come meanwhile (the
+// signals are held here), and so stays ignored.
 void add_user()
 {
     if (g_users++ > 0)
     {
         return;
     }
-    for (std::size_t i = 0; i < kSignalCount; ++i)
-    {
-        struct sigaction current;
-        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = undo_and_reraise;
+    action.sa_mask = ending_signals();
+    for_each_ending_signal(
+        [&action](int signal_number)
         {
-            continue;
-        }
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = undo_and_reraise;
-        ending_signal_set(action.sa_mask);
-        g_installed[i] = ::sigaction(kEndingSignals[i], &action, &g_previous[i]) == 0;
-    }
+            struct sigaction& previous = g_previous[signal_number];
+            g_installed[signal_number] = ::sigaction(signal_number, &action, &previous) == 0;
+            if (g_installed[signal_number] && (previous.sa_flags & SA_SIGINFO) == 0 &&
+                previous.sa_handler == SIG_IGN)
+            {
+                ::sigaction(signal_number, &previous, nullptr);
+                g_installed[signal_number] = false;
+            }
+        });
 }
 
 // Puts the earlier actions back after the last user.
@@ -100,14 +142,15 @@ void drop_user()
     {
         return;
     }
-    for (std::size_t i = 0; i < kSignalCount; ++i)
-    {
-        if (g_installed[i])
+    for_each_ending_signal(
+        [](int signal_number)
         {
-            ::sigaction(kEndingSignals[i], &g_previous[i], nullptr);
-            g_installed[i] = false;
-        }
-    }
+            if (g_installed[signal_number])
+            {
+                ::sigaction(signal_number, &g_previous[signal_number], nullptr);
+                g_installed[signal_number] = false;
+            }
+        });
 }
 
 template <typename T, std::size_t N> bool take_slot(std::atomic<T> (&slots)[N], T value)
@@ -170,14 +213,22 @@ static_assert(sizeof(sigset_t) <= 128, "SignalsHeld keeps the mask in place");
 
 SignalsHeld::SignalsHeld()
 {
-    sigset_t set;
-    ending_signal_set(set);
-    ::sigprocmask(SIG_BLOCK, &set, reinterpret_cast<sigset_t*>(previous_mask_));
+    ::sigprocmask(SIG_BLOCK, &ending_signals(), reinterpret_cast<sigset_t*>(previous_mask_));
 }
 
+// It only added the ending signals to the mask: held until the program ends, they stay.
 SignalsHeld::~SignalsHeld()
 {
-    ::sigprocmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(previous_mask_), nullptr);
+    if (!g_held_until_exit)
+    {
+        ::sigprocmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(previous_mask_), nullptr);
+    }
+}
+
+void hold_signals_until_exit()
+{
+    g_held_until_exit = true;
+    ::sigprocmask(SIG_BLOCK, &ending_signals(), nullptr);
 }
 
 FileSizeSignalIgnored::FileSizeSignalIgnored()

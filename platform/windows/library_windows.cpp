@@ -57,6 +57,7 @@ const LinkedFunction kLinked[] = {
     {"archive_error_string", address_of(&archive_error_string)},
     {"archive_entry_pathname", address_of(&archive_entry_pathname)},
     {"archive_entry_filetype", address_of(&archive_entry_filetype)},
+    {"archive_entry_hardlink", address_of(&archive_entry_hardlink)},
     {"archive_entry_size", address_of(&archive_entry_size)},
     {"archive_entry_size_is_set", address_of(&archive_entry_size_is_set)},
     {"archive_filter_bytes", address_of(&archive_filter_bytes)},

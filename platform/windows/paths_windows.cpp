@@ -70,34 +70,143 @@ bool same_file(const std::string& first, const std::string& second)
            info[0].nFileIndexLow == info[1].nFileIndexLow;
 }
 
+namespace
+{
+
+bool is_separator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// path without the \\?\ or \\.\ before a drive ("C:\x" of "\\?\C:\x") or the \\?\UNC\ of a
+// share ("\\server\share\x" of "\\?\UNC\server\share\x"): the same file by its usual name.
+std::wstring without_namespace(const std::wstring& path)
+{
+    if (path.size() < 6 || !is_separator(path[0]) || !is_separator(path[1]) ||
+        (path[2] != L'?' && path[2] != L'.') || !is_separator(path[3]))
+    {
+        return path;
+    }
+    if (path[5] == L':')
+    {
+        return path.substr(4);
+    }
+    if (path.size() > 8 &&
+        ::CompareStringOrdinal(path.c_str() + 4, 3, L"UNC", 3, TRUE) == CSTR_EQUAL &&
+        is_separator(path[7]))
+    {
+        return L"\\\\" + path.substr(8);
+    }
+    return path;
+}
+
+// The full path of path, its . and .. taken away by its text as the system does; empty when
+// there is none.
+std::wstring full_path(const std::wstring& path)
+{
+    const DWORD size = path.empty() ? 0 : ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+    {
+        return std::wstring();
+    }
+    std::wstring full(size, L'\0');
+    const DWORD written = ::GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (written == 0 || written >= size)
+    {
+        return std::wstring();
+    }
+    full.resize(written);
+    return full;
+}
+
+// The real path of a file or folder that is there (links and short names resolved), by its
+// usual name; empty when the system does not tell it.
+std::wstring final_path(const std::wstring& path)
+{
+    HANDLE handle = open_existing(path, 0, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        return std::wstring();
+    }
+    std::wstring final(32768, L'\0');
+    const DWORD written =
+        ::GetFinalPathNameByHandleW(handle, &final[0], static_cast<DWORD>(final.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(handle);
+    if (written == 0 || written >= final.size())
+    {
+        return std::wstring();
+    }
+    final.resize(written);
+    return without_namespace(final);
+}
+
+// The place a file at path has or would have: its full path, the longest part of it that is
+// there resolved to its real path, the rest as it is; empty when it cannot be told.
+std::wstring place_of(const std::string& path)
+{
+    std::wstring full = full_path(without_namespace(wide_text(path)));
+    for (std::size_t end = full.size(); end > 0; --end)
+    {
+        if (end < full.size() && !is_separator(full[end]))
+        {
+            continue;
+        }
+        // A drive's root is its folder with the separator ("C:\\" of "C:"); no shorter part
+        // stands for a folder of the path (a lone separator is the working drive's root).
+        std::wstring part = full.substr(0, end);
+        if (part.size() == 2 && part[1] == L':')
+        {
+            part += L'\\';
+        }
+        else if (part.size() < 3)
+        {
+            continue;
+        }
+        const std::wstring there = final_path(part);
+        if (!there.empty())
+        {
+            std::wstring place = there;
+            if (end < full.size() && !place.empty() && is_separator(place.back()))
+            {
+                place.pop_back();
+            }
+            return place + full.substr(end);
+        }
+    }
+    return full;
+}
+
+} // namespace
+
 bool same_place(const std::string& first, const std::string& second)
 {
     if (same_file(first, second))
     {
         return true;
     }
-    // A file not there yet: the same full path, letters compared as the file system does.
-    std::wstring full[2];
-    const std::string* paths[2] = {&first, &second};
-    for (int i = 0; i < 2; ++i)
+    // Letters compared as the file system does, without case.
+    const std::wstring a = place_of(first);
+    const std::wstring b = place_of(second);
+    return !a.empty() && a.size() == b.size() &&
+           ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The file system ignores case: two names that differ only in it are one place.
+bool same_place_but_for_case(const std::string& first, const std::string& second)
+{
+    return same_place(first, second);
+}
+
+std::string name_as_compared(const std::string& name)
+{
+    std::wstring wide = wide_text(name);
+    if (!wide.empty())
     {
-        const std::wstring wide = wide_text(*paths[i]);
-        const DWORD size = wide.empty() ? 0 : ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-        if (size == 0)
-        {
-            return false;
-        }
-        full[i].resize(size);
-        const DWORD written = ::GetFullPathNameW(wide.c_str(), size, &full[i][0], nullptr);
-        if (written == 0 || written >= size)
-        {
-            return false;
-        }
-        full[i].resize(written);
+        ::CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
     }
-    return full[0].size() == full[1].size() &&
-           ::CompareStringOrdinal(full[0].data(), static_cast<int>(full[0].size()), full[1].data(),
-                                  static_cast<int>(full[1].size()), TRUE) == CSTR_EQUAL;
+    return utf8_text(wide);
 }
 
 bool is_there_but_not_regular(const std::string& path)

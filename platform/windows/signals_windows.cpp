@@ -3,7 +3,7 @@
 // back), then the end of the program with the status Windows gives a program Ctrl-C ends,
 // whether or not anything was written (under Wine the default would end it with 0). The
 // handler runs on a thread of its own, so the names it removes are copied in while their slot
-// is free and published last.
+// is free and published last; while outputs take their names it waits.
 #include "platform/signals.h"
 
 #include <atomic>
@@ -33,8 +33,18 @@ struct PathSlot
 PathSlot g_paths[kPathSlots];
 std::atomic<void (*)()> g_restores[kRestoreSlots];
 
+// Above 0 while SignalsHeld objects live; set once the interruptions are held until the end.
+std::atomic<int> g_held{0};
+std::atomic<bool> g_held_until_exit{false};
+
 BOOL WINAPI end_on_interruption(DWORD)
 {
+    // While held, the interruption waits on its own thread; held until the end, the program
+    // ends first, with its own status.
+    while (g_held.load() > 0 || g_held_until_exit.load())
+    {
+        ::Sleep(10);
+    }
     for (auto& restore : g_restores)
     {
         void (*const function)() = restore.exchange(nullptr);
@@ -123,11 +133,22 @@ RestoreOnSignal::~RestoreOnSignal()
     }
 }
 
-// The handler knows a file from the moment remove_on_signal returns, and there is no window
-// for it to miss: nothing to hold back.
-SignalsHeld::SignalsHeld() : previous_mask_() {}
+// The handler knows a file from the moment remove_on_signal returns, so there is no window
+// for it to miss; what is held back is the end of the program while outputs take their names.
+SignalsHeld::SignalsHeld() : previous_mask_()
+{
+    g_held.fetch_add(1);
+}
 
-SignalsHeld::~SignalsHeld() = default;
+SignalsHeld::~SignalsHeld()
+{
+    g_held.fetch_sub(1);
+}
+
+void hold_signals_until_exit()
+{
+    g_held_until_exit.store(true);
+}
 
 // Windows has no file-size signal: a write past a limit fails as a write.
 FileSizeSignalIgnored::FileSizeSignalIgnored() = default;

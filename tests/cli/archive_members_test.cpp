@@ -137,6 +137,47 @@ TEST(ArchiveMembers, OnlyTheModulesReadAreKept)
     EXPECT_BYTES_EQ(fixture::file_bytes(dem), expected);
 }
 
+// A member that is a hard link holds no data: tar stores the file under the first of its
+// names and links the later ones to it. A module so linked to a module kept earlier (one
+// in a folder whose name no CEL0 shares) reads as that module's bytes; one linked to a file
+// the run passes over is refused with a line that says it is a link.
+TEST(ArchiveMembers, AHardLinkIsReadAsTheMemberItLinksTo)
+{
+    fixture::TempDir temp;
+    const fixture::Bytes expected = dem_of(temp, fixture::sample_1107(), "plain");
+    const fs::path holder = temp.file("holder");
+    write_modules(holder, fixture::sample_1107(), fixture::FileNames::kUpperCase);
+    fs::create_directories(holder / "old");
+    fs::create_hard_link(holder / "1107XREF.DDF", holder / "old" / "1107XREF.DDF");
+    fs::create_hard_link(holder / "1107CEL0.DDF", holder / "cel0.bin");
+    const std::vector<std::string> others = {"1107DDSH.DDF", "1107IREF.DDF", "1107LDEF.DDF",
+                                             "1107SPDM.DDF"};
+    const std::string linked = temp.file("linked.tar").string();
+    std::vector<std::string> args = {
+        "cf", linked, "-C", holder.string(), "old/1107XREF.DDF", "1107CEL0.DDF", "1107XREF.DDF"};
+    args.insert(args.end(), others.begin(), others.end());
+    tar(args);
+    const std::string unread = temp.file("unread.tar").string();
+    args = {"cf", unread, "-C", holder.string(), "cel0.bin", "1107CEL0.DDF", "1107XREF.DDF"};
+    args.insert(args.end(), others.begin(), others.end());
+    tar(args);
+    const fixture::ChildResult listing = fixture::run_child({"tar", "tvf", linked});
+    ASSERT_NE(listing.out.find("1107XREF.DDF link to old/1107XREF.DDF"), std::string::npos)
+        << listing.out;
+
+    const fs::path dem = temp.file("out.dem");
+    const fixture::ChildResult r = run_kelvane({"-q", linked, dem.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_BYTES_EQ(fixture::file_bytes(dem), expected);
+    fs::remove(dem);
+    const fixture::ChildResult refused = run_kelvane({"-q", unread, dem.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "kelvane2: " + unread +
+                               ": archive member 1107CEL0.DDF is a hard link to cel0.bin, which "
+                               "is no module; the archive must hold the module itself\n");
+    EXPECT_FALSE(fs::exists(dem));
+}
+
 // A tar header for name of the given size, the checksum filled in.
 fixture::Bytes tar_header(const std::string& name, std::uint64_t size)
 {

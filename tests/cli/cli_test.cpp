@@ -801,11 +801,13 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
         std::string input;
         std::string line;
     };
-    const std::string ddsh_leader =
-        "not a transfer: Not a legitimate 7.5' ddsh file or serious problems";
+    // DDSH is read first.
+    const std::string ddsh_broken = "not a transfer: the DDSH module is broken: ";
     const Case cases[] = {
-        {empty, "kelvane2: " + empty + "ddsh.ddf: " + ddsh_leader},
-        {text, "kelvane2: " + text + "ddsh.ddf: " + ddsh_leader},
+        {empty, "kelvane2: " + empty + "ddsh.ddf: " + ddsh_broken +
+                    "the file ends inside the data descriptive record"},
+        {text, "kelvane2: " + text + "ddsh.ddf: " + ddsh_broken +
+                   "the data descriptive record's leader gives no record length"},
         {directory, "kelvane2: " + directory + ": " + directory + "iref.ddf is not a regular file"},
         {fifo, "kelvane2: " + fifo + ": " + fifo + "cel0.ddf is not a regular file"},
         {zero, "kelvane2: " + zero + ": " + zero + "ldef.ddf is not a regular file"},
@@ -814,9 +816,12 @@ TEST(CommandLine, WhatIsNotATransferFailsWithOneLine)
         {no_columns, "kelvane2: " + no_columns +
                          "ldef.ddf: not a transfer: LDEF declares 25 rows and -3 columns"},
         {spacing, "kelvane2: " + spacing + "iref.ddf: not a transfer: error reading grid spacing"},
-        {zone, "kelvane2: " + zone + "xref.ddf: not a transfer: error reading UTM zone"},
+        {zone, "kelvane2: " + zone +
+                   "xref.ddf: not a transfer: the XREF horizontal datum \"XYZ\" is none of NAS "
+                   "(NAD27), NAX (NAD83), WGC (WGS72) and WGE (WGS84)"},
         {type, "kelvane2: " + type +
-                   "ddsh.ddf: not a transfer: the elevation type is neither BI16 nor BFP32"},
+                   "ddsh.ddf: not a transfer: the DDSH elevation type \"BX16\" is neither BI16 "
+                   "nor BFP32"},
         {no_row, "kelvane2: " + no_row + "cel0.ddf: not a transfer: no CEL0 row could be read"},
     };
     const std::string out = temp.file("out.dem").string();
@@ -1170,7 +1175,62 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
     using Change = std::function<void(TransferPlan&)>;
     const std::string no_finite = "not a transfer: a corner coordinate is not a finite number";
     const std::string no_spacing = "not a transfer: error reading grid spacing";
-    const std::string no_type = "not a transfer: the elevation type is neither BI16 nor BFP32";
+    const auto no_type = [](const char* code)
+    {
+        return "not a transfer: the DDSH elevation type \"" + std::string(code) +
+               "\" is neither BI16 nor BFP32";
+    };
+    const auto not_decimal = [](const char* text)
+    {
+        return "not a transfer: the IREF spacing \"" + std::string(text) +
+               "\" is not a decimal number";
+    };
+    const auto unit = [](const char* text)
+    { return Change([text](TransferPlan& p) { p.unit = text; }); };
+    const auto unknown_unit = [](const char* text)
+    {
+        return "not a transfer: the DDSH elevation unit \"" + std::string(text) +
+               "\" is neither METERS nor FEET";
+    };
+    const auto hdat = [](const char* text)
+    { return Change([text](TransferPlan& p) { p.hdat = text; }); };
+    const auto unknown_hdat = [](const char* text)
+    {
+        return "not a transfer: the XREF horizontal datum \"" + std::string(text) +
+               "\" is none of NAS (NAD27), NAX (NAD83), WGC (WGS72) and WGE (WGS84)";
+    };
+    const auto vdat = [](const char* text)
+    { return Change([text](TransferPlan& p) { p.vdat = text; }); };
+    const auto unknown_vdat = [](const char* text)
+    {
+        return "not a transfer: the XREF vertical datum \"" + std::string(text) +
+               "\" is neither NGVD nor NAVD";
+    };
+    // Sets byte `at` of record `record` of module to byte, after the transfer is built.
+    const auto module_byte =
+        [](const char* module, std::size_t record, std::size_t at, std::uint8_t byte)
+    {
+        return [=](fixture::Modules& m, const TransferPlan& p)
+        {
+            const fixture::Iso8211Builder b = fixture::module_builder(p, module);
+            m.at(module).at(b.record_offset(record) + at) = byte;
+        };
+    };
+    // The LDEF's own DDR field name one character shorter: NROW is no longer at byte 267.
+    const auto shorter_ldef_name = [](fixture::Modules& m, const TransferPlan& p)
+    {
+        fixture::Iso8211Builder b = fixture::ldef_module(p);
+        b.reshape(0,
+                  [](std::vector<fixture::Field>& f, fixture::Widths&)
+                  {
+                      f.at(2) = fixture::Field(
+                          "LDEF", fixture::ddr_field("1600;&", "Layer Definitio",
+                                                     "MODN!RCID!CMNM!LLBL!CODE!NROW!NCOL!SORI!"
+                                                     "SOCI!RWOO!CLOO!INTR",
+                                                     "(A,I,3A,6I,A)"));
+                  });
+        m.at("LDEF") = b.bytes();
+    };
     const auto zone = [](const char* text)
     { return Change([text](TransferPlan& p) { p.zone = text; }); };
     const auto zone_outside = [](const char* number)
@@ -1242,11 +1302,51 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
         // IREF spacings.
         {"spacing 100000", bi16, d, spacing("100000"), Damage::kNoTransfer, "iref.ddf", no_spacing},
         {"spacing 1", bi16, d, spacing("1.00000000"), Damage::kNoTransfer, "iref.ddf", no_spacing},
-        {"spacing 1e308", bi16, d, spacing("1e308"), Damage::kNoTransfer, "iref.ddf", no_spacing},
+        {"spacing 1e308", bi16, d, spacing("1e308"), Damage::kNoTransfer, "iref.ddf",
+         not_decimal("1e308")},
+        {"spacing 0x1Ep0", bi16, d, spacing("0x1Ep0"), Damage::kNoTransfer, "iref.ddf",
+         not_decimal("0x1Ep0")},
+        {"spacing 30.0m", bi16, d, spacing("30.0m"), Damage::kNoTransfer, "iref.ddf",
+         not_decimal("30.0m")},
         {"spacing 30.5", bi16, d, spacing("30.5"), Damage::kNoTransfer, "iref.ddf", no_spacing},
         // DDSH types.
-        {"type BI32", bi16, d, format("BI32"), Damage::kNoTransfer, "ddsh.ddf", no_type},
-        {"type BI8", bi16, d, format("BI8"), Damage::kNoTransfer, "ddsh.ddf", no_type},
+        {"type BI32", bi16, d, format("BI32"), Damage::kNoTransfer, "ddsh.ddf", no_type("BI32")},
+        {"type BI8", bi16, d, format("BI8"), Damage::kNoTransfer, "ddsh.ddf", no_type("BI8")},
+        // DDSH units, XREF datums: codes that must be known.
+        {"unit FEEX", bi16, d, unit("FEEX"), Damage::kNoTransfer, "ddsh.ddf", unknown_unit("FEEX")},
+        {"unit XXXX", bfp32, r, unit("XXXX"), Damage::kNoTransfer, "ddsh.ddf",
+         unknown_unit("XXXX")},
+        {"horizontal datum NAQ", bi16, d, hdat("NAQ"), Damage::kNoTransfer, "xref.ddf",
+         unknown_hdat("NAQ")},
+        {"horizontal datum NA8", bfp32, r, hdat("NA8"), Damage::kNoTransfer, "xref.ddf",
+         unknown_hdat("NA8")},
+        {"vertical datum NAVX", bi16, d, vdat("NAVX"), Damage::kNoTransfer, "xref.ddf",
+         unknown_vdat("NAVX")},
+        // Module structures: broken, one line naming the module; well formed elsewhere, read
+        // there.
+        {"LDEF data directory terminator replaced", bi16, d, nothing, Damage::kNoTransfer,
+         "ldef.ddf",
+         "not a transfer: the LDEF module is broken: the first data record's directory does not "
+         "end with a field terminator at the base address",
+         module_byte("LDEF", 1, 38, 'x')},
+        {"XREF DDR record length a letter", bi16, d, nothing, Damage::kNoTransfer, "xref.ddf",
+         "not a transfer: the XREF module is broken: the data descriptive record's leader gives "
+         "no record length",
+         module_byte("XREF", 0, 2, 'x')},
+        {"SPDM field terminator replaced", bfp32, r, nothing, Damage::kNoTransfer, "spdm.ddf",
+         "not a transfer: the SPDM module is broken: the first data record's field SPDM does not "
+         "end with a field terminator",
+         module_byte("SPDM", 1, 52 + 8 + 20, 'x')},
+        {"IREF base address a letter", bi16, d, nothing, Damage::kNoTransfer, "iref.ddf",
+         "not a transfer: the IREF module is broken: the first data record's leader gives no base "
+         "address",
+         module_byte("IREF", 1, 14, 'x')},
+        {"DDSH entry length one more", bi16, d, nothing, Damage::kNoTransfer, "ddsh.ddf",
+         "not a transfer: the DDSH module is broken: the first data record's field 0001 does not "
+         "end with a field terminator",
+         module_byte("DDSH", 1, 29, '9')},
+        {"LDEF name one character shorter", bi16, d, nothing, Damage::kConverts, "", "",
+         shorter_ldef_name},
         // No elevation at all.
         {"every cell void or fill", bi16, r,
          Change(
@@ -1281,6 +1381,9 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
          }},
         // Next to each limit: still a transfer.
         {"zone 1", bi16, d, zone("1"), Damage::kConverts, "", ""},
+        {"unit feet in lower case", bi16, d, unit(" feet "), Damage::kConverts, "", ""},
+        {"horizontal datum WGE", bfp32, r, hdat("WGE"), Damage::kConverts, "", ""},
+        {"horizontal datum WGC", bi16, d, hdat("WGC"), Damage::kConverts, "", ""},
         {"zone 60", bi16, d, zone("60"), Damage::kConverts, "", ""},
         {"spacing 10.000000", bi16, d, spacing("10.000000"), Damage::kConverts, "", ""},
         {"spacing 30.000000", bi16, d, spacing("30.000000"), Damage::kConverts, "", ""},
@@ -1352,6 +1455,14 @@ TEST(CommandLine, DamagedValuesAreRefusedVoidedOrWarnedInBothForms)
         if (!said.empty())
         {
             EXPECT_NE(dialogue.out.find("\n" + said + "\n"), std::string::npos) << dialogue.out;
+            // Once: a broken module is one line, and no reader after it adds one of its own.
+            std::size_t times = 0;
+            for (std::size_t at = dialogue.out.find(said); at != std::string::npos;
+                 at = dialogue.out.find(said, at + 1))
+            {
+                ++times;
+            }
+            EXPECT_EQ(times, 1U) << dialogue.out;
         }
         // A broken LDEF may bring a value count warning of its own.
         if (c.outcome != Damage::kNoTransfer)

@@ -110,10 +110,105 @@ struct Scene
     }
 };
 
+// Waits until directory holds count names (the old files and the temporary ones beside them);
+// false when it does not within five seconds.
+bool wait_for_names(const fs::path& directory, std::size_t count)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        if (fixture::names_in(directory).size() == count)
+        {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+// Starts a run, with a preview or not, whose INPUT is a FIFO named like an archive: the run
+// waits there with its temporary files made beside the old ones, until the FIFO is opened.
+pid_t start_held_run(const Scene& scene, const std::string& fifo, const fixture::ChildSetup& setup,
+                     bool with_preview)
+{
+    std::vector<std::string> args = {kBinary, "-q", fifo, scene.dem.string()};
+    if (with_preview)
+    {
+        args.insert(args.begin() + 2, {"--preview", scene.png.string()});
+    }
+    const pid_t pid = fixture::spawn_child(args, setup);
+    EXPECT_TRUE(wait_for_names(scene.out, with_preview ? 4 : 3))
+        << "no temporary files beside the old DEM and picture";
+    return pid;
+}
+
+// A pipe for a child's standard error that is full: the child's first write to it waits
+// until the test reads. Its ends, read and write; the write end is the test's to close.
+struct FullPipe
+{
+    int ends[2] = {-1, -1};
+
+    FullPipe()
+    {
+        EXPECT_EQ(pipe(ends), 0);
+        fcntl(ends[1], F_SETPIPE_SZ, 4096);
+        const int flags = fcntl(ends[1], F_GETFL);
+        fcntl(ends[1], F_SETFL, flags | O_NONBLOCK);
+        const char filler[512] = {};
+        while (write(ends[1], filler, sizeof filler) > 0)
+        {
+        }
+        // The child shares the descriptor's flags: its writes are to wait, not fail.
+        fcntl(ends[1], F_SETFL, flags);
+    }
+    ~FullPipe()
+    {
+        close(ends[0]);
+        close_write_end();
+    }
+    FullPipe(const FullPipe&) = delete;
+    FullPipe& operator=(const FullPipe&) = delete;
+
+    void close_write_end()
+    {
+        if (ends[1] >= 0)
+        {
+            close(ends[1]);
+            ends[1] = -1;
+        }
+    }
+    // Everything written to the pipe until its last writer has closed it.
+    std::string drain() const
+    {
+        std::string text;
+        char block[4096];
+        for (ssize_t n; (n = read(ends[0], block, sizeof block)) > 0;)
+        {
+            text.append(block, static_cast<std::size_t>(n));
+        }
+        return text;
+    }
+};
+
+// Waits until path holds other bytes than old; false when it does not within five seconds.
+bool wait_for_new_bytes(const fs::path& path, const fixture::Bytes& old)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        if (fixture::file_bytes(path) != old)
+        {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
 #if KELVANE_HAVE_LIBPNG
 
-// A preview that names what the run reads or its own DEM is refused with one line before
-// anything is written: every file keeps its bytes and none is added.
+// A preview that names what the run reads or its own DEM, by any spelling and whether the
+// file is there yet or not, or an output named like a module of the transfer in another case,
+// is refused with one line before anything is written: every file keeps its bytes and none is
+// added.
 TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
 {
     Scene scene;
@@ -129,40 +224,105 @@ TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
     fs::create_symlink("new.dem", link_to_new);
     const fs::path dem_link_to_new = scene.out / "new-link.dem";
     fs::create_symlink(new_dem, dem_link_to_new);
+    // A folder beside new.dem, and from outside it a linked folder whose link to "../new.dem"
+    // reaches out/new.dem (read by its text, it would be temp/new.dem).
+    fs::create_directories(scene.out / "sub");
+    fs::create_symlink("../new.dem", scene.out / "sub" / "up.png");
+    fs::create_symlink(scene.out / "sub", scene.temp.file("jump"));
+    fs::create_symlink(scene.out, scene.temp.file("out-link"));
+    const std::string lower_ldef = (scene.input / "1107ldef.ddf").string();
+    const std::string lower_xref = (scene.input / "1107xref.ddf").string();
     struct Case
     {
         const char* what;
         std::vector<std::string> args;
         std::string line;
+        fs::path working_dir; // empty: the test's own
     };
     const Case cases[] = {
-        {"the OUTPUT", {"--preview", dem, prefix, dem}, dem + ": is the OUTPUT as well"},
+        {"the OUTPUT", {"--preview", dem, prefix, dem}, dem + ": is the OUTPUT as well", {}},
         {"the OUTPUT by another path",
          {"--preview", (scene.out / "." / "1107.dem").string(), prefix, dem},
-         (scene.out / "." / "1107.dem").string() + ": is the OUTPUT as well"},
+         (scene.out / "." / "1107.dem").string() + ": is the OUTPUT as well",
+         {}},
         {"the OUTPUT through a link",
          {"--preview", link.string(), prefix, dem},
-         link.string() + ": is the OUTPUT as well"},
+         link.string() + ": is the OUTPUT as well",
+         {}},
         {"the OUTPUT not yet there, through a link",
          {"--preview", link_to_new.string(), prefix, new_dem},
-         link_to_new.string() + ": is the OUTPUT as well"},
+         link_to_new.string() + ": is the OUTPUT as well",
+         {}},
         {"the picture not yet there, through the OUTPUT's link",
          {"--preview", new_dem, prefix, dem_link_to_new.string()},
-         new_dem + ": is the OUTPUT as well"},
-        {"the module INPUT names", {"--preview", cel0, cel0, dem}, cel0 + ": is the input"},
-        {"a module the prefix names", {"--preview", xref, prefix, dem}, xref + ": is the module"},
+         new_dem + ": is the OUTPUT as well",
+         {}},
+        {"the OUTPUT not yet there, with ./",
+         {"--preview", "./new.dem", prefix, "new.dem"},
+         "./new.dem: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, through a folder and ..",
+         {"--preview", "sub/../new.dem", prefix, "new.dem"},
+         "sub/../new.dem: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, through a folder not there and ..",
+         {"--preview", "none/../new.dem", prefix, "new.dem"},
+         "none/../new.dem: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, absolute against relative",
+         {"--preview", new_dem, prefix, "new.dem"},
+         new_dem + ": is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, relative against absolute",
+         {"--preview", "new.dem", prefix, new_dem},
+         "new.dem: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, through a relative link not yet resolved",
+         {"--preview", "new-link.png", prefix, "./new.dem"},
+         "new-link.png: is the OUTPUT as well",
+         scene.out},
+        {"the OUTPUT not yet there, through a linked folder",
+         {"--preview", (scene.temp.file("out-link") / "new.dem").string(), prefix, new_dem},
+         (scene.temp.file("out-link") / "new.dem").string() + ": is the OUTPUT as well",
+         {}},
+        {"the OUTPUT not yet there, through a link that climbs out of a linked folder",
+         {"--preview", "jump/up.png", prefix, new_dem},
+         "jump/up.png: is the OUTPUT as well",
+         scene.temp.path()},
+        {"the module INPUT names", {"--preview", cel0, cel0, dem}, cel0 + ": is the input", {}},
+        {"a module the prefix names",
+         {"--preview", xref, prefix, dem},
+         xref + ": is the module",
+         {}},
+        {"a module the prefix names, in another case",
+         {"--preview", lower_ldef, prefix, dem},
+         lower_ldef + ": is named like the module " + (scene.input / "1107LDEF.DDF").string() +
+             " of the transfer",
+         {}},
+        {"a module in another case, by another spelling",
+         {"--preview", "../t/1107cel0.ddf", "./1107", dem},
+         "../t/1107cel0.ddf: is named like the module ./1107CEL0.DDF of the transfer",
+         scene.input},
+        {"the OUTPUT named like a module in another case",
+         {prefix, lower_xref},
+         lower_xref + ": is named like the module " + xref + " of the transfer",
+         {}},
         {"the archive",
          {"--preview", scene.archive.string(), scene.archive.string(), dem},
-         scene.archive.string() + ": is the input"},
+         scene.archive.string() + ": is the input",
+         {}},
         {"standard output with OUTPUT -",
          {"--preview", "/dev/stdout", prefix, "-"},
-         "/dev/stdout: is the OUTPUT as well"},
+         "/dev/stdout: is the OUTPUT as well",
+         {}},
     };
     const auto before = files_under(scene.temp.path());
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const fixture::ChildResult r = run_kelvane(c.args);
+        fixture::ChildSetup setup;
+        setup.working_dir = c.working_dir;
+        const fixture::ChildResult r = run_kelvane(c.args, setup);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.compare(0, 10 + c.line.size(), "kelvane2: " + c.line), 0) << r.err;
         EXPECT_NE(r.err.find("; not written over\n"), std::string::npos) << r.err;
@@ -201,32 +361,21 @@ TEST(PreviewOutput, AFailedPictureKeepsTheOldDemAndPicture)
     }
 }
 
-// Both outputs are written to temporary files beside their names; a signal removes both and
-// ends the run as it ends a program, the old files kept. The run is held where it waits for
-// its INPUT, a FIFO named like an archive.
+// Both outputs are written to temporary files beside their names; every signal whose default
+// action ends a program removes both and ends the run as it would have, the old files kept.
 TEST(PreviewOutput, ASignalRemovesBothTemporaryFiles)
 {
     Scene scene;
     const std::string fifo = scene.temp.file("held.tar").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // SIGPIPE as well: a preview or OUTPUT that is a pipe whose reader has gone ends the run
-    // by it.
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    // by it. The real-time signals end a program as SIGTERM does.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                                    SIGVTALRM, SIGPROF, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX})
     {
         SCOPED_TRACE(strsignal(signal_number));
-        const pid_t pid = fixture::spawn_child(
-            {kBinary, "-q", "--preview", scene.png.string(), fifo, scene.dem.string()});
+        const pid_t pid = start_held_run(scene, fifo, {}, true);
         ASSERT_GT(pid, 0);
-        bool started = false;
-        for (int i = 0; i < 500 && !started; ++i)
-        {
-            started = fixture::names_in(scene.out).size() == 4;
-            if (!started)
-            {
-                usleep(10000);
-            }
-        }
-        EXPECT_TRUE(started) << "no two temporary files beside the old DEM and picture";
         kill(pid, signal_number);
         const int status = fixture::wait_child(pid);
         EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signal_number);
@@ -296,6 +445,59 @@ TEST(PreviewOutput, MemoryForThePictureIsChecked)
 }
 
 #endif
+
+// From just before the renames of the last transfer until the program ends a signal waits:
+// a run that has put its DEM (and picture) in place ends with status 0 whatever comes then,
+// and one that is stopped before keeps the old files (above). The run is held after its
+// renames where it writes its summary line to standard error, a pipe that is full.
+TEST(SignalOutput, ASignalAfterTheRenamesWaitsForTheEnd)
+{
+    Scene scene;
+    const struct
+    {
+        int signal_number;
+        bool with_preview;
+    } cases[] = {
+        {SIGINT, false},
+        {SIGTERM, false},
+        {SIGPIPE, false},
+        {SIGUSR1, false},
+        {SIGRTMIN, false},
+#if KELVANE_HAVE_LIBPNG
+        {SIGINT, true},
+        {SIGHUP, true},
+#endif
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
+                     (c.with_preview ? ", with a preview" : ""));
+        ASSERT_TRUE(fixture::write_bytes(scene.dem, scene.old_dem));
+        FullPipe err;
+        fixture::ChildSetup setup;
+        setup.err_descriptor = err.ends[1];
+        std::vector<std::string> args = {kBinary, (scene.input / "1107").string(),
+                                         scene.dem.string()};
+        if (c.with_preview)
+        {
+            args.insert(args.begin() + 1, {"--preview", scene.png.string()});
+        }
+        const pid_t pid = fixture::spawn_child(args, setup);
+        ASSERT_GT(pid, 0);
+        err.close_write_end();
+        EXPECT_TRUE(wait_for_new_bytes(scene.dem, scene.old_dem));
+        EXPECT_TRUE(wait_for_names(scene.out, 2));
+        usleep(20000);
+        kill(pid, c.signal_number);
+        usleep(20000);
+        const std::string text = err.drain();
+        const int status = fixture::wait_child(pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status");
+        EXPECT_NE(text.find(" -> " + scene.dem.string() + ": 25 x 339 posts"), std::string::npos)
+            << fixture::tail_of(text);
+    }
+}
 
 // The names of descriptors the program holds are written on the descriptor, as "-" is: the
 // shell's file around the run keeps what came before and after, and an appended file what
@@ -422,6 +624,74 @@ TEST(IgnoredSignals, SighupStaysIgnoredDuringABatch)
     status = fixture::wait_child(pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+}
+
+// Signals the caller set to be ignored stay ignored while the handlers that remove the
+// temporary files are in place, real-time ones included; one that is not ignored still
+// removes them and ends the run.
+TEST(IgnoredSignals, IgnoredSignalsStayIgnoredWhileOutputsAreWritten)
+{
+    Scene scene;
+    const std::string fifo = scene.temp.file("held.tar").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fixture::ChildSetup setup;
+    setup.ignored_signals = {SIGHUP, SIGUSR1, SIGALRM, SIGRTMIN};
+    const pid_t pid = start_held_run(scene, fifo, setup, false);
+    ASSERT_GT(pid, 0);
+    for (const int signal_number : setup.ignored_signals)
+    {
+        kill(pid, signal_number);
+    }
+    usleep(50000);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "an ignored signal ended the run";
+    EXPECT_EQ(fixture::names_in(scene.out).size(), 3U);
+    kill(pid, SIGTERM);
+    status = fixture::wait_child(pid);
+    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, SIGTERM);
+    EXPECT_EQ(fixture::names_in(scene.out), (std::vector<std::string>{"1107.dem", "1107.png"}));
+}
+
+// With -d a signal waits only while a transfer's outputs take their names: one that comes
+// after them, before the next transfer, still ends the batch by that signal, with the DEMs
+// written so far in place and no later one begun. The run is held after the first transfer's
+// renames where it writes its summary line to standard error, a pipe that is full.
+TEST(SignalOutput, ASignalBetweenTransfersEndsTheBatch)
+{
+    Scene scene;
+    const fs::path second = scene.temp.file("u");
+    fs::create_directories(second);
+    ASSERT_TRUE(fixture::write_transfer(second, "1183",
+                                        fixture::build_transfer(fixture::other_transfer("1183")),
+                                        fixture::FileNames::kUpperCase));
+    const fs::path batch = scene.temp.file("batch");
+    fs::create_directories(batch);
+    FullPipe err;
+    fixture::ChildSetup setup;
+    setup.err_descriptor = err.ends[1];
+    const pid_t pid =
+        fixture::spawn_child({kBinary, "-d", batch.string(), (scene.input / "1107").string(),
+                              (second / "1183").string()},
+                             setup);
+    ASSERT_GT(pid, 0);
+    err.close_write_end();
+    bool first_written = false;
+    for (int i = 0; i < 500 && !first_written; ++i)
+    {
+        first_written = fixture::names_in(batch) == std::vector<std::string>{"1107.dem"};
+        if (!first_written)
+        {
+            usleep(10000);
+        }
+    }
+    EXPECT_TRUE(first_written);
+    usleep(20000);
+    kill(pid, SIGINT);
+    usleep(20000);
+    const std::string text = err.drain();
+    const int status = fixture::wait_child(pid);
+    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, SIGINT) << fixture::tail_of(text);
+    EXPECT_EQ(fixture::names_in(batch), std::vector<std::string>{"1107.dem"});
 }
 
 // The dialogue waits for a key with its terminal in raw mode. A SIGHUP the caller ignores

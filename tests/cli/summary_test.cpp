@@ -19,15 +19,15 @@ namespace
 // A converter with the values of a finished 1107-like conversion, its Type A record written.
 struct Finished
 {
-    Finished(char datatype, std::int16_t spacing, const char* unit, char horizontal,
-             const char* vertical)
+    Finished(char datatype, std::int16_t spacing, kelvane4::ElevationUnit unit,
+             kelvane4::HorizontalDatum horizontal, kelvane4::VerticalDatum vertical)
     {
         k.datatype = datatype;
         k.utm_zone = 16;
         k.grid_spacing = spacing;
-        k.horizontal_datum_letter = horizontal;
-        std::string(vertical).copy(k.vertical_datum, sizeof k.vertical_datum - 1);
-        std::string(unit).copy(k.elevation_unit, sizeof k.elevation_unit - 1);
+        k.horizontal_datum = horizontal;
+        k.vertical_datum = vertical;
+        k.elevation_unit = unit;
         k.nrows = 472;
         k.ncols = 339;
         k.min_elevation = 182;
@@ -72,26 +72,34 @@ std::string line_from_record(const std::string& input, const std::string& output
            labels.horizontal_datum + ", " + labels.vertical_datum + ", " + labels.elevation_range;
 }
 
+using Unit = kelvane4::ElevationUnit;
+using Horizontal = kelvane4::HorizontalDatum;
+using Vertical = kelvane4::VerticalDatum;
+
 struct SummaryCase
 {
     const char* input;
     const char* output;
     char datatype;
     std::int16_t spacing;
-    const char* unit;
-    char horizontal;
-    const char* vertical;
+    Unit unit;
+    Horizontal horizontal;
+    Vertical vertical;
     const char* line;
 };
 
 const SummaryCase kSummaries[] = {
-    {"1107.tar.gz", "dems/1107.dem", 'I', 3, "METERS", 'S', "NGVD",
+    {"1107.tar.gz", "dems/1107.dem", 'I', 3, Unit::kMetres, Horizontal::kNad27, Vertical::kNgvd29,
      "1107.tar.gz -> dems/1107.dem: 472 x 339 posts, 30 m, BI16, UTM zone 16, NAD27, NGVD29, "
      "182..345 m"},
-    {"data/3814", "-", 'F', 1, "FEET", 'X', "NAVD",
+    {"data/3814", "-", 'F', 1, Unit::kFeet, Horizontal::kNad83, Vertical::kNavd88,
      "data/3814 -> standard output: 472 x 339 posts, 10 m, BFP32, UTM zone 16, NAD83, NAVD88, "
      "182..345 ft"},
-    {"odd\tname", "x\n.dem", '?', 3, "", 0, "",
+    {"wgs72", "w.dem", 'I', 3, Unit::kMetres, Horizontal::kWgs72, Vertical::kNgvd29,
+     "wgs72 -> w.dem: 472 x 339 posts, 30 m, BI16, UTM zone 16, WGS72, NGVD29, 182..345 m"},
+    {"wgs84", "w.dem", 'I', 3, Unit::kMetres, Horizontal::kWgs84, Vertical::kNgvd29,
+     "wgs84 -> w.dem: 472 x 339 posts, 30 m, BI16, UTM zone 16, WGS84, NGVD29, 182..345 m"},
+    {"odd\tname", "x\n.dem", '?', 3, Unit::kUnknown, Horizontal::kUnknown, Vertical::kUnknown,
      "odd\\tname -> x\\n.dem: 472 x 339 posts, 30 m, elevation type unknown, UTM zone 16, NAD27, "
      "NGVD29, 182..345 m"},
 };
@@ -129,7 +137,7 @@ TEST(ConversionSummary, RangeAtAFinerZResolutionAsTheRecordHoldsIt)
     for (const Range& r : ranges)
     {
         SCOPED_TRACE(r.text);
-        Finished f('F', 3, "METERS", 'S', "NGVD");
+        Finished f('F', 3, Unit::kMetres, Horizontal::kNad27, Vertical::kNgvd29);
         f.k.z_steps = r.steps;
         f.k.scaled_min_elevation = r.lowest;
         f.k.scaled_max_elevation = r.highest;

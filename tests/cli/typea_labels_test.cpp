@@ -24,9 +24,9 @@ struct WriterCase
     std::int16_t spacing;
     std::int16_t min_elevation;
     std::int16_t max_elevation;
-    char horizontal_letter;
-    const char* vertical;
-    const char* unit;
+    kelvane4::HorizontalDatum horizontal;
+    kelvane4::VerticalDatum vertical;
+    kelvane4::ElevationUnit unit;
     fixture::TypeALabels expected;
 };
 
@@ -36,27 +36,45 @@ const WriterCase kWritten[] = {
      3,
      182,
      345,
-     'S',
-     "NGVD",
-     "METERS",
+     kelvane4::HorizontalDatum::kNad27,
+     kelvane4::VerticalDatum::kNgvd29,
+     kelvane4::ElevationUnit::kMetres,
      {"30 m", "16", "NAD27", "NGVD29", "182..345 m", "339"}},
     {"10 m in feet, NAD 83, NAVD 88",
      9,
      1,
      -12,
      4021,
-     'X',
-     "NAVD",
-     "FEET",
+     kelvane4::HorizontalDatum::kNad83,
+     kelvane4::VerticalDatum::kNavd88,
+     kelvane4::ElevationUnit::kFeet,
      {"10 m", "9", "NAD83", "NAVD88", "-12..4021 ft", "339"}},
-    {"no datum letters",
+    {"WGS 72",
+     17,
+     3,
+     5,
+     7,
+     kelvane4::HorizontalDatum::kWgs72,
+     kelvane4::VerticalDatum::kNgvd29,
+     kelvane4::ElevationUnit::kMetres,
+     {"30 m", "17", "WGS72", "NGVD29", "5..7 m", "339"}},
+    {"WGS 84",
+     18,
+     3,
+     5,
+     7,
+     kelvane4::HorizontalDatum::kWgs84,
+     kelvane4::VerticalDatum::kNavd88,
+     kelvane4::ElevationUnit::kMetres,
+     {"30 m", "18", "WGS84", "NAVD88", "5..7 m", "339"}},
+    {"no datum known",
      60,
      3,
      0,
      0,
-     0,
-     "",
-     "",
+     kelvane4::HorizontalDatum::kUnknown,
+     kelvane4::VerticalDatum::kUnknown,
+     kelvane4::ElevationUnit::kUnknown,
      {"30 m", "60", "NAD27", "NGVD29", "0..0 m", "339"}},
 };
 
@@ -66,9 +84,9 @@ Bytes write_type_a(const WriterCase& c)
     kelvane4 k{kelvane4::NoRun{}};
     k.utm_zone = c.zone;
     k.grid_spacing = c.spacing;
-    k.horizontal_datum_letter = c.horizontal_letter;
-    std::strncpy(k.vertical_datum, c.vertical, sizeof k.vertical_datum - 1);
-    std::strncpy(k.elevation_unit, c.unit, sizeof k.elevation_unit - 1);
+    k.horizontal_datum = c.horizontal;
+    k.vertical_datum = c.vertical;
+    k.elevation_unit = c.unit;
     const std::string record =
         fixture::write_record(k,
                               [&c](kelvane4& writer)

@@ -8,8 +8,9 @@
 # - the sample and the whole 30 m and 10 m quads in every INPUT form (directory, prefix and
 #   module path with backslashes, .tar.gz), and --preview, against the Linux build;
 # - their GeoTIFFs (LZW and none) against the Linux build's, in a file and on standard output;
-# - an existing OUTPUT replaced only by a whole DEM, a module named as OUTPUT refused, the DEM
-#   on standard output untranslated, UTF-8 names;
+# - an existing OUTPUT replaced only by a whole DEM, a module named as OUTPUT refused, a preview
+#   that is OUTPUT by another spelling refused, -d names compared without case, the DEM on
+#   standard output untranslated, UTF-8 names;
 # - the dialogue on a console (a terminal), and Ctrl-C there and while the DEM is written.
 # Usage: wine.sh <kelvane2.exe> <Linux kelvane2> <write_golden_transfers> <make_sample> <golden>
 # WINEPREFIX and WINEDEBUG come from the caller (scripts/windows.sh).
@@ -216,6 +217,29 @@ printf '\r\nsample\\1107\r\nSAMPLE\\1107CEL0.DDF\r\ndialogue.dem\r\n\r\n' | wine
 dialogue_dem sample/1107 dialogue_expected.dem
 same "the dialogue's DEM after a refused OUTPUT" dialogue_expected.dem dialogue.dem
 same "the module named in the dialogue" cel0.copy sample/1107cel0.ddf
+# A preview that is OUTPUT, a file not there yet, by another spelling is refused and nothing
+# is written: the \\?\ and \\.\ forms, the letters in another case, ".\".
+for preview in "\\\\?\\Z:$(backslashes "$work")\\new.dem" "\\\\.\\Z:$(backslashes "$work")\\new.dem" \
+    'NEW.DEM' '.\new.dem'; do
+    win -q --preview "$preview" 'sample\1107' new.dem
+    [ "$status" = 1 ] || fail "--preview $preview with OUTPUT new.dem: exit status $status, expected 1"
+    [ -z "$(ls -A | grep -i '^new\.dem$')" ] ||
+        fail "--preview $preview with OUTPUT new.dem: $(ls -A | grep -i '^new\.dem$') was written"
+    rm -f new.dem NEW.DEM
+done
+# -d with prefixes that differ only in case: one DEM name, so the second is refused and the
+# first DEM stays.
+mkdir lower upper batch
+for module in sample/1107*.ddf; do
+    suffix=${module#sample/1107}
+    cp "$module" "lower/ab12$suffix"
+    cp "$module" "upper/AB12${suffix^^}"
+done
+"$linux" -q lower/ab12 expected_ab12.dem
+win -q -d batch 'lower\ab12' 'upper\AB12'
+[ "$status" = 1 ] || fail "-d with prefixes ab12 and AB12: exit status $status, expected 1"
+[ "$(ls -A batch)" = ab12.dem ] || fail "-d with prefixes ab12 and AB12 wrote: $(ls -A batch | tr '\n' ' ')"
+same "-d with prefixes ab12 and AB12" expected_ab12.dem batch/ab12.dem
 # Standard output is binary: the DEM's CR LF stay as they are.
 status=0
 wine "$exe" -q 'sample\1107' - >stdout.dem || status=$?

@@ -221,7 +221,10 @@ const LinesCase kLinesCases[] = {
          plan.hdat = "XYZ";
          return modules_of(plan);
      },
-     kDetected30 + kComputing + "error reading UTM zone\n", 4, 1},
+     kDetected30 + kComputing +
+         "the XREF horizontal datum \"XYZ\" is none of NAS (NAD27), NAX (NAD83), WGC (WGS72) and "
+         "WGE (WGS84)\n",
+     4, 1},
     // Records that do not hold a row of the grid: one line after the rows, and the run goes on.
     {"DRecordsShorterThanTheColumns",
      []

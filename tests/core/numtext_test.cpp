@@ -1,8 +1,10 @@
-// Decimal text to integer (modulo 2^64).
+// Decimal text: leader numbers (modulo 2^64), whole integers (held at 64 bits) and whole
+// decimal reals.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "core/numtext.h"
 
@@ -83,6 +85,118 @@ TEST(NumText, LongTextKeepsTheLow16Bits)
     {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(static_cast<std::int16_t>(platform::text_to_integer(c.text)), c.low16);
+    }
+}
+
+// Whole integers: blanks around, a sign, digits; nothing else.
+struct WholeIntegerCase
+{
+    const char* text;
+    bool number;
+    std::int64_t value; // when number
+};
+
+const WholeIntegerCase kWholeIntegers[] = {
+    {"16", true, 16},
+    {"025", true, 25},
+    {" 25 ", true, 25},
+    {"+7", true, 7},
+    {"-3", true, -3},
+    {"-0", true, 0},
+    {"9223372036854775807", true, std::numeric_limits<std::int64_t>::max()},
+    // Held at the ends of 64 bits, never wrapped.
+    {"9223372036854775808", true, std::numeric_limits<std::int64_t>::max()},
+    {"99999999999999999999", true, std::numeric_limits<std::int64_t>::max()},
+    {"-99999999999999999999", true, -std::numeric_limits<std::int64_t>::max()},
+    {"", false, 0},
+    {"  ", false, 0},
+    {"-", false, 0},
+    {"+-3", false, 0},
+    {"- 3", false, 0},
+    {"1a", false, 0},
+    {"ab", false, 0},
+    {"3 4", false, 0},
+    {"1.5", false, 0},
+    {"1e3", false, 0},
+    {"0x10", false, 0},
+    {"\t16", false, 0},
+    {"16\n", false, 0},
+};
+
+TEST(NumText, WholeInteger)
+{
+    for (const auto& c : kWholeIntegers)
+    {
+        SCOPED_TRACE(c.text);
+        std::int64_t value = 12345;
+        EXPECT_EQ(platform::whole_integer(c.text, value), c.number);
+        EXPECT_EQ(value, c.number ? c.value : 12345);
+    }
+    // A NUL inside the text is no part of a number.
+    std::int64_t value = 0;
+    EXPECT_FALSE(platform::whole_integer(std::string("16\0", 3), value));
+}
+
+// Whole decimal reals: blanks around, a sign, digits and a point, an exponent; nothing else.
+struct WholeDecimalCase
+{
+    const char* text;
+    bool number;
+    double value; // when number
+};
+
+const WholeDecimalCase kWholeDecimals[] = {
+    {"30.00000000", true, 30.0},
+    {"10.000000", true, 10.0},
+    {"10", true, 10.0},
+    {"  -2.25 ", true, -2.25},
+    {"+30.0", true, 30.0},
+    {".5", true, 0.5},
+    {"5.", true, 5.0},
+    {"1e3", true, 1000.0},
+    {"1E-2", true, 0.01},
+    {"2.5e+1", true, 25.0},
+    {"666390.91953000", true, 666390.91953},
+    {"0000000000000000000666390.5", true, 666390.5},
+    {"3.4028234663852886e+38", true, 3.4028234663852886e+38},
+    {"1e308", true, 1e308},
+    {"1e999", true, std::numeric_limits<double>::infinity()},
+    {"-1e999", true, -std::numeric_limits<double>::infinity()},
+    // Hexadecimal, infinity, NaN and other letters are no decimal number.
+    {"0x1Ep0", false, 0.0},
+    {"0x1E", false, 0.0},
+    {"inf", false, 0.0},
+    {"infinity", false, 0.0},
+    {"nan", false, 0.0},
+    {"30.0m", false, 0.0},
+    {"30m", false, 0.0},
+    {"1e", false, 0.0},
+    {"1e+", false, 0.0},
+    {"e3", false, 0.0},
+    {".", false, 0.0},
+    {"-.", false, 0.0},
+    {"", false, 0.0},
+    {"  ", false, 0.0},
+    {"-", false, 0.0},
+    {"1,5", false, 0.0},
+    {"1 5", false, 0.0},
+    {"\t30", false, 0.0},
+};
+
+TEST(NumText, WholeDecimal)
+{
+    for (const auto& c : kWholeDecimals)
+    {
+        SCOPED_TRACE(c.text);
+        double value = -7.0;
+        EXPECT_EQ(platform::whole_decimal(c.text, value, platform::Exponent::kAllowed), c.number);
+        EXPECT_EQ(value, c.number ? c.value : -7.0);
+        // Without an exponent, a number with one is none; every other text reads the same.
+        const bool has_exponent = std::string(c.text).find_first_of("eE") != std::string::npos;
+        double plain = -7.0;
+        EXPECT_EQ(platform::whole_decimal(c.text, plain, platform::Exponent::kNone),
+                  c.number && !has_exponent);
+        EXPECT_EQ(plain, c.number && !has_exponent ? c.value : -7.0);
     }
 }
 

@@ -456,11 +456,10 @@ TEST(WholeTransfers, EveryLayoutGivesOneDemWithEveryCellOnItsPost)
                   t.south_y);
         Bytes first;
         for (const fixture::Cel0Layout layout :
-             {fixture::Cel0Layout::kD, fixture::Cel0Layout::kR, fixture::Cel0Layout::kRFixed})
+             {fixture::Cel0Layout::kD, fixture::Cel0Layout::kR, fixture::Cel0Layout::kRFixed,
+              fixture::Cel0Layout::kD1997})
         {
-            SCOPED_TRACE(layout == fixture::Cel0Layout::kD   ? "D"
-                         : layout == fixture::Cel0Layout::kR ? "R"
-                                                             : "R, fixed-width CELL");
+            SCOPED_TRACE(fixture::layout_name(layout));
             c.plan.layout = layout;
             const fixture::InProcessRun run = fixture::run_direct(fixture::build_transfer(c.plan));
             EXPECT_EQ(run.status, 0);

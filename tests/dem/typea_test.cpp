@@ -33,9 +33,9 @@ struct HeaderValues
     std::int16_t min_elevation = 182;
     std::int16_t max_elevation = 345;
     char datum_fifth = 0;
-    char horizontal_letter = 0;
-    const char* vertical = "";
-    const char* unit = "";
+    kelvane4::HorizontalDatum horizontal = kelvane4::HorizontalDatum::kUnknown;
+    kelvane4::VerticalDatum vertical = kelvane4::VerticalDatum::kUnknown;
+    kelvane4::ElevationUnit unit = kelvane4::ElevationUnit::kUnknown;
 };
 
 using Written = fixture::WrittenRecord;
@@ -55,9 +55,9 @@ Written write_type_a(const HeaderValues& v, dem::RecordEnds ends = dem::RecordEn
     k.se_cornery = v.corners[7];
     k.grid_spacing = v.spacing;
     k.datum[4] = v.datum_fifth;
-    k.horizontal_datum_letter = v.horizontal_letter;
-    std::strncpy(k.vertical_datum, v.vertical, sizeof k.vertical_datum - 1);
-    std::strncpy(k.elevation_unit, v.unit, sizeof k.elevation_unit - 1);
+    k.horizontal_datum = v.horizontal;
+    k.vertical_datum = v.vertical;
+    k.elevation_unit = v.unit;
     return fixture::write_record(k,
                                  [&v](kelvane4& writer)
                                  {
@@ -217,27 +217,36 @@ TEST(TypeARecord, ProfileCounts)
 
 // ---------------------------------------------------------------------------------------------
 
+using Horizontal = kelvane4::HorizontalDatum;
+using Vertical = kelvane4::VerticalDatum;
+using Unit = kelvane4::ElevationUnit;
+
 struct LabelCase
 {
     const char* name;
     char datum_fifth;
-    char horizontal_letter;
-    const char* vertical;
-    const char* unit;
+    Horizontal horizontal;
+    Vertical vertical;
+    Unit unit;
     const char* datum_text; // 881-896
     char elevation_units;   // 540
 };
 
 const LabelCase kLabels[] = {
-    {"nothing_from_the_transfer", 0, 0, "", "", "         2 1    ", '2'},
-    {"usual_transfer", 0, 'S', "NGVD", "METERS", "         2 1    ", '2'},
-    {"nad83", 0, 'X', "NGVD", "METERS", "         2 4    ", '2'},
-    {"navd88", 0, 'S', "NAVD", "METERS", "         3 1    ", '2'},
-    {"feet", 0, 'S', "NGVD", "FEET", "         2 1    ", '1'},
-    {"all_three", 0, 'X', "NAVD", "FEET", "         3 4    ", '1'},
-    {"datum_fifth_C", 'C', 0, "", "", "         4 1    ", '2'},
-    {"datum_fifth_C_with_ngvd", 'C', 'S', "NGVD", "METERS", "         2 1    ", '2'},
-    {"unknown_codes", 0, 'Z', "LMSL", "DECIMETERS", "         2 1    ", '2'},
+    {"nothing_from_the_transfer", 0, Horizontal::kUnknown, Vertical::kUnknown, Unit::kUnknown,
+     "         2 1    ", '2'},
+    {"usual_transfer", 0, Horizontal::kNad27, Vertical::kNgvd29, Unit::kMetres, "         2 1    ",
+     '2'},
+    {"nad83", 0, Horizontal::kNad83, Vertical::kNgvd29, Unit::kMetres, "         2 4    ", '2'},
+    {"wgs72", 0, Horizontal::kWgs72, Vertical::kNgvd29, Unit::kMetres, "         2 2    ", '2'},
+    {"wgs84", 0, Horizontal::kWgs84, Vertical::kNavd88, Unit::kMetres, "         3 3    ", '2'},
+    {"navd88", 0, Horizontal::kNad27, Vertical::kNavd88, Unit::kMetres, "         3 1    ", '2'},
+    {"feet", 0, Horizontal::kNad27, Vertical::kNgvd29, Unit::kFeet, "         2 1    ", '1'},
+    {"all_three", 0, Horizontal::kNad83, Vertical::kNavd88, Unit::kFeet, "         3 4    ", '1'},
+    {"datum_fifth_C", 'C', Horizontal::kUnknown, Vertical::kUnknown, Unit::kUnknown,
+     "         4 1    ", '2'},
+    {"datum_fifth_C_with_ngvd", 'C', Horizontal::kNad27, Vertical::kNgvd29, Unit::kMetres,
+     "         2 1    ", '2'},
 };
 
 TEST(TypeALabels, DatumAndUnitDigits)
@@ -247,7 +256,7 @@ TEST(TypeALabels, DatumAndUnitDigits)
         SCOPED_TRACE(c.name);
         HeaderValues v;
         v.datum_fifth = c.datum_fifth;
-        v.horizontal_letter = c.horizontal_letter;
+        v.horizontal = c.horizontal;
         v.vertical = c.vertical;
         v.unit = c.unit;
         const Written w = write_type_a(v);
@@ -278,6 +287,11 @@ const TransferLabelCase kTransferLabels[] = {
     {"navd", "NAS", "NAVD", "METERS", '3', '1', '2'},
     {"feet", "NAS", "NGVD", "FEET", '2', '1', '1'},
     {"nax_navd_feet", "NAX", "NAVD", "FEET", '3', '4', '1'},
+    {"wgc", "WGC", "NGVD", "METERS", '2', '2', '2'},
+    {"wge_navd", "WGE", "NAVD", "METERS", '3', '3', '2'},
+    // The unit in any case, blanks around it.
+    {"feet_lower_case", "NAS", "NGVD", " feet ", '2', '1', '1'},
+    {"meters_mixed_case", "NAS", "NGVD", "Meters", '2', '1', '2'},
 };
 
 TEST(TypeALabels, FromTheTransfer)

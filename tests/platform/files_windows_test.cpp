@@ -202,6 +202,67 @@ TEST(WindowsFiles, SameFileBySpellings)
     }
 }
 
+// One place by every spelling Windows has for it, for a file not there yet as for one that is:
+// its \\?\ and \\.\ forms, forward slashes, . and .. (through a folder that is there or
+// not), another case, a path from the working folder. Another name or folder is another place.
+TEST(WindowsFiles, SamePlaceBySpellings)
+{
+    fixture::TempDir dir;
+    std::filesystem::create_directories(dir.file("Data"));
+    ASSERT_TRUE(fixture::write_bytes(dir.file("Data") / "1107cel0.ddf", {1}));
+    const std::string base = dir.path().u8string();
+    std::string forward = base;
+    for (char& c : forward)
+    {
+        c = c == '\\' ? '/' : c;
+    }
+    const std::string upper = platform::upper_cased(base);
+    struct Case
+    {
+        std::string other;
+        bool same;
+    };
+    for (const std::string name : {"new.dem", "1107cel0.ddf"})
+    {
+        const std::string file = base + "\\Data\\" + name;
+        const Case cases[] = {
+            {file, true},
+            {"\\\\?\\" + file, true},
+            {"\\\\.\\" + file, true},
+            {forward + "/Data/" + name, true},
+            {upper + "\\DATA\\" + platform::upper_cased(name), true},
+            {base + "\\Data\\.\\..\\Data\\" + name, true},
+            {base + "\\None\\..\\Data\\" + name, true},
+            {base + "\\Data\\" + name + ".png", false},
+            {base + "\\" + name, false},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.other);
+            EXPECT_EQ(platform::same_place(file, c.other), c.same);
+            EXPECT_EQ(platform::same_place(c.other, file), c.same);
+            EXPECT_EQ(platform::same_place_but_for_case(file, c.other), c.same);
+        }
+        // From the working folder, with and without ".\\".
+        wchar_t previous[MAX_PATH];
+        ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, previous), 0U);
+        ASSERT_NE(::SetCurrentDirectoryW(dir.file("Data").wstring().c_str()), 0);
+        EXPECT_TRUE(platform::same_place(file, name));
+        EXPECT_TRUE(platform::same_place(".\\" + name, file));
+        EXPECT_FALSE(platform::same_place("..\\" + name, file));
+        ::SetCurrentDirectoryW(previous);
+    }
+}
+
+// The file system ignores case, and so do the names a batch run compares.
+TEST(WindowsFiles, NamesAreComparedWithoutCase)
+{
+    EXPECT_EQ(platform::name_as_compared("ab12.dem"), platform::name_as_compared("AB12.DEM"));
+    EXPECT_EQ(platform::name_as_compared("\xc3\xa9.dem"),
+              platform::name_as_compared("\xc3\x89.DEM"));
+    EXPECT_NE(platform::name_as_compared("ab12.dem"), platform::name_as_compared("ab13.dem"));
+}
+
 // Names are UTF-8 inside: folders and files outside any code page are read, listed, written
 // and replaced under their own names.
 TEST(WindowsFiles, NonAsciiNamesAndBackslashPaths)

@@ -211,8 +211,8 @@ TEST(Cel0Record, StoresEveryValueOfTheLastFieldAndEndsAtTheNextRecord)
         s.k.get_data(1);
         EXPECT_EQ(s.row(1), ints);
         EXPECT_EQ(s.k.miscounted_records, 0);
-        // Only a leaderless BFP32 record leaves its field terminator unread.
-        EXPECT_EQ(s.consumed(), bytes.size() - (!bi16 && c.layout == Layout::kR ? 1 : 0));
+        EXPECT_EQ(s.k.damaged_records, 0);
+        EXPECT_EQ(s.consumed(), bytes.size());
     }
 }
 
@@ -328,8 +328,8 @@ TEST(Cel0Record, EvenFieldLengthDropsTheOddByte)
     std::vector<std::int16_t> expected = values;
     expected.push_back(kVoid);
     EXPECT_EQ(s.row(0), expected);
-    // The byte read as the terminator is the stray one: the field's FT is left unread.
-    EXPECT_EQ(s.consumed(), bytes.size() - 1);
+    // The record is taken to its end, its FT with it.
+    EXPECT_EQ(s.consumed(), bytes.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -552,8 +552,6 @@ TEST(Cel0Values, Bfp32RunsAndSingleWordsStoreTheSameElevations)
         EXPECT_EQ(s.row(0), expected);
         EXPECT_EQ(s.k.min_elevation, min);
         EXPECT_EQ(s.k.max_elevation, max);
-        EXPECT_EQ(s.k.elevation_value, bfp32_reference::power_sum_decode(words.back()).elevation);
-        EXPECT_EQ(s.k.FourBytes, words.back());
     }
 }
 
@@ -589,7 +587,7 @@ TEST(Cel0Values, RangeBelowTheFillBoundMovesOnlyForValuesAboveIt)
 // ---------------------------------------------------------------------------------------------
 // The 'R' record and the leaderless records after it, over a whole module.
 
-TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
+TEST(Cel0Leaderless, EveryRowIsReadAndEachRecordEndsWhereTheNextStarts)
 {
     for (const fixture::Encoding encoding : {fixture::Encoding::kBi16, fixture::Encoding::kBfp32})
     {
@@ -605,8 +603,7 @@ TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
         const Iso8211Builder b = fixture::cel0_module(transfer);
         const Bytes bytes = b.bytes();
 
-        // After row r the stream stands at the next record, or, after a leaderless BFP32
-        // record, at that record's own FT.
+        // After row r the stream stands at the next record, in either encoding.
         for (std::int16_t last = 0; last < 12; ++last)
         {
             SCOPED_TRACE(testing::Message() << "through row " << last);
@@ -620,8 +617,7 @@ TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
             }
             const std::size_t next =
                 last + 2 < 13 ? b.record_offset(static_cast<std::size_t>(last) + 2) : bytes.size();
-            const bool early = !bi16 && last > 0;
-            EXPECT_EQ(s.consumed(), early ? next - 1 : next);
+            EXPECT_EQ(s.consumed(), next);
             if (last < 11)
             {
                 continue;
@@ -639,12 +635,13 @@ TEST(Cel0Leaderless, EveryRowIsReadAndBfp32EntersEachNextRecordOneByteEarly)
     }
 }
 
-TEST(Cel0Leaderless, ALeaderlessRecordWhoseByte6IsDIsReadAsADRecord)
+TEST(Cel0Leaderless, ALeaderlessRecordWhoseByte6IsDIsADamagedRecordNumber)
 {
     Iso8211Builder b;
     for (std::int32_t row = 0; row < 3; ++row)
     {
-        add_record(b, Layout::kR, row, with_ft(fixture::be16({100, 200, 300})));
+        add_record(b, Layout::kR, row,
+                   with_ft(fixture::be16({100, 200, static_cast<std::int16_t>(300 + row)})));
     }
     b.set_leader_byte(1, 6, 'D');
     const Bytes bytes = b.bytes();
@@ -652,21 +649,19 @@ TEST(Cel0Leaderless, ALeaderlessRecordWhoseByte6IsDIsReadAsADRecord)
 
     Cel0 s;
     s.start(bytes, 'I', 3, 3);
-    s.k.get_data(0);
-    s.k.get_data(1);
-    // Bytes 12-16 are UT "0000" (no number); the widths at 20 and 21 are UT and '0', less
-    // '0': -17 and 0, which read no length and no position.
-    EXPECT_EQ(s.k.leader_id, 'D');
-    EXPECT_EQ(s.k.data_pointer, 0);
-    EXPECT_EQ(s.k.elements_field_width, 0x1F - '0');
-    EXPECT_EQ(s.k.data_offset_width, 0);
-    EXPECT_EQ(s.k.data_elements, 0);
-    EXPECT_EQ(s.k.data_offset, 0);
+    for (std::int16_t row = 0; row < 3; ++row)
+    {
+        s.k.get_data(row);
+    }
+    // The record is where the 'R' record's field area puts it, but its number is no number:
+    // its cells stay void, and the record after it is read in step.
+    EXPECT_EQ(s.k.leader_id, 'R');
+    EXPECT_EQ(s.k.damaged_records, 1);
+    EXPECT_FALSE(s.k.cel0_lost);
     EXPECT_EQ(s.row(0), (std::vector<std::int16_t>{100, 200, 300}));
     EXPECT_EQ(s.row(1), voids(3));
-    // Bytes 0 to 21, the one byte past the empty position and the one read as the field's
-    // terminator: 24 bytes.
-    EXPECT_EQ(s.consumed(), b.record_offset(1) + 24);
+    EXPECT_EQ(s.row(2), (std::vector<std::int16_t>{100, 200, 302}));
+    EXPECT_EQ(s.consumed(), bytes.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -697,8 +692,8 @@ TEST(Cel0Record, OtherDataTypesReadNoValues)
             s.k.get_data(0);
             EXPECT_EQ(s.row(0), voids(3));
             EXPECT_EQ(s.console.output(), c.console);
-            // Through the directory to the last field, then the one byte read as its end.
-            EXPECT_EQ(s.consumed(), b.field_offset(0, 2) + 1);
+            // The whole record, found by its framing all the same.
+            EXPECT_EQ(s.consumed(), b.record_offset(1));
         }
     }
 }
@@ -720,8 +715,8 @@ TEST(Cel0Leaderless, OtherDataTypesAreASeriousError)
         s.k.get_data(1);
         EXPECT_EQ(s.row(1), voids(3));
         EXPECT_EQ(s.console.output().substr(before), "serious error\n");
-        // Only the seven bytes of the common start are read.
-        EXPECT_EQ(s.consumed(), b.record_offset(1) + 7);
+        // The record is passed over whole all the same.
+        EXPECT_EQ(s.consumed(), s.input_size);
     }
 }
 
@@ -805,8 +800,8 @@ TEST(Cel0Record, SurplusValuesAreDroppedAndMissingOnesStayVoid)
         }
         EXPECT_EQ(s.k.min_elevation, c.min);
         EXPECT_EQ(s.k.max_elevation, c.max);
-        // In step to the end: only a leaderless BFP32 record leaves its FT.
-        EXPECT_EQ(s.consumed(), bytes.size() - (!bi16 && c.layout == Layout::kR ? 1 : 0));
+        // In step to the end.
+        EXPECT_EQ(s.consumed(), bytes.size());
     }
 }
 
@@ -869,33 +864,19 @@ struct Cel0Members
 {
     std::vector<std::int16_t> grid;
     std::int16_t rows_read = 0;
-    std::int16_t min = 0, max = 0, value = 0, data_elements = 0;
-    std::uint8_t bytes[6] = {};
-    std::uint32_t four_bytes = 0;
-    std::int16_t signbit = 0, exponent = 0;
-    long double mantissa = 0.0L, result = 0.0L;
+    std::int16_t min = 0, max = 0, data_elements = 0;
 
     bool operator==(const Cel0Members& o) const
     {
-        const auto same_real = [](long double a, long double b)
-        { return a == b || (std::isnan(a) && std::isnan(b)); };
         return grid == o.grid && rows_read == o.rows_read && min == o.min && max == o.max &&
-               value == o.value && data_elements == o.data_elements &&
-               std::equal(bytes, bytes + 6, o.bytes) && four_bytes == o.four_bytes &&
-               signbit == o.signbit && exponent == o.exponent && same_real(mantissa, o.mantissa) &&
-               same_real(result, o.result);
+               data_elements == o.data_elements;
     }
 };
 
 std::ostream& operator<<(std::ostream& os, const Cel0Members& m)
 {
-    os << "rows read " << m.rows_read << ", range " << m.min << " to " << m.max << ", value "
-       << m.value << ", elements " << m.data_elements << ", bytes";
-    for (const std::uint8_t b : m.bytes)
-    {
-        os << ' ' << static_cast<int>(b);
-    }
-    return os << ", word " << m.four_bytes << ", grid of " << m.grid.size();
+    return os << "rows read " << m.rows_read << ", range " << m.min << " to " << m.max
+              << ", elements " << m.data_elements << ", grid of " << m.grid.size();
 }
 
 // Reads every record of the CEL0 module at `name` as a run does.
@@ -928,16 +909,7 @@ Cel0Members read_module(const std::string& name, const fixture::TransferPlan& pl
     }
     m.min = k.min_elevation;
     m.max = k.max_elevation;
-    m.value = k.elevation_value;
     m.data_elements = k.data_elements;
-    const std::uint8_t bytes[6] = {k.highByte,    k.lowByte,    k.highbyte,
-                                   k.midhighbyte, k.midlowbyte, k.lowbyte};
-    std::copy(bytes, bytes + 6, m.bytes);
-    m.four_bytes = k.FourBytes;
-    m.signbit = k.signbit;
-    m.exponent = k.exponent;
-    m.mantissa = k.mantissa;
-    m.result = k.result;
     return m;
 }
 

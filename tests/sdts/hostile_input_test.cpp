@@ -2,6 +2,7 @@
 // must end, report in the way a run reports, and leave either no DEM or a well-formed one; the
 // sanitizer build tells any read or write outside a buffer.
 #include "tests/support/byte_compare.h"
+#include "tests/support/dem_posts.h"
 #include "tests/support/dem_reader.h"
 #include "tests/support/in_process_run.h"
 #include "tests/support/iso8211_builder.h"
@@ -198,19 +199,31 @@ struct SkippedBytes
     std::size_t to; // exclusive
 };
 
-// Bytes whose value no reader looks at: LDEF before byte 267; in every other module the data
-// descriptive record except its length (0-4) and, for the metadata modules, its identifier (6).
-std::vector<SkippedBytes> skipped_bytes(const std::string& module, std::size_t ddr_size)
+// Bytes whose value no reader looks at. In a metadata module: the leader bytes that the real
+// layouts fill differently (5, 7-9, 17-19, 22, and 10-11 of a data record), and 6 in LDEF, whose
+// identifiers are not checked; the DDR's fields 0000 and 0001 and the data record's field 0001
+// but for their field terminators. In CEL0: its DDR but for its length (0-4).
+std::vector<SkippedBytes> skipped_bytes(const std::string& module,
+                                        const fixture::Iso8211Builder& builder)
 {
-    if (module == "LDEF")
-    {
-        return {{0, 267}};
-    }
     if (module == "CEL0")
     {
-        return {{5, ddr_size}};
+        return {{5, builder.record_size(0)}};
     }
-    return {{5, 6}, {7, ddr_size}};
+    std::vector<SkippedBytes> skipped;
+    for (std::size_t record = 0; record < 2; ++record)
+    {
+        const std::size_t start = builder.record_offset(record);
+        const std::size_t last = record == 0 ? 9 : 11;
+        skipped.push_back({start + 5, start + (module == "LDEF" ? 7 : 6)});
+        skipped.push_back({start + 7, start + last + 1});
+        skipped.push_back({start + 17, start + 20});
+        skipped.push_back({start + 22, start + 23});
+    }
+    skipped.push_back({builder.field_offset(0, 0), builder.field_offset(0, 1) - 1});
+    skipped.push_back({builder.field_offset(0, 1), builder.field_offset(0, 2) - 1});
+    skipped.push_back({builder.field_offset(1, 0), builder.field_offset(1, 1) - 1});
+    return skipped;
 }
 
 bool is_skipped(const std::vector<SkippedBytes>& ranges, std::size_t offset)
@@ -253,8 +266,6 @@ TEST(HostileInput, EveryTruncationOfEveryModule)
     {
         const Modules clean = fixture::build_transfer(t.transfer);
         const fixture::Iso8211Builder cel0 = fixture::cel0_module(t.transfer);
-        const bool leaderless_bfp32 = t.transfer.layout == fixture::Cel0Layout::kR &&
-                                      t.transfer.encoding == fixture::Encoding::kBfp32;
         for (const char* module : fixture::kModuleNames)
         {
             const Bytes& whole = clean.at(module);
@@ -270,15 +281,12 @@ TEST(HostileInput, EveryTruncationOfEveryModule)
                 {
                     continue;
                 }
-                // A row counts once its values are all read: with its FT, except a leaderless
-                // BFP32 record, which leaves its FT to the next record.
+                // A row counts once its record is whole, its last FT with it.
                 std::int16_t complete = 0;
                 for (std::int32_t row = 0; row < kRows; ++row)
                 {
                     const std::size_t record = static_cast<std::size_t>(row) + 1;
-                    const std::size_t end = cel0.record_offset(record) + cel0.record_size(record);
-                    const bool needs_ft = !(leaderless_bfp32 && row > 0);
-                    if (size >= (needs_ft ? end : end - 1))
+                    if (size >= cel0.record_offset(record) + cel0.record_size(record))
                     {
                         ++complete;
                     }
@@ -359,7 +367,7 @@ TEST(HostileInput, EverySingleByteCorruption)
             const std::size_t end = std::string(module) == "CEL0"
                                         ? builder.record_offset(2) + builder.record_size(2)
                                         : whole.size();
-            const std::vector<SkippedBytes> skipped = skipped_bytes(module, builder.record_size(0));
+            const std::vector<SkippedBytes> skipped = skipped_bytes(module, builder);
             for (std::size_t offset = 0; offset < end; ++offset)
             {
                 for (const std::uint8_t value : kValues)
@@ -410,6 +418,7 @@ enum class Outcome
     kConvertsOrFails, // either way, as long as the run ends as a run may
     kNoTransfer,      // fails without a DEM: the modules are no transfer
     kTooLarge,        // fails without a DEM: the grid is larger than any transfer's
+    kCleanOrVoid,     // status 0, a warning, and every post the clean one or void
 };
 
 struct CountCase
@@ -446,20 +455,21 @@ const CountCase kCountCases[] = {
     {"CEL0 DDR length 99999", "DR", "", "", {{"CEL0", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
     {"CEL0 DDR length 00000", "DR", "", "", {{"CEL0", 0, 0, "00000"}}, Outcome::kConvertsOrFails},
     {"CEL0 DDR length 00001", "DR", "", "", {{"CEL0", 0, 0, "00001"}}, Outcome::kConvertsOrFails},
-    // CEL0 record lengths are read and never used.
+    // CEL0 record lengths frame the records: a record whose leader disagrees with its directory
+    // is damaged, and its cells are void; with every record so, no elevation is left.
     {"CEL0 record lengths 99999",
      "D",
      "",
      "",
      {{"CEL0", kEveryDataRecord, 0, "99999"}},
-     Outcome::kSameAsClean},
-    {"CEL0 'R' record length 99999", "R", "", "", {{"CEL0", 1, 0, "99999"}}, Outcome::kSameAsClean},
+     Outcome::kNoTransfer},
+    {"CEL0 'R' record length 99999", "R", "", "", {{"CEL0", 1, 0, "99999"}}, Outcome::kCleanOrVoid},
     {"CEL0 record lengths 00000",
      "D",
      "",
      "",
      {{"CEL0", kEveryDataRecord, 0, "00000"}},
-     Outcome::kSameAsClean},
+     Outcome::kNoTransfer},
     // 'D' size of field length and size of field position.
     {"CEL0 'D' size digits 00",
      "D",
@@ -562,13 +572,14 @@ const CountCase kCountCases[] = {
      "",
      {{"CEL0", 1, 48, "999"}},
      Outcome::kConvertsOrFails},
-    // Metadata leaders: DDR lengths are used to skip the DDR, data record lengths are not used.
-    {"DDSH DDR length 99999", "DR", "", "", {{"DDSH", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
-    {"IREF DDR length 99999", "DR", "", "", {{"IREF", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
-    {"SPDM DDR length 99999", "DR", "", "", {{"SPDM", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
-    {"XREF DDR length 99999", "DR", "", "", {{"XREF", 0, 0, "99999"}}, Outcome::kConvertsOrFails},
-    {"DDSH DDR length 00000", "DR", "", "", {{"DDSH", 0, 0, "00000"}}, Outcome::kConvertsOrFails},
-    {"XREF DDR length 00000", "DR", "", "", {{"XREF", 0, 0, "00000"}}, Outcome::kConvertsOrFails},
+    // Metadata leaders and directories: a length, base address or field position that does not
+    // fit the module's bytes breaks its structure, and the modules are no transfer.
+    {"DDSH DDR length 99999", "DR", "", "", {{"DDSH", 0, 0, "99999"}}, Outcome::kNoTransfer},
+    {"IREF DDR length 99999", "DR", "", "", {{"IREF", 0, 0, "99999"}}, Outcome::kNoTransfer},
+    {"SPDM DDR length 99999", "DR", "", "", {{"SPDM", 0, 0, "99999"}}, Outcome::kNoTransfer},
+    {"XREF DDR length 99999", "DR", "", "", {{"XREF", 0, 0, "99999"}}, Outcome::kNoTransfer},
+    {"DDSH DDR length 00000", "DR", "", "", {{"DDSH", 0, 0, "00000"}}, Outcome::kNoTransfer},
+    {"XREF DDR length 00000", "DR", "", "", {{"XREF", 0, 0, "00000"}}, Outcome::kNoTransfer},
     {"metadata record lengths 99999",
      "DR",
      "",
@@ -577,23 +588,23 @@ const CountCase kCountCases[] = {
       {"IREF", 1, 0, "99999"},
       {"SPDM", 1, 0, "99999"},
       {"XREF", 1, 0, "99999"}},
-     Outcome::kSameAsClean},
+     Outcome::kNoTransfer},
     {"metadata base addresses 99999",
      "DR",
      "",
      "",
      {{"DDSH", 1, 12, "99999"}, {"IREF", 1, 12, "99999"}, {"SPDM", 1, 12, "99999"}},
-     Outcome::kConvertsOrFails},
+     Outcome::kNoTransfer},
     {"metadata base addresses 00000",
      "DR",
      "",
      "",
      {{"DDSH", 1, 12, "00000"}, {"IREF", 1, 12, "00000"}, {"SPDM", 1, 12, "00000"}},
-     Outcome::kConvertsOrFails},
+     Outcome::kNoTransfer},
     // SPDM: the coordinate field's position, two digits before the directory's FT (49-50).
-    {"SPDM field position 99", "DR", "", "", {{"SPDM", 1, 49, "99"}}, Outcome::kConvertsOrFails},
-    {"SPDM field position 00", "DR", "", "", {{"SPDM", 1, 49, "00"}}, Outcome::kConvertsOrFails},
-    {"SPDM field position -9", "DR", "", "", {{"SPDM", 1, 49, "-9"}}, Outcome::kConvertsOrFails},
+    {"SPDM field position 99", "DR", "", "", {{"SPDM", 1, 49, "99"}}, Outcome::kNoTransfer},
+    {"SPDM field position 00", "DR", "", "", {{"SPDM", 1, 49, "00"}}, Outcome::kNoTransfer},
+    {"SPDM field position -9", "DR", "", "", {{"SPDM", 1, 49, "-9"}}, Outcome::kNoTransfer},
 };
 
 // The fixture transfer with the case's LDEF counts and overwrites.
@@ -668,6 +679,17 @@ TEST(HostileInput, HugeNegativeAndMalformedCountsAndWidths)
                 }
                 break;
             case Outcome::kConvertsOrFails:
+                break;
+            case Outcome::kCleanOrVoid:
+                if (r.status != 0 || r.console.find("warning: ") == std::string::npos)
+                {
+                    sweep.report(what, "did not convert with a warning: " + r.console);
+                }
+                else if (const std::string fault = fixture::post_fault(r.dem, clean.dem);
+                         !fault.empty())
+                {
+                    sweep.report(what, fault);
+                }
                 break;
             case Outcome::kNoTransfer:
                 if (r.status != 1 || r.dem_written ||

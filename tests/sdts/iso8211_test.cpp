@@ -1,5 +1,5 @@
-// Tests of the ISO 8211 byte reader: single bytes, leader numbers, unit-terminated numbers,
-// skips, byte order, and positioning CEL0 at its first data record.
+// Tests of the ISO 8211 byte reader: single bytes, leader numbers, skips, byte order, and
+// positioning CEL0 at its first data record.
 #include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -137,54 +137,6 @@ TEST(GetLength, ConsecutiveCallsReadConsecutiveNumbers)
 
 // ---------------------------------------------------------------------------------------------
 
-struct TargetCase
-{
-    const char* name;
-    const char* bytes;
-    std::int16_t value;
-    std::size_t consumed;
-};
-
-const TargetCase kTargets[] = {
-    {"three digits", "471|354|", 471, 4},
-    {"lone UT", "|471|", 0, 1},
-    {"one digit", "9|x", 9, 2},
-    {"zero-padded row count", "025|339|", 25, 4},
-    {"five digits", "12345|", 12345, 6},
-    {"six digits read whole", "123456|", -7616, 7},
-    {"seven digits read whole", "1234567|", -10617, 8},
-    {"fourteen characters read whole", "00000000000471|x", 471, 15},
-    {"99999 keeps its low 16 bits", "99999|", -31073, 6},
-    {"largest 16-bit value", "32767|", 32767, 6},
-    {"minus sign", "-5|", -5, 3},
-    {"an FT does not end the scan", "12#3|x", 12, 5},
-    {"the file ends before a UT", "123", 123, 3},
-    {"empty file", "", 0, 0},
-};
-
-TEST(GetTarget, ReadsUpToAndIncludingTheUnitTerminator)
-{
-    for (const TargetCase& c : kTargets)
-    {
-        SCOPED_TRACE(c.name);
-        Session s;
-        s.open(t(c.bytes));
-        EXPECT_EQ(s.k.get_target(s.k.infile1), c.value);
-        EXPECT_EQ(s.consumed(), c.consumed);
-    }
-}
-
-TEST(GetTarget, ConsecutiveCallsReadConsecutiveNumbers)
-{
-    Session s;
-    s.open(t("471|354|x"));
-    EXPECT_EQ(s.k.get_target(s.k.infile1), 471);
-    EXPECT_EQ(s.k.get_target(s.k.infile1), 354);
-    EXPECT_EQ(s.consumed(), 8u);
-}
-
-// ---------------------------------------------------------------------------------------------
-
 TEST(Strip, SkipsTheCountGivenAndStopsAtTheEnd)
 {
     struct Case
@@ -203,27 +155,6 @@ TEST(Strip, SkipsTheCountGivenAndStopsAtTheEnd)
         s.k.strip(s.k.infile1, c.count);
         EXPECT_EQ(s.k.infile1.eof(), c.at_eof);
         EXPECT_EQ(s.consumed(), c.consumed);
-    }
-}
-
-TEST(ByteOrder, BigEndianPutsHighFirstLittleEndianPutsLowFirst)
-{
-    struct Case
-    {
-        std::uint8_t low;
-        std::uint8_t high;
-        std::uint16_t big;
-        std::uint16_t little;
-    };
-    const Case cases[] = {{0x34, 0x12, 0x1234, 0x3412}, {0x00, 0xFF, 0xFF00, 0x00FF},
-                          {0xFF, 0x00, 0x00FF, 0xFF00}, {0x01, 0x80, 0x8001, 0x0180},
-                          {0xFF, 0xFF, 0xFFFF, 0xFFFF}, {0x00, 0x00, 0x0000, 0x0000}};
-    kelvane4 k{kelvane4::NoRun{}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "low " << int{c.low} << " high " << int{c.high});
-        EXPECT_EQ(k.BigEndian(c.low, c.high), c.big);
-        EXPECT_EQ(k.LittleEndian(c.low, c.high), c.little);
     }
 }
 

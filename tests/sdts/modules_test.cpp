@@ -1,5 +1,6 @@
-// Tests of the metadata readers on modules laid out as USGS writes them: encoding (DDSH), rows
-// and columns (LDEF), spacing (IREF), corners and origin (SPDM), zone and datums (XREF).
+// Tests of the metadata readers on modules laid out as USGS writes them and in other well-formed
+// and broken shapes: encoding and unit (DDSH), rows and columns (LDEF), spacing (IREF), corners
+// and origin (SPDM), zone and datums (XREF).
 #include "core/KELVANE7.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -10,16 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -50,6 +54,52 @@ struct Readers : fixture::ReaderSession
     }
 };
 
+std::string unit_name(kelvane4::ElevationUnit unit)
+{
+    switch (unit)
+    {
+    case kelvane4::ElevationUnit::kMetres:
+        return "metres";
+    case kelvane4::ElevationUnit::kFeet:
+        return "feet";
+    case kelvane4::ElevationUnit::kUnknown:
+        break;
+    }
+    return "unknown unit";
+}
+
+std::string datum_name(kelvane4::HorizontalDatum datum)
+{
+    switch (datum)
+    {
+    case kelvane4::HorizontalDatum::kNad27:
+        return "NAD27";
+    case kelvane4::HorizontalDatum::kNad83:
+        return "NAD83";
+    case kelvane4::HorizontalDatum::kWgs72:
+        return "WGS72";
+    case kelvane4::HorizontalDatum::kWgs84:
+        return "WGS84";
+    case kelvane4::HorizontalDatum::kUnknown:
+        break;
+    }
+    return "unknown datum";
+}
+
+std::string datum_name(kelvane4::VerticalDatum datum)
+{
+    switch (datum)
+    {
+    case kelvane4::VerticalDatum::kNgvd29:
+        return "NGVD29";
+    case kelvane4::VerticalDatum::kNavd88:
+        return "NAVD88";
+    case kelvane4::VerticalDatum::kUnknown:
+        break;
+    }
+    return "unknown datum";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The sample transfer, module by module.
 
@@ -59,7 +109,7 @@ TEST(MetadataReaders, Sample1107GivesTheValuesOfTheRealTransfer)
     r.load(fixture::sample_1107());
 
     EXPECT_EQ(r.k.get_datatype(), 'I');
-    EXPECT_STREQ(r.k.elevation_unit, "METERS");
+    EXPECT_EQ(r.k.elevation_unit, kelvane4::ElevationUnit::kMetres);
     EXPECT_EQ(r.k.leader_id, 'D');
     EXPECT_FALSE(r.k.infile1.is_open());
     EXPECT_EQ(r.console_since(), "");
@@ -75,15 +125,12 @@ TEST(MetadataReaders, Sample1107GivesTheValuesOfTheRealTransfer)
     EXPECT_FALSE(r.k.infile1.is_open());
 
     r.k.get_UTM_coordinates();
-    const std::array<float, 8> a11 = {r.k.a11swx, r.k.a11swy, r.k.a11nwx, r.k.a11nwy,
-                                      r.k.a11nex, r.k.a11ney, r.k.a11sex, r.k.a11sey};
     const std::array<float, 8> corners = {r.k.sw_cornerx, r.k.sw_cornery, r.k.nw_cornerx,
                                           r.k.nw_cornery, r.k.ne_cornerx, r.k.ne_cornery,
                                           r.k.se_cornerx, r.k.se_cornery};
     const std::array<float, 8> expected = {666390.91953000F,  5026588.57789500F, 666023.79529400F,
                                            5040475.32910700F, 675789.82155900F,  5040741.40018700F,
                                            676178.56258100F,  5026854.66559100F};
-    EXPECT_EQ(a11, expected);
     EXPECT_EQ(corners, expected);
     // The first post east of the north-west corner; the 25 rows end at the north row, the
     // last post south of the north-east corner: 5040720 down to 5040000.
@@ -94,15 +141,14 @@ TEST(MetadataReaders, Sample1107GivesTheValuesOfTheRealTransfer)
 
     r.k.get_UTM_zone();
     EXPECT_EQ(r.k.utm_zone, 16);
-    EXPECT_EQ(r.k.record_bytes, 282);
-    EXPECT_EQ(r.k.horizontal_datum_letter, 'S');
-    EXPECT_STREQ(r.k.vertical_datum, "NGVD");
+    EXPECT_EQ(r.k.horizontal_datum, kelvane4::HorizontalDatum::kNad27);
+    EXPECT_EQ(r.k.vertical_datum, kelvane4::VerticalDatum::kNgvd29);
     EXPECT_EQ(r.console_since(), "");
     EXPECT_FALSE(r.k.infile1.is_open());
 }
 
 // ---------------------------------------------------------------------------------------------
-// DDSH: the format code and the unit after it.
+// DDSH: the format code and the unit, each a code that must be known.
 
 struct DdshCase
 {
@@ -110,7 +156,8 @@ struct DdshCase
     fixture::Encoding encoding;
     const char* unit;
     char datatype;
-    const char* elevation_unit;
+    kelvane4::ElevationUnit elevation_unit;
+    const char* console;
     const char* format = ""; // the format code; empty: as the encoding is
 };
 
@@ -119,20 +166,49 @@ void PrintTo(const DdshCase& c, std::ostream* os)
     *os << c.name;
 }
 
+using Unit = kelvane4::ElevationUnit;
+
 const DdshCase kDdsh[] = {
-    {"BI16", fixture::Encoding::kBi16, "METERS", 'I', "METERS"},
-    {"BFP32", fixture::Encoding::kBfp32, "METERS", 'F', "METERS"},
-    {"feet", fixture::Encoding::kBi16, "FEET", 'I', "FEET"},
-    {"BFP32 in feet", fixture::Encoding::kBfp32, "FEET", 'F', "FEET"},
-    {"long unit cut to 15", fixture::Encoding::kBfp32, "DECIMETERS-OF-WATER", 'F',
-     "DECIMETERS-OF-W"},
-    {"empty unit", fixture::Encoding::kBi16, "", 'I', ""},
+    {"BI16", fixture::Encoding::kBi16, "METERS", 'I', Unit::kMetres, ""},
+    {"BFP32", fixture::Encoding::kBfp32, "METERS", 'F', Unit::kMetres, ""},
+    {"feet", fixture::Encoding::kBi16, "FEET", 'I', Unit::kFeet, ""},
+    {"BFP32 in feet", fixture::Encoding::kBfp32, "FEET", 'F', Unit::kFeet, ""},
+    // In any case, blanks around allowed.
+    {"feet in lower case", fixture::Encoding::kBi16, "feet", 'I', Unit::kFeet, ""},
+    {"meters in mixed case", fixture::Encoding::kBi16, "Meters", 'I', Unit::kMetres, ""},
+    {"blanks around", fixture::Encoding::kBfp32, "  FEET ", 'F', Unit::kFeet, ""},
+    // Never taken as metres: each is one line naming the module and the code.
+    {"FEEX", fixture::Encoding::kBi16, "FEEX", 'I', Unit::kUnknown,
+     "the DDSH elevation unit \"FEEX\" is neither METERS nor FEET\n"},
+    {"XXXX", fixture::Encoding::kBi16, "XXXX", 'I', Unit::kUnknown,
+     "the DDSH elevation unit \"XXXX\" is neither METERS nor FEET\n"},
+    {"METRES", fixture::Encoding::kBi16, "METRES", 'I', Unit::kUnknown,
+     "the DDSH elevation unit \"METRES\" is neither METERS nor FEET\n"},
+    {"a blank inside", fixture::Encoding::kBi16, "FE ET", 'I', Unit::kUnknown,
+     "the DDSH elevation unit \"FE ET\" is neither METERS nor FEET\n"},
+    {"empty unit", fixture::Encoding::kBi16, "", 'I', Unit::kUnknown,
+     "the DDSH elevation unit \"\" is neither METERS nor FEET\n"},
+    {"control bytes shown escaped", fixture::Encoding::kBi16, "FEET\n", 'I', Unit::kUnknown,
+     "the DDSH elevation unit \"FEET\\n\" is neither METERS nor FEET\n"},
+    {"a long unit cut in the line", fixture::Encoding::kBi16,
+     "UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU", 'I', Unit::kUnknown,
+     "the DDSH elevation unit \"UUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUU...\" is neither "
+     "METERS nor FEET\n"},
     // Only BI16 and BFP32 themselves; the unit is still read.
-    {"BI32 is no BI16", fixture::Encoding::kBi16, "METERS", 0, "METERS", "BI32"},
-    {"BI8 is no BI16", fixture::Encoding::kBi16, "METERS", 0, "METERS", "BI8"},
-    {"BFP64 is no BFP32", fixture::Encoding::kBfp32, "METERS", 0, "METERS", "BFP64"},
-    {"BI16 and more", fixture::Encoding::kBi16, "METERS", 0, "METERS", "BI16X"},
-    {"lower case", fixture::Encoding::kBi16, "METERS", 0, "METERS", "bi16"},
+    {"BI32 is no BI16", fixture::Encoding::kBi16, "METERS", 0, Unit::kMetres,
+     "the DDSH elevation type \"BI32\" is neither BI16 nor BFP32\n", "BI32"},
+    {"BI8 is no BI16", fixture::Encoding::kBi16, "METERS", 0, Unit::kMetres,
+     "the DDSH elevation type \"BI8\" is neither BI16 nor BFP32\n", "BI8"},
+    {"BFP64 is no BFP32", fixture::Encoding::kBfp32, "METERS", 0, Unit::kMetres,
+     "the DDSH elevation type \"BFP64\" is neither BI16 nor BFP32\n", "BFP64"},
+    {"BI16 and more", fixture::Encoding::kBi16, "METERS", 0, Unit::kMetres,
+     "the DDSH elevation type \"BI16X\" is neither BI16 nor BFP32\n", "BI16X"},
+    {"lower case type", fixture::Encoding::kBi16, "METERS", 0, Unit::kMetres,
+     "the DDSH elevation type \"bi16\" is neither BI16 nor BFP32\n", "bi16"},
+    {"type and unit both unknown", fixture::Encoding::kBi16, "FEEX", 0, Unit::kUnknown,
+     "the DDSH elevation type \"BI8\" is neither BI16 nor BFP32\n"
+     "the DDSH elevation unit \"FEEX\" is neither METERS nor FEET\n",
+     "BI8"},
 };
 
 class DdshReader : public ::testing::TestWithParam<DdshCase>
@@ -149,14 +225,16 @@ TEST_P(DdshReader, FormatCodeAndUnit)
     Readers r;
     r.put_module("DDSH", fixture::ddsh_module(transfer).bytes());
     EXPECT_EQ(r.k.get_datatype(), c.datatype);
-    EXPECT_STREQ(r.k.elevation_unit, c.elevation_unit);
-    EXPECT_EQ(r.console_since(), "");
+    EXPECT_EQ(r.k.elevation_unit, c.elevation_unit);
+    EXPECT_EQ(r.console_since(), c.console);
+    // A code that is not known makes the modules no transfer.
+    EXPECT_EQ(r.k.run_result.failed(), std::string(c.console) != "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, DdshReader, ::testing::ValuesIn(kDdsh), fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
-// LDEF: two unit-terminated numbers at byte 267.
+// LDEF: NROW and NCOL, each read whole.
 
 struct LdefCase
 {
@@ -187,10 +265,12 @@ const LdefCase kLdef[] = {
     {"twenty digits are held", "99999999999999999999", "1", 0, 1, INT64_MAX, 1},
     {"negative and zero", "-5", "0", -5, 0, -5, 0},
     {"blanks around a count", " 25 ", "339", 25, 339, 25, 339},
-    {"letters are no count", "ab", "339", 0, 0, kelvane4::kNoCount, kelvane4::kNoCount},
+    // Each count is its own subfield: one that is no number leaves the other as it is.
+    {"letters are no count", "ab", "339", 0, 339, kelvane4::kNoCount, 339},
     {"digits and letters are no count", "25", "33x", 25, 0, 25, kelvane4::kNoCount},
     {"a blank text is no count", "25", "  ", 25, 0, 25, kelvane4::kNoCount},
-    {"a sign alone is no count", "-", "339", 0, 0, kelvane4::kNoCount, kelvane4::kNoCount},
+    {"a sign alone is no count", "-", "339", 0, 339, kelvane4::kNoCount, 339},
+    {"hexadecimal is no count", "0x1D8", "339", 0, 339, kelvane4::kNoCount, 339},
 };
 
 class LdefReader : public ::testing::TestWithParam<LdefCase>
@@ -223,12 +303,20 @@ struct IrefCase
     const char* name;
     const char* text; // XHRS and YHRS
     std::int16_t spacing;
-    const char* console;
+    std::string console;
 };
 
 void PrintTo(const IrefCase& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+constexpr const char* kNoSpacing = "error reading grid spacing\n";
+
+// The line for a spacing text that is no decimal number.
+std::string not_decimal(const std::string& text)
+{
+    return "the IREF spacing \"" + text + "\" is not a decimal number\n";
 }
 
 const IrefCase kIref[] = {
@@ -237,16 +325,22 @@ const IrefCase kIref[] = {
     {"30 m with six decimals", "30.000000", 3, kDetected30m},
     {"10 m with six decimals", "10.000000", 1, kDetected10m},
     {"10 m without decimals", "10", 1, kDetected10m},
-    {"5 m is no spacing", "5.00000000", 0, "error reading grid spacing\n"},
-    {"90 m is no spacing", "90.00000000", 0, "error reading grid spacing\n"},
+    {"30 m with blanks around", " 30.0 ", 3, kDetected30m},
+    {"5 m is no spacing", "5.00000000", 0, kNoSpacing},
+    {"90 m is no spacing", "90.00000000", 0, kNoSpacing},
     // The whole number, not its first character.
-    {"100000 m is no 10 m", "100000", 0, "error reading grid spacing\n"},
-    {"1 m is no 10 m", "1.00000000", 0, "error reading grid spacing\n"},
-    {"1e308 m is no 10 m", "1e308", 0, "error reading grid spacing\n"},
-    {"3 m is no 30 m", "3.00000000", 0, "error reading grid spacing\n"},
-    {"30.5 m is no 30 m", "30.5", 0, "error reading grid spacing\n"},
-    {"30 and letters is no number", "30.0m", 0, "error reading grid spacing\n"},
-    {"a blank spacing", "  ", 0, "error reading grid spacing\n"},
+    {"100000 m is no 10 m", "100000", 0, kNoSpacing},
+    {"1 m is no 10 m", "1.00000000", 0, kNoSpacing},
+    {"3 m is no 30 m", "3.00000000", 0, kNoSpacing},
+    {"30.5 m is no 30 m", "30.5", 0, kNoSpacing},
+    // A decimal number only: no hexadecimal, no letters.
+    {"hexadecimal 30", "0x1Ep0", 0, not_decimal("0x1Ep0")},
+    {"hexadecimal 30 without exponent", "0x1E", 0, not_decimal("0x1E")},
+    {"an exponent is a letter", "3e1", 0, not_decimal("3e1")},
+    {"1e308", "1e308", 0, not_decimal("1e308")},
+    {"infinity", "inf", 0, not_decimal("inf")},
+    {"30 and letters", "30.0m", 0, not_decimal("30.0m")},
+    {"a blank spacing", "  ", 0, not_decimal("  ")},
 };
 
 class IrefReader : public ::testing::TestWithParam<IrefCase>
@@ -338,12 +432,9 @@ TEST_P(SpdmReader, CornersAndOrigin)
     Readers r;
     r.put_module("SPDM", fixture::spdm_module(transfer).bytes());
     r.k.get_UTM_coordinates();
-    const std::array<float, 8> a11 = {r.k.a11swx, r.k.a11swy, r.k.a11nwx, r.k.a11nwy,
-                                      r.k.a11nex, r.k.a11ney, r.k.a11sex, r.k.a11sey};
     const std::array<float, 8> corners = {r.k.sw_cornerx, r.k.sw_cornery, r.k.nw_cornerx,
                                           r.k.nw_cornery, r.k.ne_cornerx, r.k.ne_cornery,
                                           r.k.se_cornerx, r.k.se_cornery};
-    EXPECT_EQ(a11, c.values);
     EXPECT_EQ(corners, c.values);
     EXPECT_EQ(r.k.basex_float, c.basex);
     EXPECT_EQ(r.k.basey_float, c.basey);
@@ -462,7 +553,11 @@ TEST_P(PostOrigin, IsTheWestColumnAndTheSouthRowCountedFromTheNorthRow)
 INSTANTIATE_TEST_SUITE_P(Modules, PostOrigin, ::testing::ValuesIn(kPosts), fixture::CaseName());
 
 // ---------------------------------------------------------------------------------------------
-// XREF: the zone after the first "NA", the datum letter and the vertical datum.
+// XREF: HDAT and ZONE, the subfields of the XREF field so labelled, and VATT's VDAT; each a
+// code that must be known.
+
+using Horizontal = kelvane4::HorizontalDatum;
+using Vertical = kelvane4::VerticalDatum;
 
 struct XrefCase
 {
@@ -471,8 +566,8 @@ struct XrefCase
     const char* hdat;
     const char* vdat;
     std::int16_t utm_zone;
-    char letter;
-    const char* vertical_datum;
+    Horizontal horizontal;
+    Vertical vertical;
     const char* console;
 };
 
@@ -481,26 +576,59 @@ void PrintTo(const XrefCase& c, std::ostream* os)
     *os << c.name;
 }
 
+#define KELVANE_UNKNOWN_HDAT(code)                                                                 \
+    "the XREF horizontal datum \"" code "\" is none of NAS (NAD27), NAX (NAD83), WGC (WGS72) "     \
+    "and WGE (WGS84)\n"
+#define KELVANE_UNKNOWN_VDAT(code) "the XREF vertical datum \"" code "\" is neither NGVD nor NAVD\n"
+
 const XrefCase kXref[] = {
-    {"zone 16 NAD27 NGVD", "16", "NAS", "NGVD", 16, 'S', "NGVD", ""},
-    {"zone 17 NAD83 NAVD", "17", "NAX", "NAVD", 17, 'X', "NAVD", ""},
-    // The zone's FT is the second of the two bytes read; the vertical datum follows it.
-    {"one-digit zone 9", "9", "NAS", "NGVD", 9, 'S', "NGVD", ""},
-    {"one-digit zone 9 NAVD", "9", "NAX", "NAVD", 9, 'X', "NAVD", ""},
-    {"zone 60", "60", "NAX", "NGVD", 60, 'X', "NGVD", ""},
-    {"zone 1", "1", "NAX", "NGVD", 1, 'X', "NGVD", ""},
-    {"no datum code", "16", "WGS", "NGVD", -1, 0, "", "error reading UTM zone\n"},
+    {"zone 16 NAD27 NGVD", "16", "NAS", "NGVD", 16, Horizontal::kNad27, Vertical::kNgvd29, ""},
+    {"zone 17 NAD83 NAVD", "17", "NAX", "NAVD", 17, Horizontal::kNad83, Vertical::kNavd88, ""},
+    {"WGS 72", "33", "WGC", "NGVD", 33, Horizontal::kWgs72, Vertical::kNgvd29, ""},
+    {"WGS 84", "60", "WGE", "NAVD", 60, Horizontal::kWgs84, Vertical::kNavd88, ""},
+    {"one-digit zone 9", "9", "NAS", "NGVD", 9, Horizontal::kNad27, Vertical::kNgvd29, ""},
+    {"zone 1", "1", "NAX", "NGVD", 1, Horizontal::kNad83, Vertical::kNgvd29, ""},
+    // Never taken as NAD27 or NGVD29: each is one line naming the module and the code, and the
+    // other values are still read.
+    {"NAQ", "16", "NAQ", "NGVD", 16, Horizontal::kUnknown, Vertical::kNgvd29,
+     KELVANE_UNKNOWN_HDAT("NAQ")},
+    {"NA8", "16", "NA8", "NGVD", 16, Horizontal::kUnknown, Vertical::kNgvd29,
+     KELVANE_UNKNOWN_HDAT("NA8")},
+    {"WGS", "16", "WGS", "NGVD", 16, Horizontal::kUnknown, Vertical::kNgvd29,
+     KELVANE_UNKNOWN_HDAT("WGS")},
+    {"nas in lower case", "16", "nas", "NGVD", 16, Horizontal::kUnknown, Vertical::kNgvd29,
+     KELVANE_UNKNOWN_HDAT("nas")},
+    {"NAS with a blank", "16", "NAS ", "NGVD", 16, Horizontal::kUnknown, Vertical::kNgvd29,
+     KELVANE_UNKNOWN_HDAT("NAS ")},
+    {"empty datum", "16", "", "NGVD", 16, Horizontal::kUnknown, Vertical::kNgvd29,
+     KELVANE_UNKNOWN_HDAT("")},
+    {"NAVX", "16", "NAS", "NAVX", 16, Horizontal::kNad27, Vertical::kUnknown,
+     KELVANE_UNKNOWN_VDAT("NAVX")},
+    {"NGVD29", "16", "NAS", "NGVD29", 16, Horizontal::kNad27, Vertical::kUnknown,
+     KELVANE_UNKNOWN_VDAT("NGVD29")},
+    {"navd in lower case", "16", "NAS", "navd", 16, Horizontal::kNad27, Vertical::kUnknown,
+     KELVANE_UNKNOWN_VDAT("navd")},
+    {"both datums unknown", "16", "NAQ", "LMSL", 16, Horizontal::kUnknown, Vertical::kUnknown,
+     KELVANE_UNKNOWN_HDAT("NAQ") KELVANE_UNKNOWN_VDAT("LMSL")},
     // The whole zone is read, and only 1 to 60 is a zone; the vertical datum still follows.
-    {"zone 1000000 is no zone 10", "1000000", "NAS", "NGVD", -1, 'S', "NGVD",
-     "the UTM zone 1000000 is not one of 1 to 60\n"},
-    {"zone 0", "0", "NAS", "NGVD", 0, 'S', "NGVD", "the UTM zone 0 is not one of 1 to 60\n"},
-    {"zone 61", "61", "NAS", "NGVD", 61, 'S', "NGVD", "the UTM zone 61 is not one of 1 to 60\n"},
-    {"zone 99", "99", "NAS", "NGVD", 99, 'S', "NGVD", "the UTM zone 99 is not one of 1 to 60\n"},
-    {"zone -3", "-3", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone -3 is not one of 1 to 60\n"},
-    {"letters", "ab", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone is not a number\n"},
-    {"digits and a letter", "1a", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone is not a number\n"},
-    {"empty", "", "NAS", "NGVD", -1, 'S', "NGVD", "the UTM zone is not a number\n"},
+    {"zone 1000000 is no zone 10", "1000000", "NAS", "NGVD", -1, Horizontal::kNad27,
+     Vertical::kNgvd29, "the UTM zone 1000000 is not one of 1 to 60\n"},
+    {"zone 0", "0", "NAS", "NGVD", 0, Horizontal::kNad27, Vertical::kNgvd29,
+     "the UTM zone 0 is not one of 1 to 60\n"},
+    {"zone 61", "61", "NAS", "NGVD", 61, Horizontal::kNad27, Vertical::kNgvd29,
+     "the UTM zone 61 is not one of 1 to 60\n"},
+    {"zone -3", "-3", "NAS", "NGVD", -1, Horizontal::kNad27, Vertical::kNgvd29,
+     "the UTM zone -3 is not one of 1 to 60\n"},
+    {"letters", "ab", "NAS", "NGVD", -1, Horizontal::kNad27, Vertical::kNgvd29,
+     "the UTM zone is not a number\n"},
+    {"digits and a letter", "1a", "NAS", "NGVD", -1, Horizontal::kNad27, Vertical::kNgvd29,
+     "the UTM zone is not a number\n"},
+    {"empty zone", "", "NAS", "NGVD", -1, Horizontal::kNad27, Vertical::kNgvd29,
+     "the UTM zone is not a number\n"},
 };
+
+#undef KELVANE_UNKNOWN_HDAT
+#undef KELVANE_UNKNOWN_VDAT
 
 class XrefReader : public ::testing::TestWithParam<XrefCase>
 {
@@ -517,103 +645,90 @@ TEST_P(XrefReader, ZoneAndDatums)
     r.put_module("XREF", fixture::xref_module(transfer).bytes());
     r.k.get_UTM_zone();
     EXPECT_EQ(r.k.utm_zone, c.utm_zone);
-    EXPECT_EQ(r.k.horizontal_datum_letter, c.letter);
-    EXPECT_STREQ(r.k.vertical_datum, c.vertical_datum);
+    EXPECT_EQ(datum_name(r.k.horizontal_datum), datum_name(c.horizontal));
+    EXPECT_EQ(datum_name(r.k.vertical_datum), datum_name(c.vertical));
     EXPECT_EQ(r.console_since(), c.console);
+    EXPECT_EQ(r.k.run_result.failed(), std::string(c.console) != "");
     EXPECT_FALSE(r.k.infile1.is_open());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, XrefReader, ::testing::ValuesIn(kXref), fixture::CaseName());
 
-// Offset within the first XREF data record of the first 'N' 'A', for a comment of n 'x'.
-std::size_t na_position(std::size_t n, Bytes& bytes)
+// HDAT and ZONE are the subfields so labelled, wherever an "NA" stands before them: in the
+// comment, at any length, and however far into the record.
+TEST(XrefReader, TheDatumIsItsSubfieldNotTheFirstNA)
 {
-    TransferPlan transfer;
-    transfer.xref_comment = std::string(n, 'x');
-    const fixture::Iso8211Builder b = fixture::xref_module(transfer);
-    bytes = b.bytes();
-    const std::size_t start = b.record_offset(1);
-    for (std::size_t i = start; i + 1 < bytes.size(); ++i)
+    const std::string comments[] = {"NA", "NAQ NA8 NAX", "the datum: NAX; zone 13",
+                                    std::string(600, 'x') + "NAX", std::string(2000, 'c')};
+    for (const std::string& comment : comments)
     {
-        if (bytes[i] == 'N' && bytes[i + 1] == 'A')
-        {
-            return i - start;
-        }
-    }
-    return 0;
-}
-
-TEST(XrefReader, TheScanComparesAtMost500Pairs)
-{
-    // The scan's first pair is bytes 7 and 8 of the record, its 500th bytes 506 and 507.
-    struct Case
-    {
-        std::size_t n_at;
-        std::int16_t utm_zone;
-        const char* console;
-    };
-    const Case cases[] = {{505, 16, ""},
-                          {506, 16, ""},
-                          {507, -1, "error reading UTM zone\n"},
-                          {508, -1, "error reading UTM zone\n"}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "NA at record byte " << c.n_at);
-        Bytes bytes;
-        std::size_t n = 300;
-        while (n < 600 && na_position(n, bytes) != c.n_at)
-        {
-            ++n;
-        }
-        ASSERT_EQ(na_position(n, bytes), c.n_at);
+        SCOPED_TRACE(comment.substr(0, 30));
+        TransferPlan transfer;
+        transfer.xref_comment = comment;
         Readers r;
-        r.put_module("XREF", bytes);
+        r.put_module("XREF", fixture::xref_module(transfer).bytes());
         r.k.get_UTM_zone();
-        EXPECT_EQ(r.k.utm_zone, c.utm_zone);
-        EXPECT_EQ(r.console_since(), c.console);
+        EXPECT_EQ(r.k.utm_zone, 16);
+        EXPECT_EQ(r.k.horizontal_datum, Horizontal::kNad27);
+        EXPECT_EQ(r.k.vertical_datum, Vertical::kNgvd29);
+        EXPECT_EQ(r.console_since(), "");
     }
 }
 
 // ---------------------------------------------------------------------------------------------
-// Leader checks: a wrong identifier is reported and the values are read all the same.
+// Every reader, for the tests that run them all.
 
 struct ReaderCase
 {
     const char* module;
-    const char* message; // empty: the reader makes no check
+    const char* message; // empty: the reader makes no leader check
     // Runs the reader and describes what it read.
     std::function<std::string(kelvane4&)> read;
+    const char* last_tag; // the tag of the first data record's last field
 };
 
 const ReaderCase kReaders[] = {
     {"DDSH", kDdshMessage,
-     [](kelvane4& k) { return std::string(1, k.get_datatype()) + " " + k.elevation_unit; }},
+     [](kelvane4& k)
+     { return std::string(1, k.get_datatype()) + " " + unit_name(k.elevation_unit); },
+     "DDSH"},
     {"LDEF", "",
      [](kelvane4& k)
      {
          k.get_rows_cols2();
-         return std::to_string(k.nrows) + " " + std::to_string(k.ncols);
-     }},
-    {"IREF", kIrefMessage, [](kelvane4& k) { return std::to_string(k.get_xy_spacing()); }},
+         return std::to_string(k.nrows) + " " + std::to_string(k.ncols) + " " +
+                std::to_string(k.ldef_rows) + " " + std::to_string(k.ldef_cols);
+     },
+     "LDEF"},
+    {"IREF", kIrefMessage, [](kelvane4& k) { return std::to_string(k.get_xy_spacing()); }, "IREF"},
     {"SPDM", kSpdmMessage,
      [](kelvane4& k)
      {
          k.get_UTM_coordinates();
          std::ostringstream out;
          out.precision(9);
-         out << k.a11swx << " " << k.a11swy << " " << k.a11nwx << " " << k.a11nwy << " " << k.a11nex
-             << " " << k.a11ney << " " << k.a11sex << " " << k.a11sey << " " << k.basex_float << " "
-             << k.basey_float;
+         out << k.sw_cornerx << " " << k.sw_cornery << " " << k.nw_cornerx << " " << k.nw_cornery
+             << " " << k.ne_cornerx << " " << k.ne_cornery << " " << k.se_cornerx << " "
+             << k.se_cornery << " " << k.basex_float << " " << k.basey_float;
          return out.str();
-     }},
+     },
+     "DMSA"},
     {"XREF", kXrefMessage,
      [](kelvane4& k)
      {
          k.get_UTM_zone();
-         return std::to_string(k.utm_zone) + " " + std::string(1, k.horizontal_datum_letter) + " " +
-                k.vertical_datum;
-     }},
+         return std::to_string(k.utm_zone) + " " + datum_name(k.horizontal_datum) + " " +
+                datum_name(k.vertical_datum);
+     },
+     "VATT"},
 };
+
+// What each reader leaves when its module cannot be read at all.
+const std::string kUnread[] = {std::string("\0 unknown unit", 14), "0 0 0 0", "0",
+                               "0 0 0 0 0 0 0 0 0 0", "-1 unknown datum unknown datum"};
+
+// ---------------------------------------------------------------------------------------------
+// Leader checks: a wrong identifier is reported and the values are read all the same.
 
 TEST(LeaderCheck, AWrongIdentifierIsReportedAndReadingGoesOn)
 {
@@ -660,49 +775,492 @@ TEST(LeaderCheck, AWrongIdentifierIsReportedAndReadingGoesOn)
     }
 }
 
-TEST(MetadataReaders, AMissingModuleReadsAsAnEmptyOne)
+// ---------------------------------------------------------------------------------------------
+// Structure: each value is found where the leader, the directory and the field descriptions put
+// it, in any well-formed shape; a broken shape is one line naming the module.
+
+// The three parts of a data descriptive field: controls and name, labels, formats.
+struct DdrParts
 {
+    std::string controls;
+    std::string name;
+    std::string labels;
+    std::string formats;
+};
+
+std::vector<std::string> split_at(const Bytes& data, std::uint8_t separator)
+{
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i + 1 < data.size(); ++i)
+    {
+        if (data[i] == separator)
+        {
+            parts.emplace_back();
+        }
+        else
+        {
+            parts.back().push_back(static_cast<char>(data[i]));
+        }
+    }
+    return parts;
+}
+
+DdrParts ddr_parts(const fixture::Field& field)
+{
+    const std::vector<std::string> parts = split_at(field.data, fixture::kUnitTerminator);
+    return {parts.at(0).substr(0, 6), parts.at(0).substr(6), parts.at(1), parts.at(2)};
+}
+
+fixture::Field ddr_field_of(const std::string& tag, const DdrParts& p)
+{
+    return fixture::Field(tag, fixture::ddr_field(p.controls, p.name, p.labels, p.formats));
+}
+
+// The module's own first field: number 2 of the DDR (after 0000 and 0001), 1 of the data record.
+using Reshape = std::function<void(fixture::Iso8211Builder&)>;
+
+Reshape in_ddr(const std::function<void(std::vector<fixture::Field>&)>& change)
+{
+    return [change](fixture::Iso8211Builder& b)
+    { b.reshape(0, [&](std::vector<fixture::Field>& f, fixture::Widths&) { change(f); }); };
+}
+
+Reshape in_data(const std::function<void(std::vector<fixture::Field>&)>& change)
+{
+    return [change](fixture::Iso8211Builder& b)
+    { b.reshape(1, [&](std::vector<fixture::Field>& f, fixture::Widths&) { change(f); }); };
+}
+
+std::string reversed_labels(const std::string& labels)
+{
+    std::vector<std::string> parts(1);
+    for (const char c : labels)
+    {
+        if (c == '!')
+        {
+            parts.emplace_back();
+        }
+        else
+        {
+            parts.back().push_back(c);
+        }
+    }
+    std::string out;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+    {
+        out += (out.empty() ? "" : "!") + *it;
+    }
+    return out;
+}
+
+struct ShapeCase
+{
+    const char* name;
+    Reshape reshape;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ShapeCase kShapes[] = {
+    // The DDR grows or shrinks: every value after it moves.
+    {"own field name one character shorter", in_ddr(
+                                                 [](std::vector<fixture::Field>& f)
+                                                 {
+                                                     DdrParts p = ddr_parts(f.at(2));
+                                                     p.name.pop_back();
+                                                     f.at(2) = ddr_field_of(f.at(2).tag, p);
+                                                 })},
+    {"own field name longer", in_ddr(
+                                  [](std::vector<fixture::Field>& f)
+                                  {
+                                      DdrParts p = ddr_parts(f.at(2));
+                                      p.name += " of the transfer";
+                                      f.at(2) = ddr_field_of(f.at(2).tag, p);
+                                  })},
+    {"0001 named as the 1997 writer named it",
+     in_ddr(
+         [](std::vector<fixture::Field>& f)
+         {
+             f.at(1) = fixture::Field(
+                 "0001", fixture::ddr_field("0100;&", "DDF RECORD IDENTIFIER", "", ""));
+         })},
+    // Leaders as the 1997 writer left them, record numbers from 0.
+    {"1997 leaders",
+     [](fixture::Iso8211Builder& b)
+     {
+         b.set_leader_byte(0, 8, ' ').set_leader_byte(0, 22, ' ');
+         for (std::size_t i = 7; i <= 11; ++i)
+         {
+             b.set_leader_byte(1, i, ' ');
+         }
+         b.set_leader_byte(1, 22, ' ');
+     }},
+    {"record number 0", in_data([](std::vector<fixture::Field>& f)
+                                { f.at(0) = fixture::Field("0001", fixture::subfields({"0"})); })},
+    {"wide directory entries",
+     [](fixture::Iso8211Builder& b)
+     {
+         b.reshape(0, [](std::vector<fixture::Field>&, fixture::Widths& w) { w = {5, 4}; });
+         b.reshape(1, [](std::vector<fixture::Field>&, fixture::Widths& w) { w = {6, 5}; });
+     }},
+    // Fields found by their tags, subfields by their labels.
+    {"another field first",
+     [](fixture::Iso8211Builder& b)
+     {
+         in_ddr(
+             [](std::vector<fixture::Field>& f) {
+                 f.insert(f.begin() + 2,
+                          ddr_field_of("XTRA", {"1600;&", "Extra", "NROW!HDAT", "(2A)"}));
+             })(b);
+         in_data(
+             [](std::vector<fixture::Field>& f) {
+                 f.insert(f.begin() + 1, fixture::Field("XTRA", fixture::subfields({"99", "NAQ"})));
+             })(b);
+     }},
+    {"data fields in reverse order",
+     in_data([](std::vector<fixture::Field>& f) { std::reverse(f.begin(), f.end()); })},
+    {"own subfields in reverse order",
+     [](fixture::Iso8211Builder& b)
+     {
+         in_ddr(
+             [](std::vector<fixture::Field>& f)
+             {
+                 DdrParts p = ddr_parts(f.at(2));
+                 p.labels = reversed_labels(p.labels);
+                 f.at(2) = ddr_field_of(f.at(2).tag, p);
+             })(b);
+         in_data(
+             [](std::vector<fixture::Field>& f)
+             {
+                 std::vector<std::string> values = split_at(f.at(1).data, fixture::kUnitTerminator);
+                 std::reverse(values.begin(), values.end());
+                 f.at(1) = fixture::Field(f.at(1).tag, fixture::subfields(values));
+             })(b);
+     }},
+    {"a long text with NA before the values",
+     in_data(
+         [](std::vector<fixture::Field>& f)
+         {
+             std::vector<std::string> values = split_at(f.at(1).data, fixture::kUnitTerminator);
+             values.at(2) += " NAQ NA8 " + std::string(700, 'N') + " 99";
+             f.at(1) = fixture::Field(f.at(1).tag, fixture::subfields(values));
+         })},
+};
+
+class ModuleShape : public ::testing::TestWithParam<ShapeCase>
+{
+};
+
+TEST_P(ModuleShape, GivesTheValuesOfTheUsualShape)
+{
+    const ShapeCase& c = GetParam();
+    // The whole 1107 quad, 472 x 339.
+    const TransferPlan transfer;
+    for (const ReaderCase& reader : kReaders)
+    {
+        SCOPED_TRACE(reader.module);
+        Readers clean;
+        clean.load(transfer);
+        const std::string clean_values = reader.read(clean.k);
+        ASSERT_EQ(clean.console_since(), reader.module == std::string("IREF") ? kDetected30m : "");
+
+        fixture::Iso8211Builder b = fixture::module_builder(transfer, reader.module);
+        const Bytes usual = b.bytes();
+        c.reshape(b);
+        ASSERT_NE(b.bytes(), usual);
+        Readers r;
+        r.load(transfer);
+        r.put_module(reader.module, b.bytes());
+        EXPECT_EQ(reader.read(r.k), clean_values);
+        EXPECT_EQ(r.console_since(), reader.module == std::string("IREF") ? kDetected30m : "");
+        EXPECT_FALSE(r.k.run_result.failed()) << r.k.run_result.message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleShape, ::testing::ValuesIn(kShapes), fixture::CaseName());
+
+// The case of the report: an LDEF whose DDR field name is one character shorter moves NROW off
+// byte 267, and the quad is still 472 x 339.
+TEST(ModuleShape, ShorterLdefNameStillGives472Rows)
+{
+    const TransferPlan transfer;
+    fixture::Iso8211Builder b = fixture::ldef_module(transfer);
+    ASSERT_EQ(b.bytes().at(267), '4');
+    kShapes[0].reshape(b);
+    ASSERT_EQ(b.bytes().at(266), '4');
+    Readers r;
+    r.put_module("LDEF", b.bytes());
+    r.k.get_rows_cols2();
+    EXPECT_EQ(r.k.nrows, 472);
+    EXPECT_EQ(r.k.ncols, 339);
+}
+
+// Broken shapes, each the same line for every module: `why` follows "the M module is broken: ",
+// with "@" standing for the tag of the module's own first field and "$" for its last field.
+struct BrokenCase
+{
+    const char* name;
+    std::function<void(fixture::Iso8211Builder&)> damage;
+    const char* why;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Sets leader bytes at..at + text of record to text.
+std::function<void(fixture::Iso8211Builder&)> leader_text(std::size_t record, std::size_t at,
+                                                          const std::string& text)
+{
+    return [=](fixture::Iso8211Builder& b)
+    {
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            b.set_leader_byte(record, at + i, static_cast<std::uint8_t>(text[i]));
+        }
+    };
+}
+
+// Offset in the data record of the last digit of directory entry n (from 0): its length
+// (`position` false) or its position.
+std::size_t entry_digit(const fixture::Iso8211Builder& b, std::size_t n, bool position)
+{
+    const fixture::Widths w = b.widths(1);
+    const auto length = static_cast<std::size_t>(w.length);
+    const auto place = static_cast<std::size_t>(w.position);
+    return 24 + n * (4 + length + place) + 4 + length + (position ? place : 0) - 1;
+}
+
+const BrokenCase kBroken[] = {
+    {"empty file", [](fixture::Iso8211Builder& b) { b.truncate(0); },
+     "the file ends inside the data descriptive record"},
+    {"cut inside the DDR leader", [](fixture::Iso8211Builder& b) { b.truncate(10); },
+     "the file ends inside the data descriptive record"},
+    {"cut one byte short",
+     [](fixture::Iso8211Builder& b) { b.truncate(b.record_offset(1) + b.record_size(1) - 1); },
+     "the file ends inside the first data record"},
+    {"DDR record length with a letter", leader_text(0, 3, "x"),
+     "the data descriptive record's leader gives no record length"},
+    {"data record length shorter than a leader", leader_text(1, 0, "00020"),
+     "the first data record's leader gives a record length no longer than the leader"},
+    {"DDR field control length blank", leader_text(0, 10, " "),
+     "the data descriptive record's leader gives no field control length"},
+    {"DDR field controls longer than its fields", leader_text(0, 10, "99"),
+     "the data descriptive record's field 0000 is shorter than its field controls"},
+    {"data base address with a letter", leader_text(1, 13, "x"),
+     "the first data record's leader gives no base address"},
+    {"data base address beyond the record", leader_text(1, 12, "9"),
+     "the first data record's leader gives a base address outside the record"},
+    {"DDR tag width 0", leader_text(0, 23, "0"),
+     "the data descriptive record's leader gives no widths for its directory entries"},
+    {"data length width blank", leader_text(1, 20, " "),
+     "the first data record's leader gives no widths for its directory entries"},
+    {"DDR record length one more",
+     [](fixture::Iso8211Builder& b)
+     { leader_text(0, 0, fixture::zero_padded(std::int64_t(b.record_size(0)) + 1, 5))(b); },
+     "the data descriptive record's fields do not fill the record"},
+    {"data directory terminator replaced",
+     [](fixture::Iso8211Builder& b)
+     { b.set_byte(b.record_offset(1) + b.base_address(1) - 1, 'x'); },
+     "the first data record's directory does not end with a field terminator at the base "
+     "address"},
+    {"data entry 1 length one more",
+     [](fixture::Iso8211Builder& b) { b.set_leader_byte(1, entry_digit(b, 0, false), '9'); },
+     "the first data record's field 0001 does not end with a field terminator"},
+    {"data entry 1 length a letter",
+     [](fixture::Iso8211Builder& b) { b.set_leader_byte(1, entry_digit(b, 0, false), 'x'); },
+     "the first data record's directory entry 1 gives no field length or position"},
+    {"data entry 2 position one less",
+     [](fixture::Iso8211Builder& b) { b.set_leader_byte(1, entry_digit(b, 1, true), '7'); },
+     "the first data record's field @ does not follow the field before it"},
+    {"last field terminator replaced",
+     [](fixture::Iso8211Builder& b) { b.set_byte(b.record_offset(1) + b.record_size(1) - 1, 'x'); },
+     "the first data record's field $ does not end with a field terminator"},
+};
+
+class BrokenModule : public ::testing::TestWithParam<BrokenCase>
+{
+};
+
+TEST_P(BrokenModule, IsOneLineNamingTheModule)
+{
+    const BrokenCase& c = GetParam();
+    const TransferPlan transfer;
+    for (std::size_t m = 0; m < std::size(kReaders); ++m)
+    {
+        const ReaderCase& reader = kReaders[m];
+        SCOPED_TRACE(reader.module);
+        fixture::Iso8211Builder b = fixture::module_builder(transfer, reader.module);
+        c.damage(b);
+        std::string why = c.why;
+        const std::string own = reader.module;
+        for (const auto& [mark, tag] : {std::pair<char, std::string>{'@', own},
+                                        std::pair<char, std::string>{'$', reader.last_tag}})
+        {
+            const std::size_t at = why.find(mark);
+            if (at != std::string::npos)
+            {
+                why.replace(at, 1, tag);
+            }
+        }
+        Readers r;
+        r.load(transfer);
+        r.put_module(reader.module, b.bytes());
+        EXPECT_EQ(reader.read(r.k), kUnread[m]);
+        const std::string line = "the " + own + " module is broken: " + why;
+        EXPECT_EQ(r.console_since(), line + "\n");
+        EXPECT_EQ(r.k.run_result.message, "not a transfer: " + line);
+        EXPECT_FALSE(r.k.infile1.is_open());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, BrokenModule, ::testing::ValuesIn(kBroken), fixture::CaseName());
+
+// A module without the file: one line, as for an empty one.
+TEST(BrokenModule, AMissingModuleIsOneLine)
+{
+    for (std::size_t m = 0; m < std::size(kReaders); ++m)
+    {
+        SCOPED_TRACE(kReaders[m].module);
+        Readers r;
+        EXPECT_EQ(kReaders[m].read(r.k), kUnread[m]);
+        EXPECT_EQ(r.console_since(), std::string("the ") + kReaders[m].module +
+                                         " module is broken: the file ends inside the data "
+                                         "descriptive record\n");
+    }
+}
+
+// Well formed, but without the field or the subfield the reader reads: one line naming the
+// module, the field and the subfield.
+TEST(BrokenModule, AModuleWithoutItsValueIsOneLine)
+{
+    const TransferPlan transfer;
     struct Case
     {
-        const char* module;
-        std::string values;
-        std::string console;
+        std::size_t reader;
+        Reshape reshape;
+        const char* line;
     };
-    const std::string two_ddsh = std::string(kDdshMessage) + kDdshMessage;
-    const std::string two_iref = std::string(kIrefMessage) + kIrefMessage;
-    const std::string two_spdm = std::string(kSpdmMessage) + kSpdmMessage;
-    const std::string two_xref = std::string(kXrefMessage) + kXrefMessage;
-    // Every byte of an empty file reads as 255: no identifier matches, no terminator is found.
+    const auto rename_label = [](const std::string& from, const std::string& to)
+    {
+        return in_ddr(
+            [=](std::vector<fixture::Field>& f)
+            {
+                for (fixture::Field& field : f)
+                {
+                    if (field.tag.size() == 4 && field.data.size() > 6)
+                    {
+                        DdrParts p = ddr_parts(field);
+                        const std::size_t at = p.labels.find(from);
+                        if (at != std::string::npos)
+                        {
+                            p.labels.replace(at, from.size(), to);
+                            field = ddr_field_of(field.tag, p);
+                        }
+                    }
+                }
+            });
+    };
+    const auto drop_field = [](const std::string& tag)
+    {
+        return in_data(
+            [=](std::vector<fixture::Field>& f)
+            {
+                f.erase(std::remove_if(f.begin(), f.end(),
+                                       [&](const fixture::Field& x) { return x.tag == tag; }),
+                        f.end());
+            });
+    };
+    const auto keep_subfields = [](std::size_t n)
+    {
+        return in_data(
+            [=](std::vector<fixture::Field>& f)
+            {
+                std::vector<std::string> values = split_at(f.at(1).data, fixture::kUnitTerminator);
+                values.resize(n);
+                f.at(1) = fixture::Field(f.at(1).tag, fixture::subfields(values));
+            });
+    };
     const Case cases[] = {
-        // No format code: no elevation type.
-        {"DDSH", std::string("\0 ", 2), two_ddsh},
-        {"LDEF", "0 0", ""},
-        {"IREF", "0", two_iref + "error reading grid spacing\n"},
-        {"SPDM", "0 0 0 0 0 0 0 0 0 0", two_spdm + "a corner coordinate is not a finite number\n"},
-        {"XREF", std::string("-1 \0 ", 5), two_xref + "error reading UTM zone\n"},
+        {0, rename_label("UNIT", "UNIX"), "the DDSH module names no subfield UNIT of field DDSH"},
+        {0, drop_field("DDSH"), "the DDSH module has no field DDSH in its first data record"},
+        {1, rename_label("NROW", "NROX"), "the LDEF module names no subfield NROW of field LDEF"},
+        {1, keep_subfields(6), "the LDEF module holds 6 subfields in field LDEF, too few for NCOL"},
+        {2, keep_subfields(10),
+         "the IREF module holds 10 subfields in field IREF, too few for XHRS"},
+        {3, drop_field("DMSA"), "the SPDM module has no field DMSA in its first data record"},
+        {3,
+         in_data(
+             [](std::vector<fixture::Field>& f)
+             {
+                 std::vector<std::string> values = split_at(f.at(2).data, fixture::kUnitTerminator);
+                 values.push_back(values.at(0));
+                 values.push_back(values.at(1));
+                 f.at(2) = fixture::Field("DMSA", fixture::subfields(values));
+             }),
+         "the SPDM field DMSA holds 10 coordinates, not the 8 of four corners"},
+        {4, rename_label("HDAT", "HDAX"), "the XREF module names no subfield HDAT of field XREF"},
+        {4, drop_field("VATT"), "the XREF module has no field VATT in its first data record"},
     };
     for (const Case& c : cases)
     {
-        const ReaderCase* reader = nullptr;
-        for (const ReaderCase& candidate : kReaders)
+        SCOPED_TRACE(c.line);
+        fixture::Iso8211Builder b = fixture::module_builder(transfer, kReaders[c.reader].module);
+        c.reshape(b);
+        Readers r;
+        r.put_module(kReaders[c.reader].module, b.bytes());
+        EXPECT_EQ(kReaders[c.reader].read(r.k), kUnread[c.reader]);
+        EXPECT_EQ(r.console_since(), std::string(c.line) + "\n");
+        EXPECT_EQ(r.k.run_result.message, std::string("not a transfer: ") + c.line);
+    }
+}
+
+// Every byte of the leaders and directories of both records, set to each of a few bytes: the
+// reader gives the clean values, with at most the leader line for each record, or one line naming
+// the module and the values of a module it cannot read. Never other values.
+TEST(BrokenModule, NoFramingByteGivesOtherValues)
+{
+    const TransferPlan transfer;
+    const std::uint8_t replacements[] = {
+        'x', ' ', '0', '9', fixture::kFieldTerminator, fixture::kUnitTerminator};
+    for (std::size_t m = 0; m < std::size(kReaders); ++m)
+    {
+        const ReaderCase& reader = kReaders[m];
+        Readers clean;
+        clean.load(transfer);
+        const std::string clean_values = reader.read(clean.k);
+        const std::string clean_console = clean.console_since();
+        const fixture::Iso8211Builder usual = fixture::module_builder(transfer, reader.module);
+        for (std::size_t record = 0; record < 2; ++record)
         {
-            if (std::string(candidate.module) == c.module)
+            for (std::size_t at = 0; at < usual.base_address(record); ++at)
             {
-                reader = &candidate;
+                for (const std::uint8_t byte : replacements)
+                {
+                    fixture::Iso8211Builder b = usual;
+                    b.set_leader_byte(record, at, byte);
+                    Readers r;
+                    r.put_module(reader.module, b.bytes());
+                    const std::string values = reader.read(r.k);
+                    const std::string console = r.console_since();
+                    const std::string leader_line = reader.message;
+                    const bool clean_run =
+                        values == clean_values &&
+                        (console == clean_console || (at == 6 && *reader.message != '\0' &&
+                                                      console == leader_line + clean_console));
+                    const std::string named = std::string("the ") + reader.module + " module ";
+                    const bool refused = values == kUnread[m] &&
+                                         console.compare(0, named.size(), named) == 0 &&
+                                         std::count(console.begin(), console.end(), '\n') == 1;
+                    EXPECT_TRUE(clean_run || refused)
+                        << reader.module << " record " << record << " byte " << at << " set to "
+                        << int{byte} << ": " << values << " / " << console;
+                }
             }
-        }
-        ASSERT_NE(reader, nullptr);
-        for (const bool present : {false, true})
-        {
-            SCOPED_TRACE(testing::Message() << c.module << (present ? " empty" : " missing"));
-            Readers r;
-            if (present)
-            {
-                r.put_module(c.module, {});
-            }
-            EXPECT_EQ(reader->read(r.k), c.values);
-            EXPECT_EQ(r.console_since(), c.console);
-            EXPECT_FALSE(r.k.infile1.is_open());
         }
     }
 }

@@ -281,7 +281,9 @@ pid_t spawn_child(const std::vector<std::string>& args, const ChildSetup& setup)
     if (pid == 0)
     {
         const int null = ::open("/dev/null", O_RDWR);
-        start_child(argv.data(), setup, null, null, null, setup.working_dir.string());
+        start_child(argv.data(), setup, null, null,
+                    setup.err_descriptor >= 0 ? setup.err_descriptor : null,
+                    setup.working_dir.string());
     }
     return pid;
 }

@@ -38,6 +38,9 @@ struct ChildSetup
     int err_terminal_columns = 0;
     // Seconds after which a child that has not ended is killed and counted as hung; 0: none.
     int time_limit = 0;
+    // spawn_child only: a descriptor of the caller's that standard error goes to instead of
+    // /dev/null (a pipe the test holds); -1: /dev/null.
+    int err_descriptor = -1;
 };
 
 struct ChildResult
@@ -54,8 +57,8 @@ struct ChildResult
 ChildResult run_child(const std::vector<std::string>& args, const ChildSetup& setup = {});
 
 // Starts args with its standard streams on /dev/null and does not wait for it: for runs that a
-// test signals, or runs side by side. Of setup, the limits, the ignored signals and the
-// working directory count. -1 when it cannot be started.
+// test signals, or runs side by side. Of setup, the limits, the ignored signals, the working
+// directory and the descriptor for standard error count. -1 when it cannot be started.
 pid_t spawn_child(const std::vector<std::string>& args, const ChildSetup& setup = {});
 
 // Waits for a child that spawn_child started; its wait status.

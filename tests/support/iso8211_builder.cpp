@@ -170,6 +170,16 @@ Iso8211Builder& Iso8211Builder::raw(Bytes data)
     return *this;
 }
 
+Iso8211Builder&
+Iso8211Builder::reshape(std::size_t record,
+                        const std::function<void(std::vector<Field>&, Widths&)>& change)
+{
+    check_index(record, records_.size(), "no such record");
+    Record& r = records_[record];
+    change(r.fields, r.widths);
+    return *this;
+}
+
 Iso8211Builder& Iso8211Builder::truncate(std::size_t size)
 {
     edits_.push_back(Edit{EditKind::kTruncate, size, 0});

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,12 @@ class Iso8211Builder
 
     // Adds bytes as they are, outside any record structure (garbage, a stray line end).
     Iso8211Builder& raw(Bytes data);
+
+    // Hands record's fields and directory widths to change: the leader and the directory then
+    // follow the fields as changed, so the module stays well formed (renamed, reordered, added or
+    // removed fields, other widths). Call it before adding defects.
+    Iso8211Builder& reshape(std::size_t record,
+                            const std::function<void(std::vector<Field>&, Widths&)>& change);
 
     // Defects. truncate keeps the first size bytes (no effect on a shorter file).
     Iso8211Builder& truncate(std::size_t size);

@@ -170,7 +170,7 @@ Iso8211Builder cel0_module(const TransferPlan& plan)
     for (std::int32_t row = 0; row < std::max(plan.rows, 0); ++row)
     {
         Bytes cvls = cvls_field(plan, row);
-        if (plan.layout == Cel0Layout::kD)
+        if (plan.layout == Cel0Layout::kD || plan.layout == Cel0Layout::kD1997)
         {
             // Record number from 0, row from 1, unpadded; L=3 P=3 until CVLS needs 4 digits.
             const std::string row_text = std::to_string(row + 1);
@@ -201,6 +201,17 @@ Iso8211Builder cel0_module(const TransferPlan& plan)
             if (row == 0)
             {
                 b.reuse_leader();
+            }
+        }
+    }
+    if (plan.layout == Cel0Layout::kD1997)
+    {
+        b.set_leader_byte(0, 8, ' ').set_leader_byte(0, 22, ' ');
+        for (std::size_t record = 1; record < b.record_count(); ++record)
+        {
+            for (const std::size_t blank : {7U, 8U, 9U, 10U, 11U, 22U})
+            {
+                b.set_leader_byte(record, blank, ' ');
             }
         }
     }

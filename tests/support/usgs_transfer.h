@@ -26,13 +26,33 @@ enum class Encoding
 // 'D': every CEL0 record has its own leader. 'R': the first record's leader stands for all,
 // with every number seven digits wide between unit terminators. 'R' fixed: the same, with the
 // fixed-width CELL field of the complete 1107 CEL0 ("CEL0" and three five-digit numbers, no
-// unit terminators; the values at field position 28).
+// unit terminators; the values at field position 28). 'D' 1997: the 'D' layout with the
+// leaders of the 1997 conversion: bytes 8 and 22 of the DDR leader and bytes 7-11 and 22 of
+// every data leader blank.
 enum class Cel0Layout
 {
     kD,
     kR,
-    kRFixed
+    kRFixed,
+    kD1997
 };
+
+// How a test names a layout in its messages.
+inline const char* layout_name(Cel0Layout layout)
+{
+    switch (layout)
+    {
+    case Cel0Layout::kD:
+        return "D";
+    case Cel0Layout::kR:
+        return "R";
+    case Cel0Layout::kRFixed:
+        return "R fixed";
+    case Cel0Layout::kD1997:
+        return "D 1997";
+    }
+    return "?";
+}
 
 // "1107CEL0.DDF" or "1107cel0.ddf".
 enum class FileNames
