@@ -146,6 +146,28 @@ const TransferCase kTransfers[] = {
      "ProjectedCSTypeGeoKey (Short,1): PCS_NAD83_UTM_zone_13N",
      "VerticalCSTypeGeoKey (Short,1): Code-6360 (NAVD88 height (ftUS))",
      "VerticalUnitsGeoKey (Short,1): Linear_Foot_US_Survey"},
+    {"WGS84_zone16_BI16",
+     []
+     {
+         TransferPlan plan = fixture::sample_1107();
+         plan.hdat = "WGE";
+         return plan;
+     },
+     "ProjectedCSTypeGeoKey (Short,1): PCS_WGS84_UTM_zone_16N",
+     "VerticalCSTypeGeoKey (Short,1): Code-7968 (NGVD29 height (m))",
+     "VerticalUnitsGeoKey (Short,1): Linear_Meter"},
+    {"WGS72_zone5_BFP32_feet",
+     []
+     {
+         TransferPlan plan = fixture::transfer_3814(12);
+         plan.hdat = "WGC";
+         plan.zone = "5";
+         plan.unit = "FEET";
+         return plan;
+     },
+     "ProjectedCSTypeGeoKey (Short,1): PCS_WGS72_UTM_zone_5N",
+     "VerticalCSTypeGeoKey (Short,1): Code-5702 (NGVD29 height (ftUS))",
+     "VerticalUnitsGeoKey (Short,1): Linear_Foot_US_Survey"},
     {"Negatives_BI16", [] { return negatives(fixture::Encoding::kBi16); },
      "ProjectedCSTypeGeoKey (Short,1): PCS_NAD27_UTM_zone_16N",
      "VerticalCSTypeGeoKey (Short,1): Code-7968 (NGVD29 height (m))",
