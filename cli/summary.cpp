@@ -7,6 +7,7 @@
 #include "cli/format_options.h"
 #include "core/KELVANE7.h"
 #include "core/elevation.h"
+#include "core/elevation_range.h"
 #include "core/z_resolution.h"
 #include "dem/typea_codes.h"
 #include "geotiff/keys.h"
@@ -83,13 +84,9 @@ std::string summary_line(const std::string& input, const std::string& output, co
                              : k.datatype == 'F' ? std::string(geotiff ? "Float32" : "BFP32")
                                                  : std::string("elevation type unknown");
     // The range the Type A record holds: in steps of the z resolution, or whole units.
-    double lowest = k.min_elevation;
-    double highest = k.max_elevation;
-    if (k.z_steps > dem::kWholeUnits)
-    {
-        lowest = static_cast<double>(k.scaled_min_elevation) / k.z_steps;
-        highest = static_cast<double>(k.scaled_max_elevation) / k.z_steps;
-    }
+    const dem::WrittenRange range = dem::written_range(k);
+    const double lowest = static_cast<double>(range.lowest) / range.steps_per_unit;
+    const double highest = static_cast<double>(range.highest) / range.steps_per_unit;
     const char datum = dem::horizontal_datum_code(k);
     std::string datum_text = horizontal_datum_label(datum);
     if (geotiff)

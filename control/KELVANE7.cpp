@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/elevation.h"
+#include "core/elevation_range.h"
 #include "core/z_resolution.h"
 #include "grid/row_tables.h"
 #include "platform/console.h"
@@ -71,8 +72,8 @@ void kelvane4::set_starting_values()
     datatype = 0;
     ddr_bytes = record_bytes = data_pointer = data_elements = data_offset = 0;
     nrows = ncols = row_index = 0;
-    max_elevation = 0;
-    min_elevation = 9000;
+    max_elevation = dem::kEmptyMax;
+    min_elevation = dem::kEmptyMin;
     elements_field_width = data_offset_width = 0;
     leader_id = 0;
     signbit = exponent = 0;
@@ -107,8 +108,10 @@ void kelvane4::set_starting_values()
     profile_band_rows = 0;
     profile_band_grid = nullptr;
     profile_band = nullptr;
-    scaled_min_elevation = 9000;
-    scaled_max_elevation = 0;
+    scaled_min_elevation = dem::kEmptyScaledMin;
+    scaled_max_elevation = dem::kEmptyScaledMax;
+    column_low_keys = column_high_keys = nullptr;
+    scaled_column_min = scaled_column_max = nullptr;
     grid_output = false;
     value_grid = nullptr;
 }
@@ -327,7 +330,9 @@ void kelvane4::ContainerFunction()
         return;
     }
     WriteTypeAHeader(outfile1);
-    WriteTypeABody(nrows, ncols, min_elevation, max_elevation, datum);
+    // At a finer z resolution the body writes the range in steps (dem::written_range).
+    const dem::ElevationRange whole = dem::whole_unit_range(*this);
+    WriteTypeABody(nrows, ncols, whole.min, whole.max, datum);
     column_index = 1;
     number_elevation_values = nrows;
     for (int i = 0; i < ncols; ++i)

@@ -44,6 +44,8 @@ class kelvane4
     std::int16_t nrows;
     std::int16_t ncols;
     std::int16_t row_index;
+    // The Type A range in whole units: the least and greatest stored elevation of the grid
+    // that the DEM writes (take_row_range keeps it); min above max while there is none.
     std::int16_t max_elevation;
     std::int16_t min_elevation;
     std::int16_t elements_field_width;
@@ -191,9 +193,24 @@ class kelvane4
     // null: each BFP32 value times z_steps, truncated toward zero; sdts::kScaledVoid where the
     // stored 16-bit elevation is a void or fill.
     std::int32_t** scaled_array;
-    // The Type A range in steps, over the cells that min_elevation and max_elevation take in.
+    // The Type A range in steps: the least and greatest value in steps of the cells whose
+    // stored elevation min_elevation and max_elevation take in; min above max while none.
     std::int32_t scaled_min_elevation;
     std::int32_t scaled_max_elevation;
+    // The range of each grid column, which is one profile: ncols low keys and ncols high keys
+    // of the column's stored elevations (dem::low_key, dem::high_key, core/elevation_range.h),
+    // in the block of raw_array's rows after its spare row; setup_array sets them empty. With
+    // scaled_array, the least and greatest value in steps of each column's elevations, in the
+    // block of its rows likewise (min above max while none).
+    std::int16_t* column_low_keys;
+    std::int16_t* column_high_keys;
+    std::int32_t* scaled_column_min;
+    std::int32_t* scaled_column_max;
+    // Takes the cells of grid row `row` (0 to nrows - 1; any other row is left out: the spare
+    // row takes the records beyond the grid) into the column ranges and the Type A range,
+    // min_elevation and max_elevation, and with scaled_array into the ranges in steps. The CEL0
+    // reader calls it once a record, with the record's cells still in the cache.
+    void take_row_range(std::int16_t row); // grid/KELVANE7_ranges.cpp
 
     // Profiles the Type B writer has gathered from raw_array, a band of neighbouring grid
     // columns at a time so that each grid row is read once a band rather than once a profile:
