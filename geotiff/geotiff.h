@@ -48,10 +48,10 @@ void fill_tile_row(const Grid& grid, int tile, int row, void* samples);
 
 // The threads the tiles are compressed on unless the caller says. Each holds libtiff's LZW
 // encoder and a row of samples, some 200 KiB, beside the grid and libtiff, whose libraries take
-// 2.3 MiB: with six, a 10 m BFP32 grid, whose values take 4 bytes a cell, stays within 6 bytes
+// 2.3 MiB: with four, a 10 m BFP32 grid, whose values take 4 bytes a cell, stays within 6 bytes
 // a cell and 4 MiB. (DEFLATE holds a whole tile a thread.)
 constexpr int kInt16Threads = 8;
-constexpr int kFloat32Threads = 6;
+constexpr int kFloat32Threads = 4;
 
 // Writes the GeoTIFF of grid to out (open; the caller closes it); false, with error set and
 // nothing written, when it cannot be built. threads: as write_tiff takes them; 0 for those above.
