@@ -11,13 +11,8 @@
 namespace cli
 {
 
-bool take_format(bool has_value, const std::string& value, Options& options)
+bool take_format(const std::string& value, Options& options)
 {
-    if (!has_value)
-    {
-        print_usage_error("--format: needs the format (dem or gtiff)");
-        return false;
-    }
     if (options.format_given)
     {
         print_usage_error("--format: given more than once");
@@ -33,13 +28,8 @@ bool take_format(bool has_value, const std::string& value, Options& options)
     return false;
 }
 
-bool take_compression(bool has_value, const std::string& value, Options& options)
+bool take_compression(const std::string& value, Options& options)
 {
-    if (!has_value)
-    {
-        print_usage_error("--compress: needs the compression (lzw, deflate or none)");
-        return false;
-    }
     if (options.compression_given)
     {
         print_usage_error("--compress: given more than once");

@@ -17,11 +17,11 @@ enum class OutputFormat
     kGeoTiff
 };
 
-// Takes the value of --format (has_value false: the option ended the arguments); false, with a
-// usage error given, for a missing or unknown value or a second --format.
-bool take_format(bool has_value, const std::string& value, Options& options);
+// Takes the value of --format; false, with a usage error given, for an unknown value or a
+// second --format.
+bool take_format(const std::string& value, Options& options);
 // The same for --compress lzw|deflate|none.
-bool take_compression(bool has_value, const std::string& value, Options& options);
+bool take_compression(const std::string& value, Options& options);
 
 // Once every argument is read: an OUTPUT ending in .tif or .tiff (any case) means a GeoTIFF
 // unless --format says otherwise; then the options that do not go with the format are refused.

@@ -240,12 +240,11 @@ bool open_output(const std::string& input, control::Conversion& conversion, Stat
 // nor is standard output when it is the INPUT (">> 1107.tar.gz").
 bool output_is_input(const std::string& input, const std::string& output, StatusLine* status)
 {
-    const bool standard = output == "-";
-    if (!platform::same_file(input, standard ? std::string("/dev/stdout") : output))
+    if (!platform::same_file(input, control::output_place(output)))
     {
         return false;
     }
-    print_failure(status, standard ? std::string("standard output") : output,
+    print_failure(status, output == "-" ? std::string("standard output") : output,
                   "is the input " + input + "; not written over");
     return true;
 }
@@ -256,12 +255,6 @@ struct NamedOutput
     std::string path; // "-" for standard output
     const char* role; // "OUTPUT", "preview"
 };
-
-// Standard output is the same place whatever name reaches it.
-std::string place_name(const std::string& path)
-{
-    return path == "-" ? std::string("/dev/stdout") : path;
-}
 
 // An output after the first that names an earlier one, the INPUT (a module file or the
 // archive) or the same file as either, by any spelling and whether it is there yet or not, is
@@ -275,7 +268,8 @@ bool outputs_clash(const std::string& input, const std::vector<NamedOutput>& out
         const std::string& path = outputs[i].path;
         for (std::size_t earlier = 0; earlier < i; ++earlier)
         {
-            if (platform::same_place(place_name(path), place_name(outputs[earlier].path)))
+            if (platform::same_place(control::output_place(path),
+                                     control::output_place(outputs[earlier].path)))
             {
                 print_failure(nullptr, path,
                               std::string("is the ") + outputs[earlier].role +
@@ -283,7 +277,7 @@ bool outputs_clash(const std::string& input, const std::vector<NamedOutput>& out
                 return true;
             }
         }
-        if (platform::same_place(place_name(path), input))
+        if (platform::same_place(control::output_place(path), input))
         {
             print_failure(nullptr, path, "is the input " + input + "; not written over");
             return true;

@@ -62,6 +62,10 @@ class Conversion
     }
 
   private:
+    // Finds the file of each module and names it in the converter; on the first module that
+    // cannot be read, or that is an output of the run, the failure is reported.
+    void name_modules(const std::string& prefix);
+
     std::unique_ptr<kelvane4> converter_;
     bool hold_ = false;
     std::vector<std::string> other_outputs_;
@@ -73,5 +77,8 @@ class Conversion
     // failure in the converter's result.
     void write_grid_output();
 };
+
+// The file an output is: standard output ("-") as /dev/stdout, to compare with other files.
+std::string output_place(const std::string& output);
 
 } // namespace control

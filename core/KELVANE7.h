@@ -289,4 +289,11 @@ class kelvane4
 
   private:
     void set_starting_values(); // control/KELVANE7.cpp
+    // The steps of ContainerFunction, in its order; one that returns false ends the run.
+    bool read_grid_header(); // control/KELVANE7.cpp
+    bool make_grids();       // control/KELVANE7.cpp
+    void read_elevations();  // control/KELVANE7.cpp
+    bool check_elevations(); // control/KELVANE7.cpp
+    bool open_dem();         // control/KELVANE7.cpp
+    void write_dem();        // control/KELVANE7.cpp
 };

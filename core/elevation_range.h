@@ -7,20 +7,21 @@
 #include <limits>
 
 #include "core/KELVANE7.h"
+#include "core/elevation.h"
 #include "core/z_resolution.h"
 
 namespace dem
 {
 
 // The least and the greatest stored elevation the DEM writes as an elevation.
-inline constexpr std::int16_t kLeastElevation = -999;
-inline constexpr std::int16_t kGreatestElevation = 30000;
+inline constexpr std::int16_t kLeastElevation = platform::kLowVoidBound + 1;
+inline constexpr std::int16_t kGreatestElevation = platform::kHighVoidBound;
 static_assert(!is_void_elevation(kLeastElevation) && is_void_elevation(kLeastElevation - 1));
 static_assert(!is_void_elevation(kGreatestElevation) && is_void_elevation(kGreatestElevation + 1));
 
 // The range a grid or a profile with no elevation reports: the Type A record's 9000 and 0, a
 // profile's 32767 and 0.
-inline constexpr std::int16_t kNoElevationTypeAMin = 9000;
+inline constexpr std::int16_t kNoElevationTypeAMin = platform::kNoElevationTypeAMin;
 inline constexpr std::int16_t kNoElevationProfileMin = 32767;
 inline constexpr std::int16_t kNoElevationMax = 0;
 

@@ -24,6 +24,7 @@ namespace
 // after it. The elevations of the table but its first, which is void, take one test.
 inline void put_elevation(std::int16_t elevation, char* out)
 {
+    static_assert(dem::kI6TableFirst == platform::kLowVoidBound, "the table's first is void");
     constexpr std::int32_t kFirstElevation = dem::kI6TableFirst + 1;
     const auto index = static_cast<std::uint32_t>(elevation - kFirstElevation);
     if (index < static_cast<std::uint32_t>(dem::kI6TableEnd - kFirstElevation))
