@@ -1,16 +1,22 @@
-// End-to-end benchmark: converts quadrangle-sized transfers with the kelvane2 binary (through
-// its dialogue, as a user runs it, CR LF after each 1024-character unit), on its command line
-// (the default form, no record ends) and in process, and runs the I/O floor of each in the same
-// loop: kelvane_io_floor, a small static program that reads the six modules in 64 KiB reads and
-// creates an output of the DEM's size. The two processes alternate, and each creates a fresh
-// output (removed before every run); the same pairs are then timed writing over the output they
-// left, as a user who converts twice does. Targets: kelvane2 with a fresh output at most
-// 2 x the floor, peak resident memory (/usr/bin/time -v) at most 2.5 bytes per cell + 4 MiB,
-// file I/O in blocks of at least 64 KiB; then the 10 m grid at 0.25, 1, 4 and 16 times its
-// cells, whose time per cell may not grow with the grid. Last the GeoTIFF of each transfer
-// (kelvane2 -q INPUT OUT.tif) against the same floor: at most 4 x its time for the 10 m grids,
-// at most 0.1 x the DEM's bytes for 10 m BI16 and 0.2 x for 10 m BFP32, peak resident memory at
-// most 6 bytes per cell + 4 MiB.
+// End-to-end benchmark: converts quadrangle-sized transfers with the kelvane2 binary on its
+// command line (`kelvane2 -q INPUT OUTPUT`, no record ends), through its dialogue (as a user runs
+// it, CR LF after each 1024-character unit) and in process, and runs the I/O floor of each in
+// the same loop: kelvane_io_floor, a small static program that reads the six modules in 64 KiB
+// reads and creates an output of the DEM's size. The two processes alternate, the order swapped
+// every run; each first creates a fresh output (removed before every run), then writes over the
+// output it left, as a user who converts twice does. Then a batch: many copies of the 30 m
+// transfer, each in a folder of its own under its own prefix, converted by xargs -P with one
+// kelvane2 a transfer, and by xargs -P with kelvane2 -d over sixteen folders at a time, each
+// against the floor run by xargs in the same way. The load average is taken before and after
+// each case and printed beside its figures.
+// Targets: `kelvane2 -q INPUT OUTPUT` with a fresh output at most 1.5 x the floor for the 10 m
+// transfers and 1.8 x for the 30 m one, the batch of one kelvane2 a transfer at most 1.25 x
+// its floor (kelvane2 -d is reported beside it), peak resident memory (/usr/bin/time -v) at
+// most 2.5 bytes per cell + 4 MiB, file I/O in blocks of at least 64 KiB; then the 10 m grid at
+// 0.25, 1, 4 and 8 times its cells, whose time per cell may not grow with the grid. Last the
+// GeoTIFF of each transfer (kelvane2 -q INPUT OUT.tif) against the same floor: at most 4 x its
+// time for the 10 m grids, at most 0.1 x the DEM's bytes for 10 m BI16 and 0.2 x for 10 m
+// BFP32, peak resident memory at most 6 bytes per cell + 4 MiB.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -40,7 +46,13 @@ namespace
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kTimeRatioTarget = 2.0;
+// Fresh outputs, kelvane2 -q INPUT OUTPUT against the floor: the 10 m grids, the 30 m grid,
+// and each batch.
+constexpr double kTenMetreRatioTarget = 1.5;
+constexpr double kThirtyMetreRatioTarget = 1.8;
+constexpr double kBatchRatioTarget = 1.25;
+// Folders a kelvane2 -d process (and a floor process) takes in the batch, as xargs -n hands them.
+constexpr int kFoldersPerProcess = 16;
 // Bytes per cell in tenths, and the allowance: 2.5 bytes a cell + 4 MiB.
 constexpr std::uint64_t kTenthBytesPerCell = 25;
 constexpr std::uint64_t kMemoryAllowance = 4 * 1024 * 1024;
@@ -61,8 +73,11 @@ struct Options
 {
     std::string kelvane2 = KELVANE_BINARY;
     std::string io_floor = KELVANE_IO_FLOOR;
-    int runs = 11;
+    int runs = 21;
     bool scaling = true;
+    int batch = 150;             // transfers in the batch; 0: no batch
+    int jobs = 0;                // xargs -P; 0: the processors online
+    std::string write_transfers; // only writes the transfers into this folder
     std::string directory;
     bool keep = false;         // keeps the transfers and DEMs, and the default work folder
     bool geotiff_only = false; // only the GeoTIFF part
@@ -101,8 +116,16 @@ struct CaseResult
     double floor_existing_ms = 0.0;
     double binary_existing_ms = 0.0;
     double start_ms = 0.0; // kelvane2 started and ended at once: loading, banner, exit
-    // kelvane2 -q INPUT OUTPUT, fresh output: the command line's default form, no record ends.
+    // kelvane2 -q INPUT OUTPUT, the command line's default form, no record ends, and the floor
+    // writing the size of its DEM: fresh outputs, then over the output of the run before.
     double command_line_ms = 0.0;
+    double command_line_existing_ms = 0.0;
+    double command_line_floor_ms = 0.0;
+    double command_line_floor_existing_ms = 0.0;
+    std::uint64_t command_line_bytes = 0;
+    double target = 0.0;      // the most command_line_ms may be, in floors
+    double load_before = 0.0; // one-minute load average before the case, and after it
+    double load_after = 0.0;
     bool command_line_agrees = false; // its DEM is the dialogue's without the record ends
     double in_process_ms = 0.0;
     long rss_kib = 0;       // /usr/bin/time -v; 0 when it could not be measured
@@ -168,7 +191,8 @@ std::string file_bytes(const fs::path& path)
     return out.str();
 }
 
-// Runs argv in `directory` with stdin from `input` and stdout, stderr to /dev/null; times it
+// Runs argv in `directory` (argv[0] looked up on PATH when it holds no slash) with stdin from
+// `input` and stdout, stderr to /dev/null; times it
 // from spawn to its end, and takes its /proc io counts while it is a zombie. posix_spawn does
 // not copy this process's page tables as fork would, which would add milliseconds to every
 // run. (The child's rusage would not do for memory either: it counts this process's pages.)
@@ -191,7 +215,7 @@ ChildRun run_child(const std::vector<std::string>& argv, const fs::path& directo
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const Clock::time_point start = Clock::now();
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
     {
@@ -272,6 +296,15 @@ long time_v_rss_kib(const Options& options, const fs::path& work, const fs::path
     return 0;
 }
 
+// The one-minute load average, or -1 when /proc/loadavg cannot be read.
+double load_average()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = -1.0;
+    in >> one;
+    return in ? one : -1.0;
+}
+
 std::string cpu_model()
 {
     std::ifstream in("/proc/cpuinfo");
@@ -309,6 +342,18 @@ bool parse_options(int argc, char** argv, Options& options)
         {
             options.scaling = false;
         }
+        else if (arg == "--batch" && has_value)
+        {
+            options.batch = std::max(0, std::atoi(argv[++i]));
+        }
+        else if (arg == "--jobs" && has_value)
+        {
+            options.jobs = std::max(1, std::atoi(argv[++i]));
+        }
+        else if (arg == "--write-transfers" && has_value)
+        {
+            options.write_transfers = argv[++i];
+        }
         else if (arg == "--dir" && has_value)
         {
             options.directory = argv[++i];
@@ -326,8 +371,9 @@ bool parse_options(int argc, char** argv, Options& options)
         {
             std::fprintf(stderr,
                          "usage: %s [--kelvane2 PATH] [--io-floor PATH] [--runs N] [--no-scaling] "
-                         "[--dir DIR] [--keep] [--geotiff-only]\n",
-                         argv[0]);
+                         "[--batch TRANSFERS] [--jobs N] [--dir DIR] [--keep] [--geotiff-only]\n"
+                         "       %s --write-transfers DIR\n",
+                         argv[0], argv[0]);
             return false;
         }
     }
@@ -430,52 +476,70 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
         std::fprintf(stderr, "%s: the I/O floor failed\n", transfer.name.c_str());
         return false;
     }
+    // The floor of the command line writes the size of its DEM, which has no record ends.
+    std::vector<std::string> command_line_floor_argv = floor_argv;
+    if (full)
+    {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(command_line_dem, error);
+        result.command_line_bytes = error ? 0 : static_cast<std::uint64_t>(size);
+        command_line_floor_argv[2] = std::to_string(result.command_line_bytes);
+    }
 
     // Interleaved, the order swapped every run, so that each side meets the same cache and
     // clock conditions.
-    std::vector<double> floor_times;
-    std::vector<double> binary_times;
-    std::vector<double> floor_existing_times;
-    std::vector<double> binary_existing_times;
+    struct Series
+    {
+        std::vector<double> floors;
+        std::vector<double> binaries;
+    };
+    Series dialogue_fresh;
+    Series dialogue_existing;
+    Series command_line_fresh;
+    Series command_line_existing;
     std::vector<double> start_times;
-    std::vector<double> command_line_times;
     std::vector<double> in_process_times;
-    const auto timed_pair =
-        [&](bool fresh, int r, std::vector<double>& floors, std::vector<double>& binaries)
+    const auto timed_pair = [&](const std::vector<std::string>& floor_args,
+                                const std::vector<std::string>& binary_args,
+                                const fs::path& binary_input, const fs::path& binary_output,
+                                bool fresh, int r, Series& series)
     {
         if (fresh)
         {
             remove_file(floor_file);
-            remove_file(binary_dem);
+            remove_file(binary_output);
         }
         ChildRun floor_run;
         ChildRun binary_run;
         if (r % 2 == 0)
         {
-            floor_run = run_child(floor_argv, work, start_only);
-            binary_run = run_child({options.kelvane2}, work, answers);
+            floor_run = run_child(floor_args, work, start_only);
+            binary_run = run_child(binary_args, work, binary_input);
         }
         else
         {
-            binary_run = run_child({options.kelvane2}, work, answers);
-            floor_run = run_child(floor_argv, work, start_only);
+            binary_run = run_child(binary_args, work, binary_input);
+            floor_run = run_child(floor_args, work, start_only);
         }
-        floors.push_back(floor_run.seconds);
-        binaries.push_back(binary_run.seconds);
-        result.binary_io = binary_run.io;
+        series.floors.push_back(floor_run.seconds);
+        series.binaries.push_back(binary_run.seconds);
         return floor_run.ok() && binary_run.ok();
     };
+    const std::vector<std::string> dialogue_argv = {options.kelvane2};
+    result.load_before = load_average();
     for (int r = 0; r < runs; ++r)
     {
-        bool ok = timed_pair(true, r, floor_times, binary_times) &&
-                  timed_pair(false, r, floor_existing_times, binary_existing_times);
+        bool ok =
+            timed_pair(floor_argv, dialogue_argv, answers, binary_dem, true, r, dialogue_fresh) &&
+            timed_pair(floor_argv, dialogue_argv, answers, binary_dem, false, r, dialogue_existing);
         if (full)
         {
+            ok = ok &&
+                 timed_pair(command_line_floor_argv, command_line_argv, start_only,
+                            command_line_dem, true, r, command_line_fresh) &&
+                 timed_pair(command_line_floor_argv, command_line_argv, start_only,
+                            command_line_dem, false, r, command_line_existing);
             const ChildRun start = run_child({options.kelvane2}, work, start_only);
-            remove_file(command_line_dem);
-            const ChildRun command_line = run_child(command_line_argv, work, start_only);
-            ok = ok && command_line.ok();
-            command_line_times.push_back(command_line.seconds);
             remove_file(in_process_dem);
             const double own = run_in_process(case_dir, in_process_dem, result.in_process_io);
             ok = ok && start.ran && own >= 0.0;
@@ -488,14 +552,20 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
             return false;
         }
     }
-    result.floor_ms = 1000.0 * median(floor_times);
-    result.binary_ms = 1000.0 * median(binary_times);
-    result.floor_existing_ms = 1000.0 * median(floor_existing_times);
-    result.binary_existing_ms = 1000.0 * median(binary_existing_times);
+    result.load_after = load_average();
+    // The io counts of the whole process, from one more run of the dialogue.
+    result.binary_io = run_child(dialogue_argv, work, answers).io;
+    result.floor_ms = 1000.0 * median(dialogue_fresh.floors);
+    result.binary_ms = 1000.0 * median(dialogue_fresh.binaries);
+    result.floor_existing_ms = 1000.0 * median(dialogue_existing.floors);
+    result.binary_existing_ms = 1000.0 * median(dialogue_existing.binaries);
     if (full)
     {
         result.start_ms = 1000.0 * median(start_times);
-        result.command_line_ms = 1000.0 * median(command_line_times);
+        result.command_line_ms = 1000.0 * median(command_line_fresh.binaries);
+        result.command_line_floor_ms = 1000.0 * median(command_line_fresh.floors);
+        result.command_line_existing_ms = 1000.0 * median(command_line_existing.binaries);
+        result.command_line_floor_existing_ms = 1000.0 * median(command_line_existing.floors);
         result.in_process_ms = 1000.0 * median(in_process_times);
     }
     remove_file(binary_dem);
@@ -514,6 +584,181 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
         remove_file(binary_dem);
         remove_file(command_line_dem);
         remove_file(in_process_dem);
+    }
+    return true;
+}
+
+// The batch: one transfer copied into many folders, each under a prefix of its own, so that
+// the DEMs of kelvane2 -d do not clash. Timed as xargs -P runs it, one kelvane2 -q FOLDER DEM a
+// transfer, and kelvane2 -q -d OUTDIR over kFoldersPerProcess folders at a time; the floor runs
+// under xargs in the same two ways (a folder read stands for the modules' reads).
+struct BatchResult
+{
+    int transfers = 0;
+    int jobs = 0;
+    double floor_ms = 0.0;  // xargs -P JOBS -n 3 kelvane_io_floor DEM SIZE FOLDER
+    double binary_ms = 0.0; // xargs -P JOBS -n 2 kelvane2 -q FOLDER DEM
+    double floor_d_ms = 0.0;
+    double binary_d_ms = 0.0;
+    // The two forms write the same DEM of each transfer, the first one that of kelvane2 -q
+    // FOLDER DEM run alone, and every one the same size.
+    bool outputs_agree = false;
+    double load_before = 0.0;
+    double load_after = 0.0;
+};
+
+bool write_list(const fs::path& path, const std::vector<std::string>& lines)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& line : lines)
+    {
+        out << line << '\n';
+    }
+    return static_cast<bool>(out.flush());
+}
+
+// Empties folder, or makes it.
+void fresh_folder(const fs::path& folder)
+{
+    std::error_code error;
+    fs::remove_all(folder, error);
+    fs::create_directories(folder);
+}
+
+bool run_batch(const Options& options, const fs::path& work, const bench::BenchTransfer& transfer,
+               BatchResult& result)
+{
+    result.transfers = options.batch;
+    result.jobs = options.jobs > 0 ? options.jobs : static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    const fs::path root = work / "batch";
+    const fs::path inputs = root / "transfers";
+    fs::create_directories(inputs);
+    std::vector<std::string> folders;
+    for (int t = 0; t < options.batch; ++t)
+    {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%04d", 1000 + t % 9000);
+        const fs::path folder = inputs / (std::string("t") + prefix);
+        fs::create_directories(folder);
+        fixture::TransferPlan plan = transfer.plan;
+        plan.prefix = prefix;
+        if (!fixture::write_transfer(folder, prefix, fixture::build_transfer(plan),
+                                     fixture::FileNames::kLowerCase))
+        {
+            std::fprintf(stderr, "batch: cannot write the transfers\n");
+            return false;
+        }
+        folders.push_back(folder.string());
+    }
+    const fs::path dems = root / "dems";
+    const fs::path floors = root / "floors";
+    const fs::path dems_d = root / "dems-d";
+    const fs::path floors_d = root / "floors-d";
+    const fs::path start_only = root / "empty.txt";
+    std::ofstream(start_only, std::ios::binary).flush();
+
+    // The DEM one transfer gives, for the size the floor writes.
+    fresh_folder(dems);
+    const fs::path sample_dem = root / "sample.dem";
+    if (!run_child({options.kelvane2, "-q", folders[0], sample_dem.string()}, work, start_only)
+             .ok())
+    {
+        std::fprintf(stderr, "batch: the conversion failed\n");
+        return false;
+    }
+    const std::string expected = file_bytes(sample_dem);
+    const std::string size = std::to_string(expected.size());
+
+    std::vector<std::string> binary_lines;
+    std::vector<std::string> floor_lines;
+    for (const std::string& folder : folders)
+    {
+        const std::string name = fs::path(folder).filename().string();
+        binary_lines.push_back(folder + ' ' + (dems / (name + ".dem")).string());
+        floor_lines.push_back((floors / (name + ".out")).string() + ' ' + size + ' ' + folder);
+    }
+    const fs::path binary_list = root / "kelvane2.txt";
+    const fs::path floor_list = root / "floor.txt";
+    const fs::path folder_list = root / "folders.txt";
+    if (!write_list(binary_list, binary_lines) || !write_list(floor_list, floor_lines) ||
+        !write_list(folder_list, folders))
+    {
+        std::fprintf(stderr, "batch: cannot write the lists\n");
+        return false;
+    }
+    const std::string jobs = std::to_string(result.jobs);
+    const std::string per_process = std::to_string(kFoldersPerProcess);
+    const std::vector<std::string> binary_argv = {"xargs",          "-P", jobs, "-n", "2",
+                                                  options.kelvane2, "-q"};
+    const std::vector<std::string> floor_argv = {"xargs", "-P", jobs, "-n", "3", options.io_floor};
+    const std::vector<std::string> binary_d_argv = {
+        "xargs", "-P", jobs, "-n", per_process, options.kelvane2, "-q", "-d", dems_d.string()};
+    const std::vector<std::string> floor_d_argv = {
+        "xargs", "-P", jobs, "-n", per_process, options.io_floor, "-d", floors_d.string(), size};
+
+    // A run of one side: its output folder emptied first, so that every output is fresh.
+    const auto timed = [&](const std::vector<std::string>& argv, const fs::path& list,
+                           const fs::path& outputs, std::vector<double>& times)
+    {
+        fresh_folder(outputs);
+        const ChildRun run = run_child(argv, work, list);
+        times.push_back(run.seconds);
+        return run.ok();
+    };
+    // The warm-up, and the DEMs checked.
+    std::vector<double> unused;
+    if (!timed(binary_argv, binary_list, dems, unused) ||
+        !timed(binary_d_argv, folder_list, dems_d, unused))
+    {
+        std::fprintf(stderr, "batch: a conversion failed\n");
+        return false;
+    }
+    result.outputs_agree = file_bytes(dems / "t1000.dem") == expected;
+    for (const std::string& folder : folders)
+    {
+        const std::string name = fs::path(folder).filename().string();
+        const std::string dem = file_bytes(dems / (name + ".dem"));
+        result.outputs_agree = result.outputs_agree && dem.size() == expected.size() &&
+                               dem == file_bytes(dems_d / (name.substr(1) + ".dem"));
+    }
+
+    std::vector<double> floor_times;
+    std::vector<double> binary_times;
+    std::vector<double> floor_d_times;
+    std::vector<double> binary_d_times;
+    result.load_before = load_average();
+    for (int r = 0; r < options.runs; ++r)
+    {
+        bool ok = true;
+        if (r % 2 == 0)
+        {
+            ok = timed(floor_argv, floor_list, floors, floor_times) &&
+                 timed(binary_argv, binary_list, dems, binary_times) &&
+                 timed(floor_d_argv, folder_list, floors_d, floor_d_times) &&
+                 timed(binary_d_argv, folder_list, dems_d, binary_d_times);
+        }
+        else
+        {
+            ok = timed(binary_argv, binary_list, dems, binary_times) &&
+                 timed(floor_argv, floor_list, floors, floor_times) &&
+                 timed(binary_d_argv, folder_list, dems_d, binary_d_times) &&
+                 timed(floor_d_argv, folder_list, floors_d, floor_d_times);
+        }
+        if (!ok)
+        {
+            std::fprintf(stderr, "batch: a timed run failed\n");
+            return false;
+        }
+    }
+    result.load_after = load_average();
+    result.floor_ms = 1000.0 * median(floor_times);
+    result.binary_ms = 1000.0 * median(binary_times);
+    result.floor_d_ms = 1000.0 * median(floor_d_times);
+    result.binary_d_ms = 1000.0 * median(binary_d_times);
+    if (!options.keep)
+    {
+        std::error_code error;
+        fs::remove_all(root, error);
     }
     return true;
 }
@@ -675,6 +920,45 @@ double ns_per_cell(double ms, std::uint64_t cells)
     return ms * 1.0e6 / static_cast<double>(cells);
 }
 
+// The three load averages as /proc/loadavg gives them.
+std::string load_text()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    in >> one >> five >> fifteen;
+    return in ? one + " " + five + " " + fifteen : std::string("unknown");
+}
+
+// The most kelvane2 -q INPUT OUTPUT may take, in floors: more for the 30 m grid, whose fixed
+// costs weigh more beside its nine times fewer cells.
+double ratio_target(const bench::BenchTransfer& transfer)
+{
+    return transfer.plan.spacing >= 30 ? kThirtyMetreRatioTarget : kTenMetreRatioTarget;
+}
+
+// Writes each benchmark transfer into folder/<name>/ under the prefix 1107 and prints a line
+// for each: its name, rows, columns and the prefix path, for the instruction counts of
+// scripts/bench.sh.
+bool write_transfers(const fs::path& folder)
+{
+    for (const bench::BenchTransfer& transfer : bench::bench_transfers())
+    {
+        const fs::path case_dir = folder / transfer.name;
+        fs::create_directories(case_dir);
+        if (!fixture::write_transfer(case_dir, kPrefix, fixture::build_transfer(transfer.plan),
+                                     fixture::FileNames::kLowerCase))
+        {
+            std::fprintf(stderr, "%s: cannot write the transfer\n", transfer.name.c_str());
+            return false;
+        }
+        std::printf("%s %d %d %s\n", transfer.name.c_str(), static_cast<int>(transfer.plan.rows),
+                    static_cast<int>(transfer.plan.cols), (case_dir / kPrefix).c_str());
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -683,6 +967,10 @@ int main(int argc, char** argv)
     if (!parse_options(argc, argv, options))
     {
         return 2;
+    }
+    if (!options.write_transfers.empty())
+    {
+        return write_transfers(options.write_transfers) ? 0 : 1;
     }
     fs::path work = options.directory.empty()
                         ? fs::temp_directory_path() /
@@ -694,8 +982,9 @@ int main(int argc, char** argv)
     options.kelvane2 = fs::absolute(options.kelvane2).string();
     options.io_floor = fs::absolute(options.io_floor).string();
 
-    std::printf("machine: %s, %u logical CPUs (nproc %ld)\n", cpu_model().c_str(),
-                std::thread::hardware_concurrency(), sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("machine: %s, %u logical CPUs (nproc %ld), load average %s\n", cpu_model().c_str(),
+                std::thread::hardware_concurrency(), sysconf(_SC_NPROCESSORS_ONLN),
+                load_text().c_str());
     std::printf("kelvane2: %s\nI/O floor: %s\nwork folder: %s\nruns per case: %d (medians "
                 "below)\n\n",
                 options.kelvane2.c_str(), options.io_floor.c_str(), work.c_str(), options.runs);
@@ -714,29 +1003,73 @@ int main(int argc, char** argv)
             all_ran = false;
             continue;
         }
+        result.target = ratio_target(transfer);
         results.push_back(result);
     }
+    BatchResult batch;
+    bool batch_ran = false;
+    if (options.batch > 0 && !options.geotiff_only)
+    {
+        batch_ran = run_batch(options, work, bench::bench_transfers().front(), batch);
+        all_ran = all_ran && batch_ran;
+    }
 
-    std::printf("%-12s %8s %7s %8s %9s %9s %6s %9s %9s %6s %9s %9s %6s %9s %6s\n", "transfer",
-                "cells", "in KiB", "DEM KiB", "floor ms", "kelvane2", "ratio", "floor ex",
-                "kelv. ex", "ratio", "start ms", "in-proc", "ratio", "cmd line", "ratio");
+    std::printf("kelvane2 -q INPUT OUTPUT (no record ends) against the floor writing its DEM's "
+                "size\n");
+    std::printf("%-12s %8s %7s %8s %9s %9s %6s %9s %9s %6s %11s\n", "transfer", "cells", "in KiB",
+                "DEM KiB", "floor ms", "kelvane2", "ratio", "floor rp", "kelv. rp", "ratio",
+                "load");
     for (const CaseResult& r : results)
     {
-        std::printf("%-12s %8llu %7.0f %8.0f %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %9.3f %9.3f "
-                    "%6.2f %9.3f %6.2f\n",
+        std::printf("%-12s %8llu %7.0f %8.0f %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %5.1f-%-5.1f\n",
                     r.name.c_str(), static_cast<unsigned long long>(r.cells), kib(r.input_bytes),
-                    kib(r.dem_bytes), r.floor_ms, r.binary_ms, r.binary_ms / r.floor_ms,
-                    r.floor_existing_ms, r.binary_existing_ms,
-                    r.binary_existing_ms / r.floor_existing_ms, r.start_ms, r.in_process_ms,
-                    r.in_process_ms / r.floor_ms, r.command_line_ms,
-                    r.command_line_ms / r.floor_ms);
+                    kib(r.command_line_bytes), r.command_line_floor_ms, r.command_line_ms,
+                    r.command_line_ms / r.command_line_floor_ms, r.command_line_floor_existing_ms,
+                    r.command_line_existing_ms,
+                    r.command_line_existing_ms / r.command_line_floor_existing_ms, r.load_before,
+                    r.load_after);
     }
-    std::printf("(floor, kelvane2: each process from spawn to exit creating a fresh output, "
-                "kelvane2 through\n its dialogue (CR LF); ex: the same writing over the output "
-                "of the run before; start:\n kelvane2 stopping after its banner; in-proc: the "
-                "conversion alone in this process, fresh\n output; cmd line: kelvane2 -q INPUT "
-                "OUTPUT, fresh output, no record ends, against the\n same floor)\n");
+    std::printf("(each process from spawn to exit creating a fresh output; rp: the same "
+                "replacing the output\n of the run before, which kelvane2 writes to a temporary "
+                "file renamed over it; load: the\n one-minute load average before and after the "
+                "case)\n");
 
+    std::printf(
+        "\nthe dialogue (CR LF after each unit) against the floor writing its DEM's size\n");
+    std::printf("%-12s %8s %9s %9s %6s %9s %9s %6s %9s %9s %6s\n", "transfer", "DEM KiB",
+                "floor ms", "kelvane2", "ratio", "floor ex", "kelv. ex", "ratio", "start ms",
+                "in-proc", "ratio");
+    for (const CaseResult& r : results)
+    {
+        std::printf("%-12s %8.0f %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f\n",
+                    r.name.c_str(), kib(r.dem_bytes), r.floor_ms, r.binary_ms,
+                    r.binary_ms / r.floor_ms, r.floor_existing_ms, r.binary_existing_ms,
+                    r.binary_existing_ms / r.floor_existing_ms, r.start_ms, r.in_process_ms,
+                    r.in_process_ms / r.floor_ms);
+    }
+    std::printf("(ex: writing over the output of the run before; start: kelvane2 stopping after "
+                "its banner;\n in-proc: the conversion alone in this process, fresh output)\n");
+
+    if (batch_ran)
+    {
+        std::printf("\nbatch: %d copies of %s, each in a folder of its own, xargs -P %d, fresh "
+                    "outputs, %d runs,\nload %.1f-%.1f\n",
+                    batch.transfers, bench::bench_transfers().front().name.c_str(), batch.jobs,
+                    options.runs, batch.load_before, batch.load_after);
+        std::printf("%-44s %10s %10s %6s %9s\n", "form", "floor ms", "kelvane2", "ratio",
+                    "ms/transfer");
+        std::printf("%-44s %10.1f %10.1f %6.2f %9.3f\n", "xargs -n 2 kelvane2 -q FOLDER DEM",
+                    batch.floor_ms, batch.binary_ms, batch.binary_ms / batch.floor_ms,
+                    batch.binary_ms / batch.transfers);
+        std::printf(
+            "%-44s %10.1f %10.1f %6.2f %9.3f\n",
+            ("xargs -n " + std::to_string(kFoldersPerProcess) + " kelvane2 -q -d DIR").c_str(),
+            batch.floor_d_ms, batch.binary_d_ms, batch.binary_d_ms / batch.floor_d_ms,
+            batch.binary_d_ms / batch.transfers);
+        std::printf("(the floor under xargs in the same way: one process a folder, or one for "
+                    "each %d folders)\n",
+                    kFoldersPerProcess);
+    }
     std::printf("\n%-12s %13s %12s %14s\n", "transfer", "peak RSS KiB", "limit KiB",
                 "(RSS-4MiB)/cell");
     for (const CaseResult& r : results)
@@ -876,13 +1209,12 @@ int main(int argc, char** argv)
                       r.field_difference.empty() ? "" : "; ", r.field_difference.c_str());
         verdict(r.field_difference.empty(), line);
         std::snprintf(line, sizeof line,
-                      "%s: kelvane2 %.2f x the I/O floor, fresh output (target <= %.0f; over an "
-                      "existing output %.2f x; the conversion alone %.2f x, the start alone "
-                      "%.2f x)",
-                      name, r.binary_ms / r.floor_ms, kTimeRatioTarget,
-                      r.binary_existing_ms / r.floor_existing_ms, r.in_process_ms / r.floor_ms,
-                      r.start_ms / r.floor_ms);
-        verdict(r.binary_ms <= kTimeRatioTarget * r.floor_ms, line);
+                      "%s: kelvane2 -q INPUT OUTPUT %.2f x the I/O floor, fresh output (target "
+                      "<= %.2f; replacing an output %.2f x; at load %.1f-%.1f)",
+                      name, r.command_line_ms / r.command_line_floor_ms, r.target,
+                      r.command_line_existing_ms / r.command_line_floor_existing_ms, r.load_before,
+                      r.load_after);
+        verdict(r.command_line_ms <= r.target * r.command_line_floor_ms, line);
         memory_verdict(r);
         const std::uint64_t max_reads = blocks_of(r.input_bytes) + kExtraReadCalls;
         const std::uint64_t max_writes = blocks_of(r.dem_bytes) + kExtraWriteCalls;
@@ -920,6 +1252,22 @@ int main(int argc, char** argv)
                           kScalingTolerance);
             verdict(growth <= kScalingTolerance, line);
         }
+    }
+    if (batch_ran)
+    {
+        verdict(batch.outputs_agree,
+                "batch: both forms write the same DEM of each transfer, that of a run alone");
+        std::snprintf(line, sizeof line,
+                      "batch: xargs -P %d, one kelvane2 a transfer, %.2f x the floor (target <= "
+                      "%.2f; at load %.1f-%.1f)",
+                      batch.jobs, batch.binary_ms / batch.floor_ms, kBatchRatioTarget,
+                      batch.load_before, batch.load_after);
+        verdict(batch.binary_ms <= kBatchRatioTarget * batch.floor_ms, line);
+        // No target: the floor reads and writes sixteen transfers a process, so the ratio is
+        // that of the conversions' own work to plain I/O, with few process starts in either.
+        std::printf("      batch: xargs -P %d, kelvane2 -d over %d folders a process, %.2f x the "
+                    "floor (no target)\n",
+                    batch.jobs, kFoldersPerProcess, batch.binary_d_ms / batch.floor_d_ms);
     }
     for (const GeoTiffResult& g : geotiffs)
     {

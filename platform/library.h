@@ -1,5 +1,7 @@
 // Shared libraries loaded while the program runs, for the features only some runs use: the
-// program neither starts slower nor maps them (and what they depend on) when it does not.
+// program neither starts slower nor maps them (and what they depend on) when it does not. The
+// Windows program and the static Linux program have them linked in instead, and their forms of
+// these functions find the linked functions by name.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-// libtiff on Windows is linked into the program: the table holds the linked functions.
+// libtiff linked into the program (the Windows program, and the static Linux program of
+// scripts/release.sh): the table holds the linked functions.
 #if KELVANE_HAVE_LIBTIFF
 #include <string>
 
