@@ -152,6 +152,22 @@ bool one_field(const std::uint8_t* b, std::size_t size)
            std::memchr(b, kFieldTerminator, size - 1) == nullptr;
 }
 
+// The whole values in the `visible` bytes from `values` on of a record the end of the file
+// cuts, up to a field terminator that stands where a value would start: a record that ends
+// its values early has its terminator there, and the bytes after it are none of its values.
+std::size_t values_before_cut(const std::uint8_t* values, std::size_t visible, std::size_t width)
+{
+    const std::size_t whole = visible / width;
+    for (std::size_t j = 0; j < whole; ++j)
+    {
+        if (values[j * width] == kFieldTerminator)
+        {
+            return j;
+        }
+    }
+    return whole;
+}
+
 // What a record must hold at its number: the number expected and its width.
 struct Numbering
 {
@@ -298,7 +314,9 @@ void place_values(const View& v, const LedRecord& r, std::size_t length, bool cu
     f.values_at = values_at;
     const std::size_t held = cut ? (static_cast<std::size_t>(r.d.field_length[2]) - 1) / width
                                  : (length - values_at - 1) / width;
-    f.values = static_cast<std::int32_t>(std::min(held, (end - values_at) / width));
+    const std::size_t whole = cut ? values_before_cut(v.bytes + values_at, end - values_at, width)
+                                  : (end - values_at) / width;
+    f.values = static_cast<std::int32_t>(std::min(held, whole));
 }
 
 // The leader members of a record taken: of the 'R' record they frame every record after it.
@@ -411,7 +429,7 @@ Cel0Frame frame_leaderless_record(kelvane4& k, std::size_t width)
             f.damaged = !leaderless_start_whole(k, v.bytes);
             f.values_at = values_at;
             f.values = static_cast<std::int32_t>(std::min<std::size_t>(
-                (v.visible - values_at) / width,
+                values_before_cut(v.bytes + values_at, v.visible - values_at, width),
                 static_cast<std::size_t>(std::max<std::int32_t>(k.data_elements, 0))));
         }
         return f;

@@ -348,6 +348,43 @@ TEST(Cel0Framing, ATerminatorInTheCellFieldVoidsItsRowOnly)
         << run.console;
 }
 
+// The last record ends its values early, at its own field terminator, and a few stray bytes
+// follow, fewer than the values it lacks: the file ends inside the record its framing gives.
+// The terminator and the stray bytes are no values: every post is the clean one or void.
+TEST(Cel0Framing, ARecordCutAfterItsTerminatorTakesNoStrayByteAsAValue)
+{
+    const Bytes tails[] = {{fixture::kFieldTerminator}, {'\r'}, {0, 0, 0}, {'a', 'b'}};
+    for (const fixture::FramingFixture& f : fixture::framing_fixtures())
+    {
+        const fixture::Modules clean_modules = fixture::build_transfer(f.plan);
+        const fixture::InProcessRun clean = fixture::run_direct(clean_modules);
+        const std::size_t width = f.plan.encoding == Encoding::kBi16 ? 2 : 4;
+        for (const std::size_t lacked : {std::size_t{1}, std::size_t{2}})
+        {
+            for (const Bytes& tail : tails)
+            {
+                if (tail.size() >= lacked * width)
+                {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << f.name << ", " << lacked << " values lacked, "
+                                                << tail.size() << " stray bytes");
+                fixture::Modules modules = clean_modules;
+                Bytes& bytes = modules["CEL0"];
+                const auto values_end = static_cast<std::ptrdiff_t>(bytes.size() - 1);
+                bytes.erase(bytes.begin() + values_end -
+                                static_cast<std::ptrdiff_t>(lacked * width),
+                            bytes.begin() + values_end);
+                bytes.insert(bytes.end(), tail.begin(), tail.end());
+                const fixture::InProcessRun run = fixture::run_direct(modules);
+                EXPECT_EQ(run.status, 0) << run.console;
+                EXPECT_TRUE(fixture::warned(run)) << run.console;
+                EXPECT_EQ(fixture::post_fault(run.dem, clean.dem), "");
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // A sample of the single-byte framing damages that tools/cel0_framing_sweep runs in full.
 
