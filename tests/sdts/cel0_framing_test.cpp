@@ -261,6 +261,17 @@ const Damage kDamages[] = {
      },
      {Expect::kRefused, 2},
      {Expect::kRefused, 2}},
+    // The first record gone: the one after it, numbered 1, is not the first of a real layout.
+    {"the first record removed",
+     1,
+     1,
+     [](const Place& p, Bytes& b)
+     {
+         b.erase(b.begin() + static_cast<std::ptrdiff_t>(p.start()),
+                 b.begin() + static_cast<std::ptrdiff_t>(p.end()));
+     },
+     {Expect::kRefused, 0},
+     {Expect::kRefused, -1}},
     {"the data descriptive record's length",
      1,
      1,
@@ -381,6 +392,41 @@ TEST(Cel0Framing, ARecordCutAfterItsTerminatorTakesNoStrayByteAsAValue)
                 EXPECT_TRUE(fixture::warned(run)) << run.console;
                 EXPECT_EQ(fixture::post_fault(run.dem, clean.dem), "");
             }
+        }
+    }
+}
+
+// An 'R' layout record that lost as many bytes at its end as a record number field holds: the
+// next record's number then ends where this record would, its terminator standing where this
+// record's would. The record is cut, not whole; it and the next one, framed from its end, are
+// void, and the records after them clean. Record 1 is the 'R' record, 3 a leaderless one.
+TEST(Cel0Framing, ARecordCutByANumberFieldIsVoidInTheRLayouts)
+{
+    for (const fixture::FramingFixture& f : fixture::framing_fixtures())
+    {
+        if (has_leaders(f.plan.layout))
+        {
+            continue;
+        }
+        for (const std::size_t record : {std::size_t{1}, std::size_t{3}})
+        {
+            SCOPED_TRACE(testing::Message() << f.name << ", record " << record);
+            fixture::Modules modules = fixture::build_transfer(f.plan);
+            const Iso8211Builder cel0 = fixture::cel0_module(f.plan);
+            const Place cut{cel0, record};
+            const std::size_t number_field = cut.field(1) - cut.field(0);
+            ASSERT_EQ(number_field, 8U);
+            Bytes& bytes = modules["CEL0"];
+            bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(cut.end() - number_field),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(cut.end()));
+            const fixture::InProcessRun run = fixture::run_direct(modules);
+            const auto row = static_cast<std::int32_t>(record) - 1;
+            const fixture::InProcessRun reference = fixture::run_direct(
+                fixture::build_transfer(with_void_row(with_void_row(f.plan, row), row + 1)));
+            EXPECT_EQ(run.status, 0) << run.console;
+            EXPECT_BYTES_EQ(run.dem, reference.dem);
+            EXPECT_NE(run.console.find("warning: 2 CEL0 records had a damaged"), std::string::npos)
+                << run.console;
         }
     }
 }
