@@ -159,7 +159,7 @@ struct Bfp32Block
     }
 };
 
-// The block's rows through one set of row kernels: elevations and range, or (scaled) steps at
+// The block's rows through one set of row kernels: elevations, or (scaled) steps at
 // z resolution 0.1 as well, as the CEL0 reader takes them. Reports the time per cell.
 void bfp32_rows(benchmark::State& state, const sdts::bfp32_lanes::Kernels* kernels, bool scaled)
 {
@@ -173,12 +173,10 @@ void bfp32_rows(benchmark::State& state, const sdts::bfp32_lanes::Kernels* kerne
     std::vector<std::int32_t> steps(Bfp32Block::kColumns);
     for (auto _ : state)
     {
-        std::int16_t min = 9000;
-        std::int16_t max = 0;
         for (std::size_t r = 0; r < Bfp32Block::kRows; ++r)
         {
             const std::uint8_t* row = block.bytes.data() + 4 * Bfp32Block::kColumns * r;
-            kernels->elevations(row, cells.data(), Bfp32Block::kColumns, min, max);
+            kernels->elevations(row, cells.data(), Bfp32Block::kColumns);
             if (scaled)
             {
                 kernels->scaled(row, steps.data(), Bfp32Block::kColumns, 10);
@@ -186,8 +184,6 @@ void bfp32_rows(benchmark::State& state, const sdts::bfp32_lanes::Kernels* kerne
             benchmark::DoNotOptimize(cells.data());
             benchmark::DoNotOptimize(steps.data());
         }
-        benchmark::DoNotOptimize(min);
-        benchmark::DoNotOptimize(max);
     }
     const auto per_run = static_cast<std::int64_t>(Bfp32Block::kRows * Bfp32Block::kColumns);
     state.SetItemsProcessed(state.iterations() * per_run);
@@ -337,6 +333,8 @@ void fill_10m_grid(kelvane4& k)
             const float value = plan.bfp32[r * static_cast<std::size_t>(plan.cols) + c];
             k.raw_array[r][c] = static_cast<std::int16_t>(static_cast<std::int32_t>(value));
         }
+        // The ranges, as the CEL0 reader takes each row it stores.
+        k.take_row_range(static_cast<std::int16_t>(r));
     }
 }
 

@@ -2,8 +2,10 @@
 #include "cli/options.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "cli/format_options.h"
 #include "cli/messages.h"
 #include "core/z_resolution.h"
 #include "platform/console.h"
@@ -18,6 +20,9 @@ const char* const kUsage[] = {
     "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]",
     "                INPUT OUTPUT",
     "       kelvane2 [-q | -v] [-z R] [--record-ends E] -d OUTDIR INPUT...",
+    "       kelvane2 [-q | -v] [--format gtiff] [--compress C] [--preview FILE.png]",
+    "                INPUT OUTPUT.tif",
+    "       kelvane2 [-q | -v] --format gtiff [--compress C] -d OUTDIR INPUT...",
     "       kelvane2",
     "",
     "Converts USGS 7.5-minute DEM SDTS raster transfers to USGS native DEM files.",
@@ -28,7 +33,8 @@ const char* const kUsage[] = {
     "  the path of any of its modules     data/1107CEL0.DDF, data/1107catd.ddf",
     "  a directory holding one transfer   data",
     "  a tar archive of it                1107.tar.gz, 1107.tgz, 1107.tar",
-    "OUTPUT is the DEM file to write; - writes the DEM to standard output.",
+    "OUTPUT is the DEM file to write; - writes the DEM to standard output. An OUTPUT",
+    "ending in .tif or .tiff is a GeoTIFF of the grid instead (unless --format dem).",
     "",
     "Each converted INPUT gives one line on standard error, for example",
     "  1107.tar.gz -> dems/1107.dem: 472 x 339 posts, 30 m, BI16, UTM zone 16, NAD27,",
@@ -56,6 +62,13 @@ const char* const kUsage[] = {
     "               crlf  CR LF, the dialogue's DEM byte for byte; no reader",
     "                     studied knows 1026-byte records, and readers that seek",
     "                     to each 1024-byte record fail after some profiles",
+    "  --format F dem (the default) or gtiff: a GeoTIFF of the grid, one pixel a post,",
+    "             Int16 for BI16 and Float32 for BFP32 elevations, nodata -32767,",
+    "             georeferenced by EPSG code; with -d each to OUTDIR/PREFIX.tif, with",
+    "             OUTPUT - to standard output",
+    "  --compress C",
+    "             the GeoTIFF's compression: lzw (the default, with a predictor),",
+    "             deflate (with a predictor) or none",
     "  --preview FILE.png",
     "             also write the grid as a shaded-relief picture, one pixel a post",
     "             (one INPUT only)",
@@ -67,225 +80,285 @@ const char* const kUsage[] = {
     "error.",
 };
 
-// Sets the z resolution that `option` gives as `text`; false, with a usage error, for a text
-// that is not a resolution or a second one.
-bool take_z_resolution(const std::string& option, const std::string& text, Options& options)
+// Each option is a row of kOptions below: its spellings, what it takes, and the step that
+// applies it. A step returns kRun to go on, or what the whole parse returns at once.
+
+// One option as the command line gave it.
+struct Given
 {
+    std::string spelled;      // as its messages name it: "-z" or "--z-resolution"
+    const char* needs;        // what a missing value is said to be
+    const std::string* value; // its value; nullptr when none was given
+};
+
+// "-z: needs the z resolution (1, 0.1 or 0.01)".
+Parsed missing_value(const Given& given)
+{
+    print_usage_error(given.spelled + ": needs " + given.needs);
+    return Parsed::kUsageError;
+}
+
+Parsed usage_error(const std::string& what)
+{
+    print_usage_error(what);
+    return Parsed::kUsageError;
+}
+
+// Of -q and -v the last one given counts.
+Parsed set_quiet(const Given&, Options& options)
+{
+    options.level = Level::kQuiet;
+    return Parsed::kRun;
+}
+
+Parsed set_verbose(const Given&, Options& options)
+{
+    options.level = Level::kVerbose;
+    return Parsed::kRun;
+}
+
+Parsed stop_for_help(const Given&, Options&)
+{
+    return Parsed::kHelp;
+}
+
+Parsed stop_for_version(const Given&, Options&)
+{
+    return Parsed::kVersion;
+}
+
+// A second -d is refused before its value is looked at.
+Parsed take_out_dir(const Given& given, Options& options)
+{
+    if (options.batch)
+    {
+        return usage_error(given.spelled + ": given more than once");
+    }
+    if (given.value == nullptr)
+    {
+        return missing_value(given);
+    }
+    options.out_dir = *given.value;
+    options.batch = true;
+    return Parsed::kRun;
+}
+
+// -z and --z-resolution set the one z resolution.
+Parsed take_z_resolution(const Given& given, Options& options)
+{
+    if (given.value == nullptr)
+    {
+        return missing_value(given);
+    }
     if (options.z_steps != 0)
     {
-        print_usage_error(option + ": the z resolution is given more than once");
-        return false;
+        return usage_error(given.spelled + ": the z resolution is given more than once");
     }
-    options.z_steps = dem::steps_for_resolution(text);
+    options.z_steps = dem::steps_for_resolution(*given.value);
     if (options.z_steps == 0)
     {
-        print_usage_error(option + ": the z resolution is 1, 0.1 or 0.01, not '" + text + "'");
-        return false;
+        return usage_error(given.spelled + ": the z resolution is 1, 0.1 or 0.01, not '" +
+                           *given.value + "'");
     }
-    return true;
+    return Parsed::kRun;
 }
 
-// Whether argv[i] is the long option `name` with a value, as --NAME VALUE (i then moves to
-// the value) or --NAME=VALUE, or is --NAME as the last argument, or is another argument.
-enum class LongOption
+Parsed take_record_ends(const Given& given, Options& options)
 {
-    kOther,
-    kValue,
-    kNoValue
-};
-LongOption long_option(const std::string& name, int argc, char** argv, int& i, std::string& value)
-{
-    const std::string arg = argv[i];
-    if (arg == name)
+    if (given.value == nullptr)
     {
-        if (i + 1 >= argc)
-        {
-            return LongOption::kNoValue;
-        }
-        value = argv[++i];
-        return LongOption::kValue;
+        return missing_value(given);
     }
-    if (arg.compare(0, name.size() + 1, name + "=") == 0)
-    {
-        value = arg.substr(name.size() + 1);
-        return LongOption::kValue;
-    }
-    return LongOption::kOther;
-}
-
-// Sets the record ends that `text` names; false, with a usage error, for any other text or a
-// second --record-ends.
-bool take_record_ends(const std::string& text, Options& options)
-{
     if (options.record_ends_given)
     {
-        print_usage_error("--record-ends: given more than once");
-        return false;
+        return usage_error(given.spelled + ": given more than once");
     }
     options.record_ends_given = true;
-    if (!dem::record_ends_named(text, options.record_ends))
+    if (!dem::record_ends_named(*given.value, options.record_ends))
     {
-        print_usage_error("--record-ends: the record ends are none, lf or crlf, not '" + text +
-                          "'");
-        return false;
+        return usage_error(given.spelled + ": the record ends are none, lf or crlf, not '" +
+                           *given.value + "'");
     }
-    return true;
+    return Parsed::kRun;
 }
 
-} // namespace
-
-Parsed parse_options(int argc, char** argv, Options& options)
+// A second --preview is refused before its value is looked at.
+Parsed take_preview(const Given& given, Options& options)
 {
-    bool options_ended = false;
-    for (int i = 1; i < argc; ++i)
+    if (!options.preview.empty())
     {
-        const std::string arg = argv[i];
-        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-')
+        return usage_error(given.spelled + ": given more than once");
+    }
+    if (given.value == nullptr)
+    {
+        return missing_value(given);
+    }
+    options.preview = *given.value;
+    return Parsed::kRun;
+}
+
+// --format and --compress choose the output's format and a GeoTIFF's compression.
+Parsed take_output_format(const Given& given, Options& options)
+{
+    if (given.value == nullptr)
+    {
+        return missing_value(given);
+    }
+    return take_format(*given.value, options) ? Parsed::kRun : Parsed::kUsageError;
+}
+
+Parsed take_output_compression(const Given& given, Options& options)
+{
+    if (given.value == nullptr)
+    {
+        return missing_value(given);
+    }
+    return take_compression(*given.value, options) ? Parsed::kRun : Parsed::kUsageError;
+}
+
+// What an option takes after it.
+enum class Takes : std::uint8_t
+{
+    kNothing,
+    kValue,         // the rest of its short cluster, =VALUE, or else the next argument
+    kNonEmptyValue, // likewise, and an empty value counts as none
+};
+
+struct OptionRow
+{
+    const char* name; // its long form --NAME without the dashes, or nullptr
+    char letter;      // its short form -L, or 0
+    Takes takes;
+    const char* needs; // for one that takes a value: what a missing one is said to be
+    Parsed (*step)(const Given& given, Options& options);
+};
+
+// Long forms are matched whole: no abbreviation. No option reads the environment.
+const OptionRow kOptions[] = {
+    {nullptr, 'q', Takes::kNothing, nullptr, set_quiet},
+    {nullptr, 'v', Takes::kNothing, nullptr, set_verbose},
+    {nullptr, 'd', Takes::kValue, "the output directory", take_out_dir},
+    {"z-resolution", 'z', Takes::kValue, "the z resolution (1, 0.1 or 0.01)", take_z_resolution},
+    {"record-ends", 0, Takes::kValue, "the record ends (none, lf or crlf)", take_record_ends},
+    {"format", 0, Takes::kValue, "the format (dem or gtiff)", take_output_format},
+    {"compress", 0, Takes::kValue, "the compression (lzw, deflate or none)",
+     take_output_compression},
+    {"preview", 0, Takes::kNonEmptyValue, "the PNG file to write", take_preview},
+    {"help", 'h', Takes::kNothing, nullptr, stop_for_help},
+    {"version", 0, Takes::kNothing, nullptr, stop_for_version},
+};
+
+const OptionRow* row_of_letter(char letter)
+{
+    for (const OptionRow& row : kOptions)
+    {
+        if (row.letter != 0 && row.letter == letter)
         {
-            options.operands.push_back(arg);
-            continue;
-        }
-        if (arg == "--")
-        {
-            options_ended = true;
-            continue;
-        }
-        if (arg == "--help")
-        {
-            return Parsed::kHelp;
-        }
-        if (arg == "--version")
-        {
-            return Parsed::kVersion;
-        }
-        // --z-resolution R or --z-resolution=R, --record-ends E or --record-ends=E.
-        std::string value;
-        const LongOption z = long_option("--z-resolution", argc, argv, i, value);
-        if (z != LongOption::kOther)
-        {
-            if (z == LongOption::kNoValue)
-            {
-                print_usage_error("--z-resolution: needs the z resolution (1, 0.1 or 0.01)");
-                return Parsed::kUsageError;
-            }
-            if (!take_z_resolution("--z-resolution", value, options))
-            {
-                return Parsed::kUsageError;
-            }
-            continue;
-        }
-        const LongOption ends = long_option("--record-ends", argc, argv, i, value);
-        if (ends != LongOption::kOther)
-        {
-            if (ends == LongOption::kNoValue)
-            {
-                print_usage_error("--record-ends: needs the record ends (none, lf or crlf)");
-                return Parsed::kUsageError;
-            }
-            if (!take_record_ends(value, options))
-            {
-                return Parsed::kUsageError;
-            }
-            continue;
-        }
-        // --preview FILE.png or --preview=FILE.png.
-        if (arg == "--preview" || arg.compare(0, 10, "--preview=") == 0)
-        {
-            if (!options.preview.empty())
-            {
-                print_usage_error("--preview: given more than once");
-                return Parsed::kUsageError;
-            }
-            if (arg.size() > 10)
-            {
-                options.preview = arg.substr(10);
-            }
-            else if (arg == "--preview" && i + 1 < argc && argv[i + 1][0] != '\0')
-            {
-                options.preview = argv[++i];
-            }
-            else
-            {
-                print_usage_error("--preview: needs the PNG file to write");
-                return Parsed::kUsageError;
-            }
-            continue;
-        }
-        if (arg.compare(0, 2, "--") == 0)
-        {
-            print_usage_error(arg + ": unknown option");
-            return Parsed::kUsageError;
-        }
-        // Short options, which may be run together: -q, -v, -d OUTDIR, -dOUTDIR, -qd OUTDIR,
-        // -z R, -z0.1, -qz R. Of -q and -v the last one given counts.
-        for (std::size_t j = 1; j < arg.size(); ++j)
-        {
-            const char letter = arg[j];
-            if (letter == 'q' || letter == 'v')
-            {
-                options.level = letter == 'q' ? Level::kQuiet : Level::kVerbose;
-                continue;
-            }
-            if (letter == 'h')
-            {
-                return Parsed::kHelp;
-            }
-            if (letter == 'z')
-            {
-                if (j + 1 == arg.size() && i + 1 >= argc)
-                {
-                    print_usage_error("-z: needs the z resolution (1, 0.1 or 0.01)");
-                    return Parsed::kUsageError;
-                }
-                if (!take_z_resolution("-z", j + 1 < arg.size() ? arg.substr(j + 1) : argv[++i],
-                                       options))
-                {
-                    return Parsed::kUsageError;
-                }
-                break;
-            }
-            if (letter != 'd')
-            {
-                print_usage_error(std::string("-") + letter + ": unknown option");
-                return Parsed::kUsageError;
-            }
-            if (options.batch)
-            {
-                print_usage_error("-d: given more than once");
-                return Parsed::kUsageError;
-            }
-            if (j + 1 < arg.size())
-            {
-                options.out_dir = arg.substr(j + 1);
-            }
-            else if (i + 1 < argc)
-            {
-                options.out_dir = argv[++i];
-            }
-            else
-            {
-                print_usage_error("-d: needs the output directory");
-                return Parsed::kUsageError;
-            }
-            options.batch = true;
-            break;
+            return &row;
         }
     }
+    return nullptr;
+}
+
+const OptionRow* row_of_name(const std::string& name)
+{
+    for (const OptionRow& row : kOptions)
+    {
+        if (row.name != nullptr && name == row.name)
+        {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The arguments of argv, and the next one to read.
+struct Arguments
+{
+    int count;
+    char** values;
+    int next;
+};
+
+// Applies row's step to the option spelled so. A value-taking option's value is `attached`
+// when the argument holds it (-zVALUE, --NAME=VALUE), else the next argument, which is then
+// read; an empty one that counts as none is left unread.
+Parsed apply(const OptionRow& row, const std::string& spelled, const std::string* attached,
+             Arguments& args, Options& options)
+{
+    std::string value;
+    bool given = false;
+    if (attached != nullptr)
+    {
+        value = *attached;
+        given = true;
+    }
+    else if (row.takes != Takes::kNothing && args.next < args.count &&
+             (row.takes == Takes::kValue || args.values[args.next][0] != '\0'))
+    {
+        value = args.values[args.next++];
+        given = true;
+    }
+    given = given && !(row.takes == Takes::kNonEmptyValue && value.empty());
+    return row.step(Given{spelled, row.needs, given ? &value : nullptr}, options);
+}
+
+// --NAME or --NAME=VALUE.
+Parsed read_long_option(const std::string& arg, Arguments& args, Options& options)
+{
+    const std::size_t equals = arg.find('=');
+    const bool attached = equals != std::string::npos;
+    const std::string name = arg.substr(2, attached ? equals - 2 : std::string::npos);
+    const OptionRow* row = row_of_name(name);
+    if (row == nullptr || (attached && row->takes == Takes::kNothing))
+    {
+        return usage_error(arg + ": unknown option");
+    }
+    const std::string value = attached ? arg.substr(equals + 1) : std::string();
+    return apply(*row, "--" + name, attached ? &value : nullptr, args, options);
+}
+
+// Short options, which may be run together: -q, -v, -d OUTDIR, -dOUTDIR, -qd OUTDIR, -z R,
+// -z0.1, -qz R. One that takes a value takes the rest of the cluster, if any.
+Parsed read_short_options(const std::string& arg, Arguments& args, Options& options)
+{
+    for (std::size_t j = 1; j < arg.size(); ++j)
+    {
+        const std::string spelled = std::string("-") + arg[j];
+        const OptionRow* row = row_of_letter(arg[j]);
+        if (row == nullptr)
+        {
+            return usage_error(spelled + ": unknown option");
+        }
+        if (row->takes != Takes::kNothing)
+        {
+            const std::string rest = arg.substr(j + 1);
+            return apply(*row, spelled, rest.empty() ? nullptr : &rest, args, options);
+        }
+        const Parsed parsed = apply(*row, spelled, nullptr, args, options);
+        if (parsed != Parsed::kRun)
+        {
+            return parsed;
+        }
+    }
+    return Parsed::kRun;
+}
+
+// What the options and operands ask for together.
+Parsed check_command(const Options& options)
+{
     if (options.batch && options.operands.empty())
     {
-        print_usage_error("-d: no INPUT to convert");
-        return Parsed::kUsageError;
+        return usage_error("-d: no INPUT to convert");
     }
     if (options.batch && !options.preview.empty())
     {
-        print_usage_error("--preview: takes one INPUT and OUTPUT, not -d OUTDIR");
-        return Parsed::kUsageError;
+        return usage_error("--preview: takes one INPUT and OUTPUT, not -d OUTDIR");
     }
     if (options.preview == "-")
     {
-        print_usage_error("--preview: needs a file name; the picture cannot go to standard "
-                          "output");
-        return Parsed::kUsageError;
+        return usage_error("--preview: needs a file name; the picture cannot go to standard "
+                           "output");
     }
     if (!options.preview.empty() && !platform::png_supported())
     {
@@ -297,14 +370,55 @@ Parsed parse_options(int argc, char** argv, Options& options)
     }
     if (!options.batch && options.operands.size() != 2)
     {
-        print_usage_error(options.operands.empty()       ? "missing INPUT and OUTPUT"
-                          : options.operands.size() == 1 ? "missing OUTPUT after INPUT"
-                                                         : "too many arguments for INPUT "
-                                                           "OUTPUT (-d OUTDIR takes many "
-                                                           "INPUTs)");
-        return Parsed::kUsageError;
+        return usage_error(options.operands.empty()       ? "missing INPUT and OUTPUT"
+                           : options.operands.size() == 1 ? "missing OUTPUT after INPUT"
+                                                          : "too many arguments for INPUT "
+                                                            "OUTPUT (-d OUTDIR takes many "
+                                                            "INPUTs)");
     }
     return Parsed::kRun;
+}
+
+} // namespace
+
+// Options and operands may come in any order; after "--" every argument is an operand, and
+// "-" is one anywhere.
+Parsed parse_options(int argc, char** argv, Options& options)
+{
+    Arguments args{argc, argv, 1};
+    bool options_ended = false;
+    while (args.next < args.count)
+    {
+        const std::string arg = args.values[args.next++];
+        Parsed parsed = Parsed::kRun;
+        if (options_ended || arg == "-" || arg.empty() || arg[0] != '-')
+        {
+            options.operands.push_back(arg);
+        }
+        else if (arg == "--")
+        {
+            options_ended = true;
+        }
+        else if (arg[1] == '-')
+        {
+            parsed = read_long_option(arg, args, options);
+        }
+        else
+        {
+            parsed = read_short_options(arg, args, options);
+        }
+        if (parsed != Parsed::kRun)
+        {
+            return parsed;
+        }
+    }
+    const Parsed checked = check_command(options);
+    if (checked != Parsed::kRun)
+    {
+        return checked;
+    }
+    // An OUTPUT's name may choose the format; what goes with which is checked then.
+    return settle_format(options) ? Parsed::kRun : Parsed::kUsageError;
 }
 
 void print_usage()

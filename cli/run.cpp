@@ -188,6 +188,10 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
     {
         conversion.read_module_as(transfer.named_module);
     }
+    if (options.format == OutputFormat::kGeoTiff)
+    {
+        conversion.write_geotiff(options.compression);
+    }
     ConversionConsole console(options.level == Level::kVerbose, input, status);
     control::RunResult result;
     {
@@ -212,7 +216,10 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
     }
     if (options.level != Level::kQuiet)
     {
-        print_error_line(status, conversion_summary(input, output, conversion.converter()));
+        print_error_line(status, options.format == OutputFormat::kGeoTiff
+                                     ? geotiff_summary(input, output, conversion.converter(),
+                                                       options.compression)
+                                     : conversion_summary(input, output, conversion.converter()));
     }
     return true;
 }
@@ -233,12 +240,11 @@ bool open_output(const std::string& input, control::Conversion& conversion, Stat
 // nor is standard output when it is the INPUT (">> 1107.tar.gz").
 bool output_is_input(const std::string& input, const std::string& output, StatusLine* status)
 {
-    const bool standard = output == "-";
-    if (!platform::same_file(input, standard ? std::string("/dev/stdout") : output))
+    if (!platform::same_file(input, control::output_place(output)))
     {
         return false;
     }
-    print_failure(status, standard ? std::string("standard output") : output,
+    print_failure(status, output == "-" ? std::string("standard output") : output,
                   "is the input " + input + "; not written over");
     return true;
 }
@@ -249,12 +255,6 @@ struct NamedOutput
     std::string path; // "-" for standard output
     const char* role; // "OUTPUT", "preview"
 };
-
-// Standard output is the same place whatever name reaches it.
-std::string place_name(const std::string& path)
-{
-    return path == "-" ? std::string("/dev/stdout") : path;
-}
 
 // An output after the first that names an earlier one, the INPUT (a module file or the
 // archive) or the same file as either, by any spelling and whether it is there yet or not, is
@@ -268,7 +268,8 @@ bool outputs_clash(const std::string& input, const std::vector<NamedOutput>& out
         const std::string& path = outputs[i].path;
         for (std::size_t earlier = 0; earlier < i; ++earlier)
         {
-            if (platform::same_place(place_name(path), place_name(outputs[earlier].path)))
+            if (platform::same_place(control::output_place(path),
+                                     control::output_place(outputs[earlier].path)))
             {
                 print_failure(nullptr, path,
                               std::string("is the ") + outputs[earlier].role +
@@ -276,7 +277,7 @@ bool outputs_clash(const std::string& input, const std::vector<NamedOutput>& out
                 return true;
             }
         }
-        if (platform::same_place(place_name(path), input))
+        if (platform::same_place(control::output_place(path), input))
         {
             print_failure(nullptr, path, "is the input " + input + "; not written over");
             return true;
@@ -367,8 +368,9 @@ int run_batch(const Options& options)
             print_failure(&status, input, error);
             continue;
         }
-        const std::string dem_name = base_name(transfer.prefix) + ".dem";
-        if (dem_name == ".dem")
+        const std::string extension = std::string(".") + format_extension(options.format);
+        const std::string dem_name = base_name(transfer.prefix) + extension;
+        if (dem_name == extension)
         {
             print_failure(&status, input, "the modules have no prefix to name the DEM after");
             continue;

@@ -1,13 +1,15 @@
 // The converter object: starting values, the conversion run in its fixed order, the end.
 // Defines: kelvane4::kelvane4() kelvane4::kelvane4(NoRun) set_starting_values
 //          kelvane4::~kelvane4() report_failure read_failed report_problem stopped_by_problem
-//          open_output_path ContainerFunction
+//          open_output_path read_grid_header make_grids read_elevations check_elevations
+//          open_dem write_dem ContainerFunction
 #include "core/KELVANE7.h"
 
 #include <cstring>
 #include <string>
 
 #include "core/elevation.h"
+#include "core/elevation_range.h"
 #include "core/z_resolution.h"
 #include "grid/row_tables.h"
 #include "platform/console.h"
@@ -71,8 +73,8 @@ void kelvane4::set_starting_values()
     datatype = 0;
     ddr_bytes = record_bytes = data_pointer = data_elements = data_offset = 0;
     nrows = ncols = row_index = 0;
-    max_elevation = 0;
-    min_elevation = 9000;
+    max_elevation = dem::kEmptyMax;
+    min_elevation = dem::kEmptyMin;
     elements_field_width = data_offset_width = 0;
     leader_id = 0;
     signbit = exponent = 0;
@@ -107,8 +109,12 @@ void kelvane4::set_starting_values()
     profile_band_rows = 0;
     profile_band_grid = nullptr;
     profile_band = nullptr;
-    scaled_min_elevation = 9000;
-    scaled_max_elevation = 0;
+    scaled_min_elevation = dem::kEmptyScaledMin;
+    scaled_max_elevation = dem::kEmptyScaledMax;
+    column_low_keys = column_high_keys = nullptr;
+    scaled_column_min = scaled_column_max = nullptr;
+    grid_output = false;
+    value_grid = nullptr;
 }
 
 kelvane4::~kelvane4()
@@ -120,6 +126,7 @@ kelvane4::~kelvane4()
     grid::release(*this, raw_array, nrows, &kelvane4::de_allocate);
     grid::release(*this, scaled_array, nrows, &kelvane4::de_allocate3);
     platform::delete_array(profile_band);
+    platform::release_block(value_grid);
     if (dialogue)
     {
         platform::print("Press any key to continue");
@@ -187,16 +194,9 @@ bool kelvane4::open_output_path()
     return opened;
 }
 
-void kelvane4::ContainerFunction()
+// The grid's type, size and spacing from DDSH, LDEF and IREF; false when the run ends there.
+bool kelvane4::read_grid_header()
 {
-    if (dialogue)
-    {
-        OpenForInput(infile1);
-        if (run_result.failure == control::RunResult::Failure::kInputEnded)
-        {
-            return;
-        }
-    }
     datatype = get_datatype();
     get_rows_cols2();
     if (ldef_rows == kNoCount || ldef_cols == kNoCount)
@@ -213,25 +213,30 @@ void kelvane4::ContainerFunction()
                        ProblemLine::kNotPrinted);
     }
     grid_spacing = get_xy_spacing();
-    if (read_failed() || stopped_by_problem())
-    {
-        return;
-    }
+    return !read_failed() && !stopped_by_problem();
+}
+
+// The working grids for the declared rows and columns; false, with the reason given, when
+// they cannot be had.
+bool kelvane4::make_grids()
+{
     if (ldef_rows > kLargestGridSide || ldef_cols > kLargestGridSide)
     {
         report_failure(control::RunResult::Failure::kGrid, "",
                        grid_too_large_text(ldef_rows, ldef_cols));
-        return;
+        return false;
     }
     if (!setup_array(nrows, ncols))
     {
         // The grid code has reported why.
-        return;
+        return false;
     }
-    if (!setup_scaled_array())
-    {
-        return;
-    }
+    return setup_scaled_array() && setup_value_grid();
+}
+
+// Every CEL0 row into the grid, up to the rows declared or the end of the file.
+void kelvane4::read_elevations()
+{
     strip_cel0_ddr();
     row_index = 0;
     platform::print_lines("\ncomputing.....\n");
@@ -256,6 +261,11 @@ void kelvane4::ContainerFunction()
         }
         row_index = static_cast<std::int16_t>(row_index + 1);
     }
+}
+
+// What the rows read tell about the transfer; false when the run ends there.
+bool kelvane4::check_elevations()
+{
     if (cel0_lost && rows_read < nrows)
     {
         report_problem(cel0_fileBuffer,
@@ -279,7 +289,7 @@ void kelvane4::ContainerFunction()
     }
     if (read_failed() || stopped_by_problem())
     {
-        return;
+        return false;
     }
     if (rows_read < nrows)
     {
@@ -294,32 +304,36 @@ void kelvane4::ContainerFunction()
     }
     report_value_counts();
     infile1.close();
-    if (!settle_scaled_array())
-    {
-        return;
-    }
-    get_UTM_coordinates();
-    get_UTM_zone();
-    if (read_failed() || stopped_by_problem())
-    {
-        return;
-    }
-    process_array();
+    return settle_scaled_array();
+}
+
+// The DEM file: the dialogue's output prompt, or the command line's OUTPUT unless it is
+// open already; false when the run ends there.
+bool kelvane4::open_dem()
+{
     if (dialogue)
     {
         OpenForOutput(outfile1, outfileBuffer, sizeof outfileBuffer);
         if (run_result.failure == control::RunResult::Failure::kInputEnded)
         {
-            return;
+            return false;
         }
         output_path = outfileBuffer;
     }
-    else if (!outfile1.is_open() && !open_output_path())
+    else if (!outfile1.is_open())
     {
-        return;
+        return open_output_path();
     }
+    return true;
+}
+
+// The Type A record, a Type B record per column and the Type C record, then the close.
+void kelvane4::write_dem()
+{
     WriteTypeAHeader(outfile1);
-    WriteTypeABody(nrows, ncols, min_elevation, max_elevation, datum);
+    // At a finer z resolution the body writes the range in steps (dem::written_range).
+    const dem::ElevationRange whole = dem::whole_unit_range(*this);
+    WriteTypeABody(nrows, ncols, whole.min, whole.max, datum);
     column_index = 1;
     number_elevation_values = nrows;
     for (int i = 0; i < ncols; ++i)
@@ -344,6 +358,44 @@ void kelvane4::ContainerFunction()
         report_failure(control::RunResult::Failure::kWrite, output_path, "cannot write the DEM",
                        outfile1.error_number());
     }
+}
+
+void kelvane4::ContainerFunction()
+{
+    if (dialogue)
+    {
+        OpenForInput(infile1);
+        if (run_result.failure == control::RunResult::Failure::kInputEnded)
+        {
+            return;
+        }
+    }
+    if (!read_grid_header() || !make_grids())
+    {
+        return;
+    }
+    read_elevations();
+    if (!check_elevations())
+    {
+        return;
+    }
+    get_UTM_coordinates();
+    get_UTM_zone();
+    if (read_failed() || stopped_by_problem())
+    {
+        return;
+    }
+    process_array();
+    if (grid_output)
+    {
+        // The command line writes the grid itself.
+        return;
+    }
+    if (!open_dem())
+    {
+        return;
+    }
     // The dialogue writes the DEM of modules that are no transfer, but the run fails with the
     // problem noted unless something failed after it.
+    write_dem();
 }

@@ -2,10 +2,15 @@
 #include "control/conversion.h"
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "control/module_names.h"
 #include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "dem/typea_codes.h"
+#include "geotiff/geotiff.h"
+#include "grid/row_tables.h"
 #include "platform/files.h"
 
 namespace control
@@ -52,7 +57,8 @@ bool Conversion::put_output_in_place(control::RunResult& result)
     {
         return true;
     }
-    k.report_failure(control::RunResult::Failure::kWrite, k.output_path, "cannot write the DEM",
+    k.report_failure(control::RunResult::Failure::kWrite, k.output_path,
+                     geotiff_ ? "cannot write the GeoTIFF" : "cannot write the DEM",
                      k.outfile1.error_number());
     result = k.run_result;
     return false;
@@ -92,112 +98,147 @@ bool names_module(const std::string& path, const std::string& prefix,
     return true;
 }
 
+// The failure of a module that opens under no name: one of its names is there but is no
+// regular file, or a name there does not open (no permission, no descriptor left) and is
+// named with the reason, or neither name is there.
+void report_missing_module(kelvane4& k, platform::InFile& probe, const std::string& lower,
+                           const std::string& upper)
+{
+    std::string what;
+    int error = 0;
+    if (platform::is_there_but_not_regular(lower) || platform::is_there_but_not_regular(upper))
+    {
+        what =
+            (platform::is_there_but_not_regular(lower) ? lower : upper) + " is not a regular file";
+    }
+    else
+    {
+        for (const auto& tried : {lower, upper})
+        {
+            if (what.empty() && !probe.open(tried.c_str()) && probe.open_error() != ENOENT &&
+                probe.open_error() != 0)
+            {
+                what = "cannot open " + tried;
+                error = probe.open_error();
+            }
+        }
+        probe.close();
+        if (what.empty())
+        {
+            what = "cannot open ";
+            what += lower;
+            what += " (nor ";
+            what += upper;
+            what += ")";
+        }
+    }
+    k.report_failure(control::RunResult::Failure::kModule, lower, what, error);
+}
+
+// The module under both its names, two files (on a file system that tells case): which one
+// is meant is the INPUT's to say, by naming it. True, with the failure reported, then.
+bool reported_twice(kelvane4& k, const std::string& name, const std::string& named_module,
+                    const std::string& lower, const std::string& upper)
+{
+    if (name == named_module || platform::look_up_error(lower) != 0 ||
+        platform::look_up_error(upper) != 0 || platform::same_file(lower, upper))
+    {
+        return false;
+    }
+    std::string twice = upper;
+    twice += " and ";
+    twice += lower;
+    twice += " are one module twice; name the one to read as INPUT";
+    k.report_failure(control::RunResult::Failure::kModule, lower, twice);
+    return true;
+}
+
+// Reports the first of outputs that is the module file name, or is named like it in another
+// case, if any.
+void report_output_that_is(kelvane4& k, const std::string& name,
+                           const std::vector<std::string>& outputs)
+{
+    for (const auto& output : outputs)
+    {
+        // Standard output may be a module too, appended to (">> 1107CEL0.DDF").
+        if (platform::same_file(name, output_place(output)))
+        {
+            k.report_failure(control::RunResult::Failure::kSameFile, output,
+                             "is the module " + name + " of the transfer; not written over");
+            return;
+        }
+        // A file named like the module in another case would be the module twice for every
+        // later conversion of the folder.
+        if (output != "-" && platform::same_place_but_for_case(output, name))
+        {
+            k.report_failure(control::RunResult::Failure::kSameFile, output,
+                             "is named like the module " + name +
+                                 " of the transfer; not written over");
+            return;
+        }
+    }
+}
+
 } // namespace
 
-control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
-                                       dem::RecordEnds record_ends)
+std::string output_place(const std::string& output)
+{
+    return output == "-" ? std::string("/dev/stdout") : output;
+}
+
+void Conversion::name_modules(const std::string& prefix)
 {
     kelvane4& k = *converter_;
+    std::vector<std::string> outputs = other_outputs_;
+    outputs.insert(outputs.begin(), k.output_path);
     platform::InFile probe;
     for (const auto& module : control::kModules)
     {
+        const std::string lower = prefix + module.lower_suffix;
+        const std::string upper = prefix + module.upper_suffix;
         std::string name =
             names_module(named_module_, prefix, module) && probe.open(named_module_.c_str())
                 ? named_module_
                 : control::open_module(probe, prefix, module);
         if (name.empty())
         {
-            const std::string lower = prefix + module.lower_suffix;
-            const std::string upper = prefix + module.upper_suffix;
-            std::string what;
-            int error = 0;
-            if (platform::is_there_but_not_regular(lower) ||
-                platform::is_there_but_not_regular(upper))
-            {
-                what = (platform::is_there_but_not_regular(lower) ? lower : upper) +
-                       " is not a regular file";
-            }
-            else
-            {
-                // A name that is there but does not open (no permission, no descriptor left)
-                // is named with the reason; else neither name is there.
-                for (const auto& tried : {lower, upper})
-                {
-                    if (what.empty() && !probe.open(tried.c_str()) &&
-                        probe.open_error() != ENOENT && probe.open_error() != 0)
-                    {
-                        what = "cannot open " + tried;
-                        error = probe.open_error();
-                    }
-                }
-                probe.close();
-                if (what.empty())
-                {
-                    what = "cannot open ";
-                    what += lower;
-                    what += " (nor ";
-                    what += upper;
-                    what += ")";
-                }
-            }
-            k.report_failure(control::RunResult::Failure::kModule, lower, what, error);
-            break;
+            report_missing_module(k, probe, lower, upper);
+            return;
         }
         // Modules served from an archive are no files on disk; the archive is refused already
         // when it holds a module twice.
         if (platform::installed_file_store() == nullptr)
         {
-            // The module under both its names, two files (on a file system that tells case):
-            // which one is meant is the INPUT's to say, by naming it.
-            const std::string lower = prefix + module.lower_suffix;
-            const std::string upper = prefix + module.upper_suffix;
-            if (name != named_module_ && platform::look_up_error(lower) == 0 &&
-                platform::look_up_error(upper) == 0 && !platform::same_file(lower, upper))
+            if (reported_twice(k, name, named_module_, lower, upper))
             {
-                std::string twice = upper;
-                twice += " and ";
-                twice += lower;
-                twice += " are one module twice; name the one to read as INPUT";
-                k.report_failure(control::RunResult::Failure::kModule, lower, twice);
-                break;
+                return;
             }
-            std::vector<std::string> outputs = other_outputs_;
-            outputs.insert(outputs.begin(), k.output_path);
-            for (const auto& output : outputs)
-            {
-                // Standard output may be a module too, appended to (">> 1107CEL0.DDF").
-                if (platform::same_file(name, output == "-" ? "/dev/stdout" : output))
-                {
-                    k.report_failure(control::RunResult::Failure::kSameFile, output,
-                                     "is the module " + name +
-                                         " of the transfer; not written "
-                                         "over");
-                    break;
-                }
-                // A file named like the module in another case would be the module twice
-                // for every later conversion of the folder.
-                if (output != "-" && platform::same_place_but_for_case(output, name))
-                {
-                    k.report_failure(control::RunResult::Failure::kSameFile, output,
-                                     "is named like the module " + name +
-                                         " of the transfer; not written over");
-                    break;
-                }
-            }
+            report_output_that_is(k, name, outputs);
             if (k.run_result.failed())
             {
-                break;
+                return;
             }
         }
         k.*module.buffer = name;
     }
-    probe.close();
+}
+
+control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z_steps,
+                                       dem::RecordEnds record_ends)
+{
+    kelvane4& k = *converter_;
+    name_modules(prefix);
     control::RunResult ignored;
     if (!k.run_result.failed() && open_output(ignored))
     {
         k.z_steps = z_steps;
         k.record_ends = record_ends;
+        k.grid_output = geotiff_;
         k.ContainerFunction();
+        if (geotiff_ && !k.run_result.failed())
+        {
+            write_grid_output();
+        }
     }
     k.infile1.close();
     // A run that stopped before the DEM was whole still has the output open; a failed one
@@ -207,6 +248,50 @@ control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z
         k.outfile1.abandon();
     }
     return k.run_result;
+}
+
+void Conversion::write_grid_output()
+{
+    kelvane4& k = *converter_;
+    geotiff::Grid grid;
+    grid.rows = k.nrows;
+    grid.columns = k.ncols;
+    if (k.value_grid != nullptr)
+    {
+        grid.values = k.value_grid;
+        // The values tell their voids themselves: the 16-bit grid is given back first, unless
+        // the preview is drawn from it, so that libtiff and the tiles take its place in memory.
+        if (other_outputs_.empty())
+        {
+            grid::release(k, k.raw_array, k.nrows, &kelvane4::de_allocate);
+        }
+    }
+    else
+    {
+        grid.elevations = k.raw_array;
+    }
+    grid.spacing = platform::spacing_metres(k.grid_spacing);
+    // The posts of the DEM's profiles: the west one at basex_float, the south row at
+    // basey_float.
+    grid.west = k.basex_float;
+    grid.north = static_cast<double>(k.basey_float) + (k.nrows - 1) * grid.spacing;
+    const geotiff::Reference reference = geotiff::reference_of_codes(
+        dem::horizontal_datum_code(k), k.utm_zone, dem::vertical_datum_code(k, k.datum),
+        dem::elevation_unit_code(k));
+    std::string error;
+    if (!geotiff::write_geotiff(grid, reference, compression_, 0, k.outfile1, error))
+    {
+        k.outfile1.abandon();
+        k.report_failure(control::RunResult::Failure::kWrite, k.output_path,
+                         "cannot write the GeoTIFF: " + error);
+        return;
+    }
+    k.outfile1.close();
+    if (k.outfile1.failed())
+    {
+        k.report_failure(control::RunResult::Failure::kWrite, k.output_path,
+                         "cannot write the GeoTIFF", k.outfile1.error_number());
+    }
 }
 
 } // namespace control

@@ -44,6 +44,8 @@ class kelvane4
     std::int16_t nrows;
     std::int16_t ncols;
     std::int16_t row_index;
+    // The Type A range in whole units: the least and greatest stored elevation of the grid
+    // that the DEM writes (take_row_range keeps it); min above max while there is none.
     std::int16_t max_elevation;
     std::int16_t min_elevation;
     std::int16_t elements_field_width;
@@ -191,9 +193,24 @@ class kelvane4
     // null: each BFP32 value times z_steps, truncated toward zero; sdts::kScaledVoid where the
     // stored 16-bit elevation is a void or fill.
     std::int32_t** scaled_array;
-    // The Type A range in steps, over the cells that min_elevation and max_elevation take in.
+    // The Type A range in steps: the least and greatest value in steps of the cells whose
+    // stored elevation min_elevation and max_elevation take in; min above max while none.
     std::int32_t scaled_min_elevation;
     std::int32_t scaled_max_elevation;
+    // The range of each grid column, which is one profile: ncols low keys and ncols high keys
+    // of the column's stored elevations (dem::low_key, dem::high_key, core/elevation_range.h),
+    // in the block of raw_array's rows after its spare row; setup_array sets them empty. With
+    // scaled_array, the least and greatest value in steps of each column's elevations, in the
+    // block of its rows likewise (min above max while none).
+    std::int16_t* column_low_keys;
+    std::int16_t* column_high_keys;
+    std::int32_t* scaled_column_min;
+    std::int32_t* scaled_column_max;
+    // Takes the cells of grid row `row` (0 to nrows - 1; any other row is left out: the spare
+    // row takes the records beyond the grid) into the column ranges and the Type A range,
+    // min_elevation and max_elevation, and with scaled_array into the ranges in steps. The CEL0
+    // reader calls it once a record, with the record's cells still in the cache.
+    void take_row_range(std::int16_t row); // grid/KELVANE7_ranges.cpp
 
     // Profiles the Type B writer has gathered from raw_array, a band of neighbouring grid
     // columns at a time so that each grid row is read once a band rather than once a profile:
@@ -218,6 +235,19 @@ class kelvane4
     // Marks the voids in scaled_array and takes its Type A range; false, with one line, when an
     // elevation to be written does not fit its field at this resolution.
     bool settle_scaled_array(); // grid/KELVANE7_scaled.cpp
+
+    // True when the command line writes the grid in another format than the DEM (a GeoTIFF):
+    // the run then ends once the grid is read and placed, before the DEM would be written, and
+    // a BFP32 run keeps each value in value_grid.
+    bool grid_output;
+    // While grid_output is set for BFP32 elevations, nrows + 1 rows of ncols values, row r at
+    // r * ncols like raw_array's rows: each value as the single-precision value its word is
+    // (where the stored 16-bit elevation is a void or fill the value is no elevation), NaN
+    // where no CEL0 value reaches; else null.
+    float* value_grid;
+    // Creates value_grid when grid_output is set and the elevations are BFP32; false, with the
+    // failure reported, when memory runs out.
+    bool setup_value_grid(); // grid/KELVANE7_values.cpp
 
     // clang-format off
     // The Type B record of a profile of scaled_array; WriteTypeBRecord hands over to it.
@@ -259,4 +289,11 @@ class kelvane4
 
   private:
     void set_starting_values(); // control/KELVANE7.cpp
+    // The steps of ContainerFunction, in its order; one that returns false ends the run.
+    bool read_grid_header(); // control/KELVANE7.cpp
+    bool make_grids();       // control/KELVANE7.cpp
+    void read_elevations();  // control/KELVANE7.cpp
+    bool check_elevations(); // control/KELVANE7.cpp
+    bool open_dem();         // control/KELVANE7.cpp
+    void write_dem();        // control/KELVANE7.cpp
 };

@@ -11,6 +11,13 @@ namespace platform
 // integer is stored as, and what a void between two elevations is written as.
 inline constexpr std::int16_t kVoidElevation = -32767;
 
+// The bounds of the elevations, judged on the stored 16-bit value: a value at or below
+// kLowVoidBound, or above kHighVoidBound, is a void or fill, no elevation.
+inline constexpr std::int16_t kLowVoidBound = -1000;
+inline constexpr std::int16_t kHighVoidBound = 30000;
+// The Type A minimum of a grid that holds no elevation (its maximum is 0).
+inline constexpr std::int16_t kNoElevationTypeAMin = 9000;
+
 // The metres between posts that an IREF spacing code stands for.
 struct SpacingCode
 {

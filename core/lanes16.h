@@ -1,5 +1,5 @@
-// Eight signed 16-bit lanes a step: the kernels the elevation range loops of the CEL0 reader
-// and the Type B writer are made of. `scalar` spells each kernel out lane by lane; `sse2` is the
+// Eight signed 16-bit lanes a step: the kernels the elevation range loops of the grid rows are
+// made of. `scalar` spells each kernel out lane by lane; `sse2` is the
 // same kernel in SSE2 instructions; `simd` is the faster of the two the host has. The tests hold
 // the SSE2 kernels to the scalar ones.
 #pragma once
@@ -41,47 +41,14 @@ inline Lanes splat(std::int16_t value)
     return r;
 }
 
-// All bits set in the lanes where a > b, none elsewhere.
-inline Lanes greater(const Lanes& a, const Lanes& b)
+// a + b in each lane, wrapping in 16 bits.
+inline Lanes add(const Lanes& a, const Lanes& b)
 {
     Lanes r;
     for (int i = 0; i < kLanes; ++i)
     {
-        r.lane[i] = static_cast<std::int16_t>(a.lane[i] > b.lane[i] ? -1 : 0);
-    }
-    return r;
-}
-
-// The bits set in both masks.
-inline Lanes both(const Lanes& a, const Lanes& b)
-{
-    Lanes r;
-    for (int i = 0; i < kLanes; ++i)
-    {
-        r.lane[i] = static_cast<std::int16_t>(a.lane[i] & b.lane[i]);
-    }
-    return r;
-}
-
-// The bits set in `mask` and not in `except`.
-inline Lanes but_not(const Lanes& except, const Lanes& mask)
-{
-    Lanes r;
-    for (int i = 0; i < kLanes; ++i)
-    {
-        r.lane[i] = static_cast<std::int16_t>(~except.lane[i] & mask.lane[i]);
-    }
-    return r;
-}
-
-// The bits of `chosen` where `mask` has them set, else those of `other`.
-inline Lanes select(const Lanes& mask, const Lanes& chosen, const Lanes& other)
-{
-    Lanes r;
-    for (int i = 0; i < kLanes; ++i)
-    {
-        r.lane[i] = static_cast<std::int16_t>((mask.lane[i] & chosen.lane[i]) |
-                                              (~mask.lane[i] & other.lane[i]));
+        r.lane[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(a.lane[i]) +
+                                              static_cast<std::uint16_t>(b.lane[i]));
     }
     return r;
 }
@@ -142,31 +109,18 @@ inline Lanes splat(std::int16_t value)
     return _mm_set1_epi16(value);
 }
 
-inline Lanes greater(Lanes a, Lanes b)
-{
-    return _mm_cmpgt_epi16(a, b);
-}
-
-inline Lanes both(Lanes a, Lanes b)
-{
-    return _mm_and_si128(a, b);
-}
-
-inline Lanes but_not(Lanes except, Lanes mask)
-{
-    return _mm_andnot_si128(except, mask);
-}
-
-inline Lanes select(Lanes mask, Lanes chosen, Lanes other)
-{
-    return _mm_or_si128(_mm_and_si128(mask, chosen), _mm_andnot_si128(mask, other));
-}
-
 // The compiler's own vector of eight 16-bit lanes, whose ?: GCC and clang both compile to one
 // pminsw or pmaxsw. Not _mm_min_epi16 and _mm_max_epi16: clang-tidy's
 // portability-simd-intrinsics reports those two with no source position, so no NOLINT where
 // they are used can take the report back.
 using Int16x8 = std::int16_t __attribute__((vector_size(16)));
+// Unsigned lanes for the adds, which wrap. Not _mm_add_epi16, for the same report.
+using Uint16x8 = std::uint16_t __attribute__((vector_size(16)));
+
+inline Lanes add(Lanes a, Lanes b)
+{
+    return reinterpret_cast<Lanes>(reinterpret_cast<Uint16x8>(a) + reinterpret_cast<Uint16x8>(b));
+}
 
 inline Lanes min(Lanes a, Lanes b)
 {

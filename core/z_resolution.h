@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/elevation.h"
+
 namespace dem
 {
 
@@ -21,7 +23,7 @@ constexpr std::int64_t kLowestField = -99999;
 // Void and fill, judged on the stored 16-bit elevation: -1000 and below, or above 30000.
 constexpr bool is_void_elevation(std::int32_t elevation)
 {
-    return elevation <= -1000 || elevation > 30000;
+    return elevation <= platform::kLowVoidBound || elevation > platform::kHighVoidBound;
 }
 
 // Steps per unit for the resolution text "1", "0.1" or "0.01"; 0 for any other text.

@@ -2,9 +2,11 @@
 // Defines: WriteTypeAHeader WriteTypeABody
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/KELVANE7.h"
 #include "core/elevation.h"
+#include "core/elevation_range.h"
 #include "core/z_resolution.h"
 #include "dem/fields.h"
 #include "dem/overflow.h"
@@ -40,6 +42,16 @@ void echo_value(const char* label, long value, int line_ends)
 {
     platform::print(label);
     platform::print_int(value);
+    for (int i = 0; i < line_ends; ++i)
+    {
+        platform::end_line();
+    }
+}
+
+void echo_text(const char* label, const std::string& value, int line_ends)
+{
+    platform::print(label);
+    platform::print(value.c_str());
     for (int i = 0; i < line_ends; ++i)
     {
         platform::end_line();
@@ -99,12 +111,13 @@ void kelvane4::WriteTypeABody(std::int16_t rows, std::int16_t columns, std::int1
     {
         dem::put_field(*this, dem::d24_15(corner));
     }
-    if (z_steps > dem::kWholeUnits)
+    const dem::WrittenRange range = dem::written_range(*this);
+    const bool in_steps = range.steps_per_unit > dem::kWholeUnits;
+    if (in_steps)
     {
         // The real values that the range in steps stands for, decimals kept.
-        const auto steps = static_cast<long double>(z_steps);
-        dem::put_field(*this, dem::d24_15(static_cast<long double>(scaled_min_elevation) / steps));
-        dem::put_field(*this, dem::d24_15(static_cast<long double>(scaled_max_elevation) / steps));
+        dem::put_field(*this, dem::d24_15(range.lowest_units()));
+        dem::put_field(*this, dem::d24_15(range.highest_units()));
     }
     else
     {
@@ -122,8 +135,16 @@ void kelvane4::WriteTypeABody(std::int16_t rows, std::int16_t columns, std::int1
     echo_corner("ney is:   ", ne_cornery, 0, 2);
     echo_corner("sex is:   ", se_cornerx, 0, 1);
     echo_corner("sey is:   ", se_cornery, 0, 2);
-    echo_value("min_elevation is:  ", lowest, 1);
-    echo_value("max_elevation is:  ", highest, 2);
+    if (in_steps)
+    {
+        echo_text("min_elevation is:  ", dem::steps_text(range.lowest, range.steps_per_unit), 1);
+        echo_text("max_elevation is:  ", dem::steps_text(range.highest, range.steps_per_unit), 2);
+    }
+    else
+    {
+        echo_value("min_elevation is:  ", lowest, 1);
+        echo_value("max_elevation is:  ", highest, 2);
+    }
     echo_value("nrows is:  ", rows, 1);
     echo_value("ncols is:  ", columns, 2);
 

@@ -6,6 +6,7 @@
 
 #include "core/KELVANE7.h"
 #include "core/elevation.h"
+#include "core/elevation_range.h"
 #include "core/scaled_elevation.h"
 #include "core/z_resolution.h"
 #include "dem/fields.h"
@@ -26,28 +27,14 @@ void kelvane4::WriteScaledTypeBRecord(std::int16_t profile_number, std::int16_t 
         dem::elevation_ends(count, [&at](int e) { return at(e) == sdts::kScaledVoid; });
     const int written = last >= first ? last - first + 1 : 0;
 
-    // From 32767 and 0 units, the maximum below 9000 units, as in whole units.
-    std::int32_t min = 32767 * z_steps;
-    std::int32_t max = 0;
-    const std::int32_t max_bound = 9000 * z_steps;
-    for (int k = first; k <= last; ++k)
-    {
-        const std::int32_t steps = at(k);
-        if (steps == sdts::kScaledVoid)
-        {
-            continue;
-        }
-        min = std::min(min, steps);
-        if (steps > max && steps < max_bound)
-        {
-            max = steps;
-        }
-    }
+    // The range of the column's elevations, which the CEL0 reader kept; 32767 and 0 units
+    // when it has none.
+    const dem::ScaledRange range = dem::scaled_profile_range(*this, column);
 
     const auto per_unit = static_cast<long double>(z_steps);
     dem::put_profile_header(*this, profile_number, first, written, basex_ut, basey_ut,
-                            static_cast<long double>(min) / per_unit,
-                            static_cast<long double>(max) / per_unit);
+                            static_cast<long double>(range.min) / per_unit,
+                            static_cast<long double>(range.max) / per_unit);
     bool all_fit = true;
     dem::write_elevation_blocks(outfile1, dem::block_end(record_ends), first, last,
                                 [&at, &all_fit](std::ptrdiff_t e, char* to)

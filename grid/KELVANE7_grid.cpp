@@ -9,6 +9,7 @@
 
 #include "core/KELVANE7.h"
 #include "core/elevation.h"
+#include "core/elevation_range.h"
 #include "grid/row_tables.h"
 #include "platform/memory.h"
 
@@ -18,13 +19,15 @@ namespace
 using grid::extent;
 
 // Gives entries 0 to count a row of `length` elements each, all rows in one allocation (row r
-// at r * length), which saves a call to the allocator and its bookkeeping per row; false when
-// the rows cannot be had (the table then holds none).
+// at r * length), which saves a call to the allocator and its bookkeeping per row, and the
+// column range rows after them (grid::range_row); false when the rows cannot be had (the table
+// then holds none).
 template <typename T> bool allocate_rows(T** table, std::int16_t count, std::int16_t length)
 {
     const auto elements = static_cast<std::size_t>(extent(length));
     const auto rows = static_cast<std::size_t>(extent(count)) + 1;
-    T* block = static_cast<T*>(platform::allocate_block(rows * elements * sizeof(T)));
+    T* block =
+        static_cast<T*>(platform::allocate_block((rows + grid::kRangeRows) * elements * sizeof(T)));
     if (block == nullptr)
     {
         return false;
@@ -78,6 +81,12 @@ bool kelvane4::setup_array(std::int16_t number_rows, std::int16_t number_columns
         grid::report_no_memory(*this, "a grid", number_rows, number_columns);
         return false;
     }
+    column_low_keys = grid::range_row(raw_array, number_rows, number_columns, 0);
+    column_high_keys = grid::range_row(raw_array, number_rows, number_columns, 1);
+    std::fill_n(column_low_keys, extent(number_columns), dem::kEmptyLowKey);
+    std::fill_n(column_high_keys, extent(number_columns), dem::kEmptyHighKey);
+    min_elevation = dem::kEmptyMin;
+    max_elevation = dem::kEmptyMax;
     if (profile_band == nullptr)
     {
         profile_band = platform::new_array<std::int16_t>(kProfileBandCells);

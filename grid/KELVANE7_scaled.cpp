@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/KELVANE7.h"
+#include "core/elevation_range.h"
 #include "core/scaled_elevation.h"
 #include "core/z_resolution.h"
 #include "grid/row_tables.h"
@@ -65,6 +66,12 @@ bool kelvane4::setup_scaled_array()
         grid::report_no_memory(*this, "the z resolution grid", nrows, ncols);
         return false;
     }
+    scaled_column_min = grid::range_row(scaled_array, nrows, ncols, 0);
+    scaled_column_max = grid::range_row(scaled_array, nrows, ncols, 1);
+    std::fill_n(scaled_column_min, extent(ncols), dem::kEmptyScaledMin);
+    std::fill_n(scaled_column_max, extent(ncols), dem::kEmptyScaledMax);
+    scaled_min_elevation = dem::kEmptyScaledMin;
+    scaled_max_elevation = dem::kEmptyScaledMax;
     return true;
 }
 
@@ -76,36 +83,23 @@ bool kelvane4::settle_scaled_array()
     }
     const int rows = extent(nrows);
     const int columns = extent(ncols);
-    // The Type A range starts where min_elevation and max_elevation start, and takes in the
-    // values whose stored elevation they take in: those above -1000.
-    std::int32_t range_min = 9000 * z_steps;
-    std::int32_t range_max = 0;
-    // The extremes of the values to be written, the voids left out.
-    std::int32_t highest = 0;
-    std::int32_t lowest = 0;
     for (int r = 0; r < rows; ++r)
     {
         const std::int16_t* stored = raw_array[r];
         std::int32_t* scaled = scaled_array[r];
         for (int c = 0; c < columns; ++c)
         {
-            const std::int32_t elevation = stored[c];
-            if (elevation > -1000)
-            {
-                range_min = std::min(range_min, scaled[c]);
-                range_max = std::max(range_max, scaled[c]);
-            }
-            if (dem::is_void_elevation(elevation))
+            if (dem::is_void_elevation(stored[c]))
             {
                 scaled[c] = sdts::kScaledVoid;
-                continue;
             }
-            highest = std::max(highest, scaled[c]);
-            lowest = std::min(lowest, scaled[c]);
         }
     }
-    scaled_min_elevation = range_min;
-    scaled_max_elevation = range_max;
+    // The extremes of the values to be written: the Type A range in steps, which the CEL0
+    // reader has kept (take_row_range); 0 fits, so a grid with none fits.
+    const bool any = scaled_min_elevation <= scaled_max_elevation;
+    const std::int32_t highest = any ? scaled_max_elevation : 0;
+    const std::int32_t lowest = any ? scaled_min_elevation : 0;
     const bool high_fits = highest <= dem::kHighestField;
     if (high_fits && lowest >= dem::kLowestField)
     {

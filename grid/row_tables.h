@@ -19,6 +19,20 @@ inline int extent(std::int16_t count)
     return std::max(0, static_cast<int>(count));
 }
 
+// Rows of every grid block beyond the table's: the two column range rows after the spare row.
+inline constexpr std::size_t kRangeRows = 2;
+
+// Range row `which` (0 or 1) of a table of count + 1 rows of `length` cells that the converter's
+// allocation made: the rows follow the spare row in the same block.
+template <typename T>
+T* range_row(T* const* table, std::int16_t count, std::int16_t length, int which)
+{
+    const auto elements = static_cast<std::size_t>(extent(length));
+    return table[0] +
+           (static_cast<std::size_t>(extent(count)) + 1 + static_cast<std::size_t>(which)) *
+               elements;
+}
+
 // Frees the table, when there is one, with the converter's free for its type, and leaves it
 // null.
 template <typename T>

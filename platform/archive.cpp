@@ -13,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/archive_functions.h"
 #include "platform/library.h"
 #include "platform/system_file.h"
 
@@ -46,20 +47,11 @@ std::string total_too_large()
 // The libarchive functions used here, looked up in the loaded library.
 struct Library
 {
-    decltype(&archive_read_new) read_new = nullptr;
-    decltype(&archive_read_free) read_free = nullptr;
-    decltype(&archive_read_support_format_tar) support_format_tar = nullptr;
-    decltype(&archive_read_support_filter_gzip) support_filter_gzip = nullptr;
-    decltype(&archive_read_open_filename) open_filename = nullptr;
-    decltype(&archive_read_next_header) next_header = nullptr;
-    decltype(&archive_read_data) read_data = nullptr;
-    decltype(&archive_error_string) error_string = nullptr;
-    decltype(&archive_entry_pathname) entry_pathname = nullptr;
-    decltype(&archive_entry_filetype) entry_filetype = nullptr;
-    decltype(&archive_entry_hardlink) entry_hardlink = nullptr;
-    decltype(&archive_entry_size) entry_size = nullptr;
-    decltype(&archive_entry_size_is_set) entry_size_is_set = nullptr;
-    decltype(&archive_filter_bytes) filter_bytes = nullptr;
+// Declares one member; the names in a declaration take no parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
+#define KELVANE_MEMBER(member, function) decltype(&function) member = nullptr;
+    KELVANE_ARCHIVE_FUNCTIONS(KELVANE_MEMBER)
+#undef KELVANE_MEMBER
 };
 
 // Why the library could not be loaded: the loader's words.
@@ -86,21 +78,11 @@ const Library* library()
             return nullptr;
         }
         static Library functions;
-        const bool found =
-            look_up(handle, "archive_read_new", functions.read_new) &&
-            look_up(handle, "archive_read_free", functions.read_free) &&
-            look_up(handle, "archive_read_support_format_tar", functions.support_format_tar) &&
-            look_up(handle, "archive_read_support_filter_gzip", functions.support_filter_gzip) &&
-            look_up(handle, "archive_read_open_filename", functions.open_filename) &&
-            look_up(handle, "archive_read_next_header", functions.next_header) &&
-            look_up(handle, "archive_read_data", functions.read_data) &&
-            look_up(handle, "archive_error_string", functions.error_string) &&
-            look_up(handle, "archive_entry_pathname", functions.entry_pathname) &&
-            look_up(handle, "archive_entry_filetype", functions.entry_filetype) &&
-            look_up(handle, "archive_entry_hardlink", functions.entry_hardlink) &&
-            look_up(handle, "archive_entry_size", functions.entry_size) &&
-            look_up(handle, "archive_entry_size_is_set", functions.entry_size_is_set) &&
-            look_up(handle, "archive_filter_bytes", functions.filter_bytes);
+        bool found = true;
+#define KELVANE_LOOK_UP(member, function)                                                          \
+    found = found && look_up(handle, #function, functions.member);
+        KELVANE_ARCHIVE_FUNCTIONS(KELVANE_LOOK_UP)
+#undef KELVANE_LOOK_UP
         if (!found)
         {
             note_load_error();
@@ -193,23 +175,22 @@ bool copy_linked_member(const std::string& name, const std::string& target,
     return false;
 }
 
-// Reads the wanted members of the archive at path into members; false with error set when
-// the archive cannot be read or passes a limit.
-bool read_members(const std::string& path, const std::function<bool(const std::string&)>& wanted,
-                  std::vector<ArchiveMember>& members, std::string& error)
+// The archive at path opened for reading, tar formats and gzip only; null, with error set,
+// when the library cannot be loaded or the archive cannot be opened.
+ArchiveHandle open_archive(const std::string& path, std::string& error)
 {
     const Library* lib = library();
     if (lib == nullptr)
     {
         error = std::string("cannot read the archive: libarchive (") + KELVANE_LIBARCHIVE_NAME +
                 ") cannot be loaded: " + g_load_error;
-        return false;
+        return nullptr;
     }
     ArchiveHandle a(lib->read_new());
     if (!a)
     {
         error = "out of memory for the archive reader";
-        return false;
+        return nullptr;
     }
     // Only the tar family and gzip: nothing here hands data to an outside program.
     lib->support_format_tar(a.get());
@@ -219,18 +200,71 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
         // Opening reads ahead to tell the format, so a bad start shows here already.
         error = "cannot read the archive: " +
                 library_error(a.get(), "the data ends early or is damaged");
+        return nullptr;
+    }
+    return a;
+}
+
+// Whether the reading stays within kArchiveReadLimit with the entry just read: everything
+// read so far, the tar data of the members passed over included, and the entry's declared
+// size, so that a member whose size would take the reading past the bound fails before it
+// is passed over.
+bool within_read_limit(struct archive* a, struct archive_entry* entry)
+{
+    const Library* lib = library();
+    const la_int64_t position = lib->filter_bytes(a, 0);
+    const std::uint64_t read_so_far = position > 0 ? static_cast<std::uint64_t>(position) : 0;
+    const std::uint64_t declared_size =
+        lib->entry_size_is_set(entry) != 0 && lib->entry_size(entry) > 0
+            ? static_cast<std::uint64_t>(lib->entry_size(entry))
+            : 0;
+    return read_so_far + declared_size <= kArchiveReadLimit;
+}
+
+// A size in the header that passes a limit fails the archive before any of the member is
+// read: false, with error set, then. The data read is counted as well, whatever the header
+// says.
+bool declared_size_fits(struct archive_entry* entry, const std::string& name, std::uint64_t total,
+                        std::string& error)
+{
+    const Library* lib = library();
+    if (lib->entry_size_is_set(entry) == 0 || lib->entry_size(entry) < 0)
+    {
+        return true;
+    }
+    const auto declared = static_cast<std::uint64_t>(lib->entry_size(entry));
+    if (declared > kArchiveMemberLimit)
+    {
+        error = member_too_large(name);
         return false;
     }
+    if (total + declared > kArchiveTotalLimit)
+    {
+        error = total_too_large();
+        return false;
+    }
+    return true;
+}
+
+// Reads the wanted members of the archive at path into members; false with error set when
+// the archive cannot be read or passes a limit.
+bool read_members(const std::string& path, const std::function<bool(const std::string&)>& wanted,
+                  std::vector<ArchiveMember>& members, std::string& error)
+{
+    ArchiveHandle a = open_archive(path, error);
+    if (!a)
+    {
+        return false;
+    }
+    const Library* lib = library();
     std::uint64_t total = 0;
-    const std::string past_read_limit =
-        "archive is larger than " + size_text(kArchiveReadLimit) + " uncompressed";
     for (;;)
     {
         struct archive_entry* entry = nullptr;
         const int status = lib->next_header(a.get(), &entry);
         if (status == ARCHIVE_EOF)
         {
-            break;
+            return true;
         }
         if ((status != ARCHIVE_OK && status != ARCHIVE_WARN) || entry == nullptr)
         {
@@ -238,17 +272,9 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
                     library_error(a.get(), "the data ends early or is damaged");
             return false;
         }
-        // Everything read so far, the tar data of the members passed over included; a member
-        // whose size would take the reading past the bound fails before it is passed over.
-        const la_int64_t position = lib->filter_bytes(a.get(), 0);
-        const std::uint64_t read_so_far = position > 0 ? static_cast<std::uint64_t>(position) : 0;
-        const std::uint64_t declared_size =
-            lib->entry_size_is_set(entry) != 0 && lib->entry_size(entry) > 0
-                ? static_cast<std::uint64_t>(lib->entry_size(entry))
-                : 0;
-        if (read_so_far + declared_size > kArchiveReadLimit)
+        if (!within_read_limit(a.get(), entry))
         {
-            error = past_read_limit;
+            error = "archive is larger than " + size_text(kArchiveReadLimit) + " uncompressed";
             return false;
         }
         const char* raw_name = lib->entry_pathname(entry);
@@ -272,21 +298,9 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
             }
             continue;
         }
-        // A size in the header that passes a limit fails the archive before any of the
-        // member is read; the data read is counted as well, whatever the header says.
-        if (lib->entry_size_is_set(entry) != 0 && lib->entry_size(entry) >= 0)
+        if (!declared_size_fits(entry, name, total, error))
         {
-            const auto declared = static_cast<std::uint64_t>(lib->entry_size(entry));
-            if (declared > kArchiveMemberLimit)
-            {
-                error = member_too_large(name);
-                return false;
-            }
-            if (total + declared > kArchiveTotalLimit)
-            {
-                error = total_too_large();
-                return false;
-            }
+            return false;
         }
         ArchiveMember member;
         member.name = name;
@@ -296,7 +310,6 @@ bool read_members(const std::string& path, const std::function<bool(const std::s
         }
         members.push_back(std::move(member));
     }
-    return true;
 }
 
 } // namespace

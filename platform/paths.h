@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,13 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
 // either is not there.
 bool same_file(const std::string& first, const std::string& second);
 #if !defined(_WIN32)
+// Walks the chain of links that name starts, a relative link read from the folder that holds
+// it: stop_at(place) sees name and then each place a link leads to, before that place is read
+// as a link, and ends the walk there by returning true. True, with end the last place seen,
+// when the walk ends at a place that is no link or where stop_at ends it; false when a link
+// cannot be read or the chain is longer than 40 links.
+bool walk_links(const std::string& name, const std::function<bool(const std::string&)>& stop_at,
+                std::string& end);
 // The name a file made at name takes: name itself, or the end of the chain of links it
 // starts (for a link to a file not yet there); false when the chain cannot be read or
 // does not end.

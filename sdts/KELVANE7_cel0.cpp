@@ -1,11 +1,11 @@
 // CEL0 elevation records: 'D' records, the 'R' record and the leaderless records after it, each
-// found by its framing, in BI16 or BFP32, into one row of the raw grid with the running range.
+// found by its framing, in BI16 or BFP32, into one row of the raw grid; each row read is taken
+// into the ranges.
 // Defines: get_data
 #include <algorithm>
 #include <cstring>
 
 #include "core/KELVANE7.h"
-#include "core/lanes16.h"
 #include "platform/console.h"
 #include "sdts/bfp32_lanes.h"
 #include "sdts/cel0_framing.h"
@@ -13,82 +13,8 @@
 namespace
 {
 
-namespace lanes = platform::lanes16::simd;
-
-// The running elevation range of the values above -1000. A record's values are read with
-// the range, the bytes and the value in locals, and the members are written once after the
-// record: a store into a grid row could otherwise alias the 16-bit and byte members and
-// force a memory round trip for each of them per value.
-struct Range
-{
-    std::int16_t min;
-    std::int16_t max;
-
-    // take() of each of count values. With max at -1000 or above (it starts at 0 and only
-    // grows), a value of -1000 or below leaves both bounds as they are when it is counted as
-    // 32767 for min and as -1000 for max: selects the compiler takes many values a step.
-    void take_all(const std::int16_t* values, int count)
-    {
-        if (max < -1000)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                take(values[i]);
-            }
-            return;
-        }
-        const std::int16_t* at = values;
-        const std::int16_t* const end = values + count;
-        std::int16_t low_bound = min;
-        std::int16_t high_bound = max;
-        // Eight values a step. A value above -1000 stands for itself, any other as 32767 for
-        // the low and as -1000 for the high.
-        if (end - at >= lanes::kLanes)
-        {
-            const lanes::Lanes fill = lanes::splat(-1000);
-            const lanes::Lanes no_low = lanes::splat(32767);
-            lanes::Lanes low = lanes::splat(low_bound);
-            lanes::Lanes high = lanes::splat(high_bound);
-            for (; end - at >= lanes::kLanes; at += lanes::kLanes)
-            {
-                const lanes::Lanes v = lanes::load(at);
-                const lanes::Lanes above_fill = lanes::greater(v, fill);
-                low = lanes::min(low, lanes::select(above_fill, v, no_low));
-                high = lanes::max(high, lanes::max(v, fill));
-            }
-            low_bound = lanes::lowest(low);
-            high_bound = lanes::highest(high);
-        }
-        std::int32_t lowest = low_bound;
-        std::int32_t highest = high_bound;
-        for (; at < end; ++at)
-        {
-            const std::int32_t value = *at;
-            lowest = std::min(lowest, value > -1000 ? value : 32767);
-            highest = std::max(highest, std::max(value, std::int32_t{-1000}));
-        }
-        min = static_cast<std::int16_t>(lowest);
-        max = static_cast<std::int16_t>(highest);
-    }
-
-    void take(std::int16_t value)
-    {
-        if (value > -1000)
-        {
-            if (value <= min)
-            {
-                min = value;
-            }
-            if (value >= max)
-            {
-                max = value;
-            }
-        }
-    }
-};
-
 // Stores count BI16 values, most significant byte first, into the row's first cells and takes
-// them into the range.
+// them into the ranges.
 void read_bi16(kelvane4& k, std::int16_t row_index, const std::uint8_t* bytes, int count)
 {
     std::int16_t* cells = k.raw_array[row_index];
@@ -97,24 +23,35 @@ void read_bi16(kelvane4& k, std::int16_t row_index, const std::uint8_t* bytes, i
         const std::uint8_t* b = bytes + 2 * static_cast<std::size_t>(j);
         cells[j] = static_cast<std::int16_t>((static_cast<unsigned>(b[0]) << 8) | b[1]);
     }
-    Range range{k.min_elevation, k.max_elevation};
-    range.take_all(cells, count);
-    k.min_elevation = range.min;
-    k.max_elevation = range.max;
+    k.take_row_range(row_index);
 }
 
 // Stores count BFP32 values into the row's first cells (and, while z steps are finer than
-// whole units, into scaled_array, in z steps) and takes them into the range. The row kernels
+// whole units, into scaled_array, in z steps; for a grid written as it is, into value_grid as
+// the single-precision values the words are) and takes them into the ranges. The row kernels
 // decode the whole record in place in the read-ahead.
 void read_bfp32(kelvane4& k, std::int16_t row_index, const std::uint8_t* bytes, int count)
 {
     const sdts::bfp32_lanes::Kernels& kernels = sdts::bfp32_lanes::chosen();
     const auto n = static_cast<std::size_t>(count);
-    kernels.elevations(bytes, k.raw_array[row_index], n, k.min_elevation, k.max_elevation);
+    kernels.elevations(bytes, k.raw_array[row_index], n);
     if (k.scaled_array != nullptr)
     {
         kernels.scaled(bytes, k.scaled_array[row_index], n, k.z_steps);
     }
+    if (k.value_grid != nullptr)
+    {
+        // Row r of value_grid starts at r * ncols; the words of the reserved exponent fields
+        // too are the IEEE values they are (tiny values, infinities, NaN).
+        float* values =
+            k.value_grid + static_cast<std::size_t>(row_index) * static_cast<std::size_t>(k.ncols);
+        for (std::size_t t = 0; t < n; ++t)
+        {
+            const std::uint32_t word = sdts::bfp32_lanes::scalar::word_at(bytes + 4 * t);
+            std::memcpy(values + t, &word, 4);
+        }
+    }
+    k.take_row_range(row_index);
 }
 
 // Notes a record with a leader whose value count differs from the grid's columns, so that a

@@ -11,8 +11,6 @@ void kelvane4::count_surplus_rows()
     {
         return;
     }
-    const std::int16_t min = min_elevation;
-    const std::int16_t max = max_elevation;
     const std::int16_t records = miscounted_records;
     const std::int16_t fewest = miscounted_fewest;
     const std::int16_t most = miscounted_most;
@@ -29,8 +27,6 @@ void kelvane4::count_surplus_rows()
         }
         ++surplus_rows;
     }
-    min_elevation = min;
-    max_elevation = max;
     miscounted_records = records;
     miscounted_fewest = fewest;
     miscounted_most = most;

@@ -10,7 +10,6 @@
 
 #include "core/elevation.h"
 #include "core/floating.h"
-#include "core/lanes16.h"
 #include "core/scaled_elevation.h"
 
 #ifdef __SSE2__
@@ -19,9 +18,6 @@
 
 namespace sdts::bfp32_lanes
 {
-
-// The running range of the CEL0 reader counts the elevations above this one only.
-inline constexpr std::int16_t kRangeFloor = -1000;
 
 namespace scalar
 {
@@ -70,26 +66,12 @@ inline std::int32_t steps(std::uint32_t word, std::int32_t steps_per_unit)
     return scaled_single(word, steps_per_unit);
 }
 
-// Takes an elevation into the running range [min, max] of the elevations above kRangeFloor;
-// any other leaves it as it is.
-inline void take(std::int16_t cell, std::int16_t& min, std::int16_t& max)
-{
-    if (cell > kRangeFloor)
-    {
-        min = cell < min ? cell : min;
-        max = cell > max ? cell : max;
-    }
-}
-
-// The elevations of the count words at `bytes` into out[0] to out[count - 1], each taken into
-// the running range [min, max].
-inline void elevations(const std::uint8_t* bytes, std::int16_t* out, std::size_t count,
-                       std::int16_t& min, std::int16_t& max)
+// The elevations of the count words at `bytes` into out[0] to out[count - 1].
+inline void elevations(const std::uint8_t* bytes, std::int16_t* out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
     {
         out[i] = elevation(word_at(bytes + 4 * i));
-        take(out[i], min, max);
     }
 }
 
@@ -110,8 +92,7 @@ struct Kernels
 {
     const char* name;
     int words_a_step;
-    void (*elevations)(const std::uint8_t* bytes, std::int16_t* out, std::size_t count,
-                       std::int16_t& min, std::int16_t& max);
+    void (*elevations)(const std::uint8_t* bytes, std::int16_t* out, std::size_t count);
     void (*scaled)(const std::uint8_t* bytes, std::int32_t* out, std::size_t count,
                    std::int32_t steps_per_unit);
 };
@@ -141,33 +122,6 @@ inline __m128i in_range(__m128 values)
                                        _mm_cmplt_ps(values, _mm_set1_ps(32768.0F))));
 }
 
-// The range is kept in two vectors: the greatest cell of each lane, and the least "key" of
-// each lane, the cell plus 33767 in 16 bits. The keys of the cells above -1000 (-999 to 32767)
-// are -32768 to 998 in the same order, and those of all other cells 999 to 32767, so the least
-// key is that of the least cell above -1000 whenever there is one: one add, one min and one
-// max a step instead of a compare and a select. No cell above -1000 leaves the greatest cell at
-// -1000 or below.
-using Uint16x8 = std::uint16_t __attribute__((vector_size(16)));
-inline constexpr std::uint16_t kKeyOffset = 33767;
-
-inline __m128i range_key(__m128i cells)
-{
-    return reinterpret_cast<__m128i>(reinterpret_cast<Uint16x8>(cells) + kKeyOffset);
-}
-
-// Takes the least key and the greatest cell of a run into the running range.
-inline void take_run(std::int16_t least_key, std::int16_t greatest, std::int16_t& min,
-                     std::int16_t& max)
-{
-    if (greatest > kRangeFloor)
-    {
-        const auto least =
-            static_cast<std::int16_t>(static_cast<std::uint16_t>(least_key) - kKeyOffset);
-        min = least < min ? least : min;
-        max = greatest > max ? greatest : max;
-    }
-}
-
 // The elevations of eight words. Each lane is truncated in 32 bits (a value with no 32-bit
 // integer gives 0x80000000, and every such value is out of range anyway), packed to 16 bits,
 // and the lanes out of range take the void.
@@ -182,25 +136,14 @@ inline __m128i cells_of(const std::uint8_t* bytes)
 }
 
 // Eight words a step, and the rest (fewer than eight) word by word.
-inline void elevations(const std::uint8_t* bytes, std::int16_t* out, std::size_t count,
-                       std::int16_t& min, std::int16_t& max)
+inline void elevations(const std::uint8_t* bytes, std::int16_t* out, std::size_t count)
 {
-    namespace lanes = platform::lanes16::sse2;
     std::size_t i = 0;
-    if (count >= 8)
+    for (; count - i >= 8; i += 8)
     {
-        __m128i least_key = lanes::splat(32767);
-        __m128i greatest = lanes::splat(-32768);
-        for (; count - i >= 8; i += 8)
-        {
-            const __m128i cells = cells_of(bytes + 4 * i);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), cells);
-            least_key = lanes::min(least_key, range_key(cells));
-            greatest = lanes::max(greatest, cells);
-        }
-        take_run(lanes::lowest(least_key), lanes::highest(greatest), min, max);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), cells_of(bytes + 4 * i));
     }
-    scalar::elevations(bytes + 4 * i, out + i, count - i, min, max);
+    scalar::elevations(bytes + 4 * i, out + i, count - i);
 }
 
 // Words of exponent field 255 with their fraction cleared: a NaN becomes the infinity of its
@@ -275,58 +218,25 @@ KELVANE_AVX2 inline __m256i in_range(__m256 values)
                       _mm256_cmp_ps(values, _mm256_set1_ps(32768.0F), _CMP_LT_OQ)));
 }
 
-using Int16x16 = std::int16_t __attribute__((vector_size(32)));
-using Uint16x16 = std::uint16_t __attribute__((vector_size(32)));
-
-KELVANE_AVX2 inline __m256i min16(__m256i a, __m256i b)
+// Sixteen words a step, as sse2::elevations takes eight. The 256-bit pack works within each
+// 128-bit half, so the 64-bit quarters are put back in order after it; a last group of eight
+// takes the SSE2 step, and fewer the scalar loop.
+KELVANE_AVX2 inline void elevations(const std::uint8_t* bytes, std::int16_t* out, std::size_t count)
 {
-    const auto x = reinterpret_cast<Int16x16>(a);
-    const auto y = reinterpret_cast<Int16x16>(b);
-    return reinterpret_cast<__m256i>(x < y ? x : y);
-}
-
-KELVANE_AVX2 inline __m256i max16(__m256i a, __m256i b)
-{
-    const auto x = reinterpret_cast<Int16x16>(a);
-    const auto y = reinterpret_cast<Int16x16>(b);
-    return reinterpret_cast<__m256i>(x > y ? x : y);
-}
-
-// Sixteen words a step, as sse2::elevations takes eight, with the range kept the same way. The
-// 256-bit pack works within each 128-bit half, so the 64-bit quarters are put back in order
-// after it; a last group of eight takes the SSE2 step, and fewer the scalar loop.
-KELVANE_AVX2 inline void elevations(const std::uint8_t* bytes, std::int16_t* out, std::size_t count,
-                                    std::int16_t& min, std::int16_t& max)
-{
-    namespace lanes = platform::lanes16::sse2;
     std::size_t i = 0;
-    if (count >= 16)
+    const __m256i void_lanes = _mm256_set1_epi16(platform::kVoidElevation);
+    for (; count - i >= 16; i += 16)
     {
-        const __m256i void_lanes = _mm256_set1_epi16(platform::kVoidElevation);
-        __m256i least_key = _mm256_set1_epi16(32767);
-        __m256i greatest = _mm256_set1_epi16(-32768);
-        for (; count - i >= 16; i += 16)
-        {
-            const __m256 a = _mm256_castsi256_ps(load_words(bytes + 4 * i));
-            const __m256 b = _mm256_castsi256_ps(load_words(bytes + 4 * i + 32));
-            const __m256i truncated =
-                _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b));
-            const __m256i kept = _mm256_packs_epi32(in_range(a), in_range(b));
-            const __m256i cells = _mm256_permute4x64_epi64(
-                _mm256_blendv_epi8(void_lanes, truncated, kept), _MM_SHUFFLE(3, 1, 2, 0));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), cells);
-            least_key =
-                min16(least_key, reinterpret_cast<__m256i>(reinterpret_cast<Uint16x16>(cells) +
-                                                           sse2::kKeyOffset));
-            greatest = max16(greatest, cells);
-        }
-        const __m128i least_half =
-            lanes::min(_mm256_castsi256_si128(least_key), _mm256_extracti128_si256(least_key, 1));
-        const __m128i greatest_half =
-            lanes::max(_mm256_castsi256_si128(greatest), _mm256_extracti128_si256(greatest, 1));
-        sse2::take_run(lanes::lowest(least_half), lanes::highest(greatest_half), min, max);
+        const __m256 a = _mm256_castsi256_ps(load_words(bytes + 4 * i));
+        const __m256 b = _mm256_castsi256_ps(load_words(bytes + 4 * i + 32));
+        const __m256i truncated =
+            _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b));
+        const __m256i kept = _mm256_packs_epi32(in_range(a), in_range(b));
+        const __m256i cells = _mm256_permute4x64_epi64(
+            _mm256_blendv_epi8(void_lanes, truncated, kept), _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), cells);
     }
-    sse2::elevations(bytes + 4 * i, out + i, count - i, min, max);
+    sse2::elevations(bytes + 4 * i, out + i, count - i);
 }
 
 using Double4 = double __attribute__((vector_size(32)));

@@ -80,9 +80,7 @@ void check_kernels(Sweep& sweep, kelvane4& k, std::uint64_t first)
         {
             continue;
         }
-        std::int16_t min = 9000;
-        std::int16_t max = 0;
-        kernels->elevations(bytes.data(), cells.data(), kChunkWords, min, max);
+        kernels->elevations(bytes.data(), cells.data(), kChunkWords);
         kernels->scaled(bytes.data(), tenths.data(), kChunkWords, 10);
         kernels->scaled(bytes.data(), hundredths.data(), kChunkWords, 100);
         for (std::uint64_t i = 0; i < kChunkWords; ++i)

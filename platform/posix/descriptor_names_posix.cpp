@@ -2,13 +2,14 @@
 #include "platform/descriptor_names.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+#include "platform/paths.h"
 
 namespace platform
 {
@@ -103,39 +104,28 @@ int descriptor_named(const std::string& path)
         return exact;
     }
     namespace fs = std::filesystem;
-    fs::path next = path;
-    for (int links = 0; links < 40 && !next.empty(); ++links)
-    {
-        std::error_code error;
-        const fs::path parent = next.has_parent_path() ? next.parent_path() : fs::path(".");
-        const fs::path directory = fs::canonical(parent, error);
-        const fs::path name = next.filename();
-        if (error || name.empty() || name == "." || name == "..")
+    int named = -1;
+    std::string end;
+    walk_links(
+        path,
+        [&named](const std::string& place)
         {
-            return -1;
-        }
-        const std::string place = (directory / name).string();
-        const int named = place.compare(0, 6, "/proc/") == 0 ? descriptor_in_proc(place)
-                                                             : descriptor_spelt(place);
-        if (named >= 0)
-        {
-            return named;
-        }
-        struct stat status;
-        if (::lstat(place.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-        {
-            return -1;
-        }
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(place.c_str(), target, sizeof target - 1);
-        if (length <= 0)
-        {
-            return -1;
-        }
-        const fs::path read(std::string(target, static_cast<std::size_t>(length)));
-        next = read.is_absolute() ? read : directory / read;
-    }
-    return -1;
+            const fs::path next = place;
+            std::error_code error;
+            const fs::path parent = next.has_parent_path() ? next.parent_path() : fs::path(".");
+            const fs::path directory = fs::canonical(parent, error);
+            const fs::path name = next.filename();
+            if (error || name.empty() || name == "." || name == "..")
+            {
+                return true;
+            }
+            const std::string resolved = (directory / name).string();
+            named = resolved.compare(0, 6, "/proc/") == 0 ? descriptor_in_proc(resolved)
+                                                          : descriptor_spelt(resolved);
+            return named >= 0;
+        },
+        end);
+    return named;
 }
 
 void open_missing_standard_streams()

@@ -31,11 +31,9 @@ bool InFile::open_on_disk(const char* name)
         not_regular_ = true;
         return false;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-    {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // Reads wait again. The file was opened with no status flag but O_NONBLOCK, so clearing
+    // them all needs no query of them first (the access mode is not a status flag).
+    ::fcntl(fd, F_SETFL, 0);
     file_ = fd;
     return true;
 }

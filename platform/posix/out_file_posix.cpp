@@ -4,7 +4,6 @@
 #include "platform/files.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,18 +51,8 @@ OutFile::Temporary OutFile::open_temporary(const char* name)
         return Temporary::kOpenDirectly;
     }
     // A link is followed: the file it names is the one replaced, the link stays.
-    std::string target = path;
-    struct stat link_status;
-    if (there && ::lstat(name, &link_status) == 0 && S_ISLNK(link_status.st_mode))
-    {
-        char resolved[PATH_MAX];
-        if (::realpath(name, resolved) == nullptr)
-        {
-            return Temporary::kOpenDirectly;
-        }
-        target = resolved;
-    }
-    else if (!there && !end_of_links(path, target))
+    std::string target;
+    if (!end_of_links(path, target))
     {
         return Temporary::kOpenDirectly;
     }

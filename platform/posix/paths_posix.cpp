@@ -41,36 +41,46 @@ bool same_file(const std::string& first, const std::string& second)
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool end_of_links(const std::string& name, std::string& target)
+bool walk_links(const std::string& name, const std::function<bool(const std::string&)>& stop_at,
+                std::string& end)
 {
-    target = name;
+    end = name;
     for (int links = 0; links < 40; ++links)
     {
+        if (stop_at(end))
+        {
+            return true;
+        }
         struct stat status;
-        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        if (::lstat(end.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
         {
             return true;
         }
         char held[PATH_MAX];
-        const ssize_t length = ::readlink(target.c_str(), held, sizeof held - 1);
+        const ssize_t length = ::readlink(end.c_str(), held, sizeof held - 1);
         if (length <= 0)
         {
             return false;
         }
         const std::string link(held, static_cast<std::size_t>(length));
-        const std::size_t slash = target.rfind('/');
-        // A relative link is read from the folder that holds it.
+        const std::size_t slash = end.rfind('/');
         if (link[0] == '/' || slash == std::string::npos)
         {
-            target = link;
+            end = link;
         }
         else
         {
-            target.resize(slash + 1);
-            target += link;
+            end.resize(slash + 1);
+            end += link;
         }
     }
     return false;
+}
+
+bool end_of_links(const std::string& name, std::string& target)
+{
+    return walk_links(
+        name, [](const std::string&) { return false; }, target);
 }
 
 namespace

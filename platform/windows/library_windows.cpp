@@ -3,6 +3,7 @@
 #include "platform/library.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 
@@ -11,6 +12,8 @@
 #if KELVANE_HAVE_LIBARCHIVE
 #include <archive.h>
 #include <archive_entry.h>
+
+#include "platform/archive_functions.h"
 #endif
 #if KELVANE_HAVE_LIBPNG
 #include <png.h>
@@ -44,24 +47,29 @@ static_assert(
     "the same type as the function it stands in for");
 #endif
 
-// Every function the archive reader and the PNG writer look up.
-const LinkedFunction kLinked[] = {
+// Functions served under a library function's name in its place; looked for first.
+const LinkedFunction kStandIns[] = {
 #if KELVANE_HAVE_LIBARCHIVE
-    {"archive_read_new", address_of(&archive_read_new)},
-    {"archive_read_free", address_of(&archive_read_free)},
-    {"archive_read_support_format_tar", address_of(&archive_read_support_format_tar)},
-    {"archive_read_support_filter_gzip", address_of(&archive_read_support_filter_gzip)},
     {"archive_read_open_filename", address_of(&open_utf8_filename)},
-    {"archive_read_next_header", address_of(&archive_read_next_header)},
-    {"archive_read_data", address_of(&archive_read_data)},
-    {"archive_error_string", address_of(&archive_error_string)},
-    {"archive_entry_pathname", address_of(&archive_entry_pathname)},
-    {"archive_entry_filetype", address_of(&archive_entry_filetype)},
-    {"archive_entry_hardlink", address_of(&archive_entry_hardlink)},
-    {"archive_entry_size", address_of(&archive_entry_size)},
-    {"archive_entry_size_is_set", address_of(&archive_entry_size_is_set)},
-    {"archive_filter_bytes", address_of(&archive_filter_bytes)},
 #endif
+    {nullptr, nullptr},
+};
+
+// The functions the archive reader looks up, from their one list. (Left as written: a table
+// filled by a macro is no code clang-format can lay out.)
+#define KELVANE_LINKED(member, function) {#function, address_of(&(function))},
+// clang-format off
+const LinkedFunction kArchiveFunctions[] = {
+#if KELVANE_HAVE_LIBARCHIVE
+    KELVANE_ARCHIVE_FUNCTIONS(KELVANE_LINKED)
+#endif
+    {nullptr, nullptr},
+};
+// clang-format on
+#undef KELVANE_LINKED
+
+// Every other function looked up: the PNG writer's.
+const LinkedFunction kLinked[] = {
 #if KELVANE_HAVE_LIBPNG
     {"png_create_write_struct", address_of(&png_create_write_struct)},
     {"png_create_info_struct", address_of(&png_create_info_struct)},
@@ -90,12 +98,15 @@ void* open_library(const char*)
 
 void* library_function(void*, const char* name)
 {
-    for (const LinkedFunction* f = kLinked; f->name != nullptr; ++f)
+    for (const LinkedFunction* table : {kStandIns, kArchiveFunctions, kLinked})
     {
-        if (std::strcmp(f->name, name) == 0)
+        for (const LinkedFunction* f = table; f->name != nullptr; ++f)
         {
-            g_last_missing = nullptr;
-            return f->address;
+            if (std::strcmp(f->name, name) == 0)
+            {
+                g_last_missing = nullptr;
+                return f->address;
+            }
         }
     }
     g_last_missing = name;

@@ -334,22 +334,27 @@ TEST(CommandLine, DoubleDashEndsTheOptions)
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput)
 {
+    const char* const usage =
+        "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]\n"
+        "                INPUT OUTPUT\n";
     struct Case
     {
-        const char* arg;
+        std::vector<std::string> args;
         const char* starts;
     };
+    // Help and version stop the parse where they stand: what follows is never looked at.
     const Case cases[] = {
-        {"--help", "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]\n"
-                   "                INPUT OUTPUT\n"},
-        {"-h", "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]\n"
-               "                INPUT OUTPUT\n"},
-        {"--version", "kelvane2 1.1.0\n"},
+        {{"--help"}, usage},
+        {{"-h"}, usage},
+        {{"--version"}, "kelvane2 1.1.0\n"},
+        {{"-qhx"}, usage},
+        {{"a", "b", "c", "--help", "-x"}, usage},
+        {{"--version", "--help"}, "kelvane2 1.1.0\n"},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.arg);
-        const ChildResult r = run_kelvane({c.arg});
+        SCOPED_TRACE(c.args.front());
+        const ChildResult r = run_kelvane(c.args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.compare(0, std::string(c.starts).size(), c.starts), 0) << r.out;
@@ -420,15 +425,47 @@ TEST(CommandLine, UsageErrorsExitTwoWithOneLine)
          "kelvane2: --preview: takes one INPUT and OUTPUT, not -d OUTDIR"},
         {{"--preview", "-", "a", "b"},
          "kelvane2: --preview: needs a file name; the picture cannot go to standard output"},
+        {{"--preview", "", "a", "b"}, "kelvane2: --preview: needs the PNG file to write"},
+        // A repeated -d or --preview is refused before its value is looked at; a repeated
+        // -z or --record-ends is told it needs a value first.
+        {{"--preview", "a.png", "--preview"}, "kelvane2: --preview: given more than once"},
+        {{"-d", dir, "-qd"}, "kelvane2: -d: given more than once"},
+        {{"-z", "1", "-z"}, "kelvane2: -z: needs the z resolution (1, 0.1 or 0.01)"},
+        {{"--record-ends", "lf", "--record-ends"},
+         "kelvane2: --record-ends: needs the record ends (none, lf or crlf)"},
+        // Long options are never abbreviated, and take no value they do not need.
+        {{"--he"}, "kelvane2: --he: unknown option"},
+        {{"--vers"}, "kelvane2: --vers: unknown option"},
+        {{"--z-res", "0.1", "a", "b"}, "kelvane2: --z-res: unknown option"},
+        {{"--prev=p.png", "a", "b"}, "kelvane2: --prev=p.png: unknown option"},
+        {{"--help=yes"}, "kelvane2: --help=yes: unknown option"},
+        {{"--version="}, "kelvane2: --version=: unknown option"},
+        {{"-xh"}, "kelvane2: -x: unknown option"},
     };
-    for (const auto& c : cases)
+    // Whether or not POSIXLY_CORRECT is set, which would make a getopt parser stop at the
+    // first operand.
+    for (const bool posixly_correct : {false, true})
     {
-        SCOPED_TRACE(c.line);
-        const ChildResult r = run_kelvane(c.args);
+        SCOPED_TRACE(posixly_correct ? "POSIXLY_CORRECT=1" : "");
+        if (posixly_correct)
+        {
+            ASSERT_EQ(setenv("POSIXLY_CORRECT", "1", 1), 0);
+        }
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.line);
+            const ChildResult r = run_kelvane(c.args);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.line + kSeeHelp + "\n");
+        }
+        // Options after the operands still count.
+        const ChildResult r = run_kelvane({"a", "-q", "b", "-z"});
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.line + kSeeHelp + "\n");
+        EXPECT_EQ(r.err, std::string("kelvane2: -z: needs the z resolution (1, 0.1 or 0.01)") +
+                             kSeeHelp + "\n");
     }
+    unsetenv("POSIXLY_CORRECT");
 }
 
 TEST(CommandLine, FailuresExitOneWithOneLineAndLeaveNoDem)

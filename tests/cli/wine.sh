@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Whole runs of the Windows program under Wine against the Linux build's bytes and the goldens:
+# - the option parser: the same output, messages and exit status for the same arguments;
 # - the golden dialogues, answered as on Linux (LF, '/') and the Windows way (CR LF, '\');
 #   DEM and transcript must match tests/golden byte for byte;
 # - the command line for the same transfers, with the same arguments as the Linux build
@@ -7,6 +8,7 @@
 #   the command line writes;
 # - the sample and the whole 30 m and 10 m quads in every INPUT form (directory, prefix and
 #   module path with backslashes, .tar.gz), and --preview, against the Linux build;
+# - their GeoTIFFs (LZW and none) against the Linux build's, in a file and on standard output;
 # - an existing OUTPUT replaced only by a whole DEM, a module named as OUTPUT refused, a preview
 #   that is OUTPUT by another spelling refused, -d names compared without case, the DEM on
 #   standard output untranslated, UTF-8 names;
@@ -73,6 +75,81 @@ record_ends=("")
 if "$linux" --help | grep -q -- '--record-ends'; then
     record_ends=(none lf crlf)
 fi
+
+echo "== the option parser"
+# parse ARGS...: both builds read the same arguments the same way, each run ending in the help,
+# the version or a usage error, so that no file is looked for: the same standard output,
+# standard error and exit status. Again with POSIXLY_CORRECT set, which would make a getopt
+# parser stop at the first operand.
+parse() {
+    local posixly expected got
+    for posixly in "" 1; do
+        expected=0
+        POSIXLY_CORRECT=$posixly "$linux" "$@" >linux.out 2>linux.err || expected=$?
+        got=0
+        POSIXLY_CORRECT=$posixly wine "$exe" "$@" >win.out 2>win.err || got=$?
+        case $expected in
+            0) [ -s linux.out ] || fail "parse $*: the Linux build converted" ;;
+            2) ;;
+            *) fail "parse $*: the Linux build exited $expected, neither for help nor for usage" ;;
+        esac
+        [ "$got" = "$expected" ] || fail "parse $* ${posixly:+(POSIXLY_CORRECT)}: exit status $got, expected $expected"
+        same "parse $* ${posixly:+(POSIXLY_CORRECT)}: standard output" linux.out win.out
+        same "parse $* ${posixly:+(POSIXLY_CORRECT)}: standard error" linux.err win.err
+    done
+    rm -f linux.out linux.err win.out win.err
+}
+before=$failures
+parse --help
+parse -h
+parse --version
+parse -qhx
+parse a b c --help -x
+parse --version --help
+parse a b -q --help
+parse a -q b -z
+parse -- -q
+parse -
+parse ""
+parse a
+parse a b c
+parse -q
+parse -x a b
+parse -qy a b
+parse -é a b
+parse --frob
+parse ---
+parse --he
+parse --vers
+parse --HELP
+parse --help=yes
+parse --version=
+parse --z-res 0.1 a b
+parse --record=lf a b
+parse --prev=p.png a b
+parse -z
+parse -qz
+parse -z 0.5 a b
+parse -z0.001 a b
+parse -z "" a b
+parse --z-resolution=.1 a b
+parse --z-resolution= a b
+parse -z 1 -z
+parse -z 0.1 --z-resolution 0.1 a b
+parse --record-ends
+parse --record-ends CRLF a b
+parse --record-ends= a b
+parse --record-ends lf --record-ends
+parse -d
+parse -d out
+parse -d out -qd
+parse --preview
+parse --preview "" a b
+parse --preview= a b
+parse --preview - a b
+parse --preview p.png -d out a
+parse --preview a.png --preview
+[ "$failures" != "$before" ] || echo "ok: the option parser"
 
 echo "== golden dialogues"
 while read -r name prefix resolution ends; do
@@ -141,6 +218,29 @@ for transfer in sample/1107 full/1107/1107 full/3814/3814; do
     same "$transfer --preview" expected.png got.png
     rm -f expected.* got.* "$digits.tar.gz"
     [ "$failures" != "$before" ] || echo "ok: $transfer"
+done
+
+echo "== GeoTIFFs against the Linux build"
+# LZW and no compression give the Linux build's bytes, in a file and on standard output alike;
+# DEFLATE goes through zlib here and through libdeflate in Debian's libtiff, so only its pixels
+# agree.
+for transfer in sample/1107 full/1107/1107 full/3814/3814; do
+    before=$failures
+    for compression in lzw none; do
+        "$linux" -q --compress "$compression" "$transfer" expected.tif
+        win -q --compress "$compression" "$(backslashes "$transfer")" got.tif
+        [ "$status" = 0 ] || fail "$transfer --compress $compression: exit status $status"
+        same "$transfer --compress $compression" expected.tif got.tif
+        status=0
+        wine "$exe" -q --format gtiff --compress "$compression" "$(backslashes "$transfer")" - \
+            >stdout.tif || status=$?
+        [ "$status" = 0 ] || fail "$transfer GeoTIFF on standard output: exit status $status"
+        same "$transfer --compress $compression on standard output" expected.tif stdout.tif
+    done
+    win -q --compress deflate "$(backslashes "$transfer")" got.tif
+    [ "$status" = 0 ] && [ -s got.tif ] || fail "$transfer --compress deflate: exit status $status"
+    rm -f expected.tif got.tif stdout.tif
+    [ "$failures" != "$before" ] || echo "ok: $transfer as a GeoTIFF"
 done
 
 echo "== names outside the code page"

@@ -39,18 +39,6 @@ Values random_lanes(std::mt19937& random)
     return out;
 }
 
-// A mask as the compares leave it: each lane all ones or all zeros.
-Values random_mask(std::mt19937& random)
-{
-    std::uniform_int_distribution<int> coin(0, 1);
-    Values out{};
-    for (auto& lane : out.v)
-    {
-        lane = static_cast<std::int16_t>(coin(random) != 0 ? -1 : 0);
-    }
-    return out;
-}
-
 std::string text(const Values& v)
 {
     std::ostringstream out;
@@ -98,21 +86,15 @@ TEST(Lanes16, EachSimdKernelGivesWhatItsScalarFormGives)
     {
         const Values a = random_lanes(random);
         const Values b = random_lanes(random);
-        const Values mask = random_mask(random);
-        SCOPED_TRACE("a " + text(a) + "; b " + text(b) + "; mask " + text(mask));
+        SCOPED_TRACE("a " + text(a) + "; b " + text(b));
         const simd::Lanes va = simd::load(a.v);
         const simd::Lanes vb = simd::load(b.v);
-        const simd::Lanes vmask = simd::load(mask.v);
         const scalar::Lanes sa = scalar::load(a.v);
         const scalar::Lanes sb = scalar::load(b.v);
-        const scalar::Lanes smask = scalar::load(mask.v);
 
         ASSERT_TRUE(same_lanes(of(va), a));
         ASSERT_TRUE(same_lanes(of(simd::splat(a.v[0])), of(scalar::splat(a.v[0]))));
-        ASSERT_TRUE(same_lanes(of(simd::greater(va, vb)), of(scalar::greater(sa, sb))));
-        ASSERT_TRUE(same_lanes(of(simd::both(vmask, vb)), of(scalar::both(smask, sb))));
-        ASSERT_TRUE(same_lanes(of(simd::but_not(vmask, vb)), of(scalar::but_not(smask, sb))));
-        ASSERT_TRUE(same_lanes(of(simd::select(vmask, va, vb)), of(scalar::select(smask, sa, sb))));
+        ASSERT_TRUE(same_lanes(of(simd::add(va, vb)), of(scalar::add(sa, sb))));
         ASSERT_TRUE(same_lanes(of(simd::min(va, vb)), of(scalar::min(sa, sb))));
         ASSERT_TRUE(same_lanes(of(simd::max(va, vb)), of(scalar::max(sa, sb))));
         ASSERT_EQ(simd::lowest(va), scalar::lowest(sa));
@@ -126,16 +108,11 @@ TEST(Lanes16, ScalarFormsAtTheEndsOfTheRange)
 {
     const Values a{{-32768, 32767, -1000, -999, 0, 9000, 30000, 1}};
     const Values b{{32767, -32768, -999, -1000, 0, 9001, 29999, -1}};
-    const Values mask{{-1, 0, -1, 0, -1, 0, -1, 0}};
     const scalar::Lanes sa = scalar::load(a.v);
     const scalar::Lanes sb = scalar::load(b.v);
-    const scalar::Lanes sm = scalar::load(mask.v);
-    EXPECT_TRUE(same_lanes(of(scalar::greater(sa, sb)), Values{{0, -1, 0, -1, 0, 0, -1, -1}}));
-    EXPECT_TRUE(same_lanes(of(scalar::select(sm, sa, sb)),
-                           Values{{-32768, -32768, -1000, -1000, 0, 9001, 30000, -1}}));
-    EXPECT_TRUE(same_lanes(of(scalar::both(sm, sb)), Values{{32767, 0, -999, 0, 0, 0, 29999, 0}}));
+    // Sums wrap in 16 bits.
     EXPECT_TRUE(
-        same_lanes(of(scalar::but_not(sm, sb)), Values{{0, -32768, 0, -1000, 0, 9001, 0, -1}}));
+        same_lanes(of(scalar::add(sa, sb)), Values{{-1, -1, -1999, -1999, 0, 18001, -5537, 0}}));
     EXPECT_TRUE(same_lanes(of(scalar::min(sa, sb)),
                            Values{{-32768, -32768, -1000, -1000, 0, 9000, 29999, -1}}));
     EXPECT_TRUE(

@@ -3,6 +3,7 @@
 // a DEM elevation field.
 #include "cli/cli.h"
 #include "core/KELVANE7.h"
+#include "core/elevation_range.h"
 #include "core/scaled_elevation.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -179,8 +180,8 @@ TEST(ScaledElevation, VoidsAreMarkedByTheWholeUnitRule)
     EXPECT_EQ(row.settled(), (std::vector<std::int32_t>{kVoid, kVoid, -9999, 300009, kVoid}));
 }
 
-// The Type A range in steps takes in what the whole-unit range takes in: every value above
-// -1000, 30001 included, from the starting values 9000 and 0.
+// The Type A range in steps is that of the values written: those whose whole-unit elevation
+// is no void (30001 and -1000 are), whatever their sign or size; 9000 and 0 units for none.
 TEST(ScaledElevation, TypeARangeInSteps)
 {
     struct RangeCase
@@ -192,10 +193,10 @@ TEST(ScaledElevation, TypeARangeInSteps)
         std::int32_t max;
     };
     const RangeCase cases[] = {
-        {"decimals", {0x450325EC, 0xC14B3333, 0x46EA6200, 0xC6FFFE00}, 10, -126, 300010},
+        {"decimals", {0x450325EC, 0xC14B3333, 0x46EA6200, 0xC6FFFE00}, 10, -126, 20983},
         {"hundredths", {0x4479FF5C, 0x3F333333}, 100, 69, 99998},
-        {"all above 9000", {0x46147000, 0x461C3F9A}, 10, 90000, 99999},
-        {"all below 0", {0xBF400000, 0xC479E000}, 10, -9995, 0},
+        {"all above 9000", {0x46147000, 0x461C3F9A}, 10, 95000, 99999},
+        {"all below 0", {0xBF400000, 0xC479E000}, 10, -9995, -7},
         {"all void", {0xC6FFFE00, 0xC47A0000}, 100, 900000, 0},
     };
     for (const RangeCase& c : cases)
@@ -205,8 +206,10 @@ TEST(ScaledElevation, TypeARangeInSteps)
         ASSERT_TRUE(row.set_up);
         row.read();
         EXPECT_TRUE(row.k.settle_scaled_array());
-        EXPECT_EQ(row.k.scaled_min_elevation, c.min);
-        EXPECT_EQ(row.k.scaled_max_elevation, c.max);
+        const dem::WrittenRange range = dem::written_range(row.k);
+        EXPECT_EQ(range.lowest, c.min);
+        EXPECT_EQ(range.highest, c.max);
+        EXPECT_EQ(range.steps_per_unit, c.steps);
     }
 }
 

@@ -135,32 +135,54 @@ TEST(ZResolution, TypeAResolutionAndRange)
     }
 }
 
+constexpr std::int32_t kVoid = sdts::kScaledVoid;
+
+// A BFP32 grid of columns.size() columns, each given in steps south first (all of one length),
+// as the CEL0 reader leaves it: scaled_array holds the steps (kVoid for a void), raw_array the
+// whole-unit elevation of each, and each row has been taken into the ranges.
+void fill_scaled_grid(kelvane4& k, const std::vector<std::vector<std::int32_t>>& columns,
+                      std::int32_t steps_per_unit)
+{
+    k.grid_spacing = 1;
+    k.datatype = 'F';
+    k.z_steps = steps_per_unit;
+    k.nrows = static_cast<std::int16_t>(columns[0].size());
+    k.ncols = static_cast<std::int16_t>(columns.size());
+    ASSERT_TRUE(k.setup_array(k.nrows, k.ncols));
+    ASSERT_TRUE(k.setup_scaled_array());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+    {
+        for (std::size_t i = 0; i < columns[c].size(); ++i)
+        {
+            const std::size_t r = columns[c].size() - 1 - i;
+            const std::int32_t steps = columns[c][i];
+            k.scaled_array[r][c] = steps;
+            k.raw_array[r][c] = steps == kVoid ? std::int16_t{-32767}
+                                               : static_cast<std::int16_t>(steps / steps_per_unit);
+        }
+    }
+    for (std::int16_t r = 0; r < k.nrows; ++r)
+    {
+        k.take_row_range(r);
+    }
+}
+
 // One Type B record of a profile in steps (south first), as scaled_array holds it.
 std::string scaled_profile(const std::vector<std::int32_t>& steps_south_first,
                            std::int32_t steps_per_unit)
 {
     kelvane4 k{kelvane4::NoRun{}};
-    k.grid_spacing = 1;
-    k.z_steps = steps_per_unit;
-    k.nrows = static_cast<std::int16_t>(steps_south_first.size());
-    k.ncols = 2;
-    k.scaled_array = platform::new_array<std::int32_t*>(static_cast<std::size_t>(k.nrows) + 1);
-    EXPECT_TRUE(k.allocate3(k.scaled_array, k.nrows, k.ncols));
-    for (std::size_t i = 0; i < steps_south_first.size(); ++i)
-    {
-        // Profile 2 is the grid's second column; the first holds what must not be written.
-        std::int32_t* row = k.scaled_array[steps_south_first.size() - 1 - i];
-        row[0] = 777777;
-        row[1] = steps_south_first[i];
-    }
+    // Profile 2 is the grid's second column; the first holds what must not be written, nor
+    // enter the second's range.
+    fill_scaled_grid(
+        k, {std::vector<std::int32_t>(steps_south_first.size(), 77777), steps_south_first},
+        steps_per_unit);
     const fixture::WrittenRecord written =
         fixture::write_record(k, [](kelvane4& writer)
                               { writer.WriteTypeBRecord(2, writer.nrows, 512350.0F, 3920010.0F); });
     EXPECT_EQ(k.run_result.failed(), false) << written.console;
     return written.record;
 }
-
-constexpr std::int32_t kVoid = sdts::kScaledVoid;
 
 std::string fields(std::initializer_list<const char*> texts)
 {
@@ -190,7 +212,7 @@ TEST(ZResolution, TypeBProfileInSteps)
          10,
          {20983, -126, kVoid, 99999, 89999, 90000},
          "     6   3.920010000000000e+06   0.000000000000000e+00  -1.260000000000000e+01"
-         "   8.999900000000000e+03",
+         "   9.999900000000000e+03",
          fields({" 20983", "  -126", "-32767", " 99999", " 89999", " 90000"})},
         {"all void",
          100,
@@ -208,7 +230,7 @@ TEST(ZResolution, TypeBProfileInSteps)
          100,
          {-99999, -1},
          "     2   3.920010000000000e+06   0.000000000000000e+00  -9.999900000000000e+02"
-         "   0.000000000000000e+00",
+         "  -1.000000000000000e-02",
          fields({"-99999", "    -1"})},
     };
     for (const Case& c : cases)
@@ -230,11 +252,12 @@ TEST(ZResolution, TypeBBlocksInSteps)
 {
     std::vector<std::int32_t> values(317, 99999);
     values[146] = -99999;
-    const std::string record = scaled_profile(values, 10);
+    // In hundredths: -999.99 is an elevation (-9999.9 would be -9999 m, a void).
+    const std::string record = scaled_profile(values, 100);
     ASSERT_EQ(record.size(), 3U * 1026U);
     EXPECT_EQ(columns(record, 13, 18), "   317");
-    // 99999 is 9999.9 units, above the maximum's bound of 9000.
-    EXPECT_EQ(columns(record, 97, 144), "  -9.999900000000000e+03   0.000000000000000e+00");
+    // The range of the written elevations: -999.99 and 999.99 units.
+    EXPECT_EQ(columns(record, 97, 144), "  -9.999900000000000e+02   9.999900000000000e+02");
     EXPECT_EQ(columns(record, 145, 150), " 99999");
     EXPECT_EQ(columns(record, 1015, 1026), " 99999    \r\n");
     EXPECT_EQ(columns(record, 1027, 1032), "-99999");
@@ -252,16 +275,7 @@ TEST(ZResolution, TypeBNeverWritesSixDigitsWithoutASign)
     {
         SCOPED_TRACE(steps);
         kelvane4 k{kelvane4::NoRun{}};
-        k.grid_spacing = 1;
-        k.z_steps = steps;
-        k.nrows = 3;
-        k.ncols = 1;
-        k.scaled_array = platform::new_array<std::int32_t*>(4);
-        ASSERT_TRUE(k.allocate3(k.scaled_array, k.nrows, k.ncols));
-        // South first: 99999, 100000, -99999.
-        k.scaled_array[2][0] = 99999;
-        k.scaled_array[1][0] = 100000;
-        k.scaled_array[0][0] = -99999;
+        fill_scaled_grid(k, {{99999, 100000, -99999}}, steps);
         const fixture::WrittenRecord written = fixture::write_record(
             k, [](kelvane4& writer)
             { writer.WriteTypeBRecord(1, writer.nrows, 512350.0F, 3920010.0F); });

@@ -87,22 +87,27 @@ double corner_value(const std::string& text)
     return static_cast<double>(static_cast<float>(std::strtod(text.c_str(), nullptr)));
 }
 
-// Type A range: every value above -1000 counts, from the starting values 9000 and 0.
+// Type A range: the least and greatest elevation written (no void, no fill); 9000 and 0 for a
+// grid with none.
 std::pair<std::int32_t, std::int32_t> transfer_range(const golden::GoldenCase& c)
 {
-    std::int32_t lowest = 9000;
-    std::int32_t highest = 0;
+    std::int32_t lowest = 32767;
+    std::int32_t highest = -32768;
     for (std::int32_t r = 0; r < c.grid.rows; ++r)
     {
         for (std::int32_t col = 0; col < c.grid.cols; ++col)
         {
             const std::int32_t e = cell(c, r, col);
-            if (e > -1000)
+            if (!is_void(e))
             {
                 lowest = std::min(lowest, e);
                 highest = std::max(highest, e);
             }
         }
+    }
+    if (lowest > highest)
+    {
+        return {9000, 0};
     }
     return {lowest, highest};
 }
@@ -257,8 +262,9 @@ ReadBack expect_dem_holds_transfer(const golden::GoldenCase& c, const Bytes& byt
             // All void: the profile keeps the origin's y.
             EXPECT_EQ(profile.y, static_cast<double>(c.grid.north_y) - (rows - 1) * step);
         }
+        // The profile's range: its least and greatest written elevation; 32767 and 0 for none.
         std::int32_t lowest_written = 32767;
-        std::int32_t highest_written = 0;
+        std::int32_t highest_written = -32768;
         std::size_t first_real = profile.elevations.size();
         std::size_t last_real = 0;
         for (std::size_t k = 0; k < profile.elevations.size(); ++k)
@@ -290,10 +296,12 @@ ReadBack expect_dem_holds_transfer(const golden::GoldenCase& c, const Bytes& byt
             last_real = std::max(last_real, k);
             negatives += written < 0 ? 1U : 0U;
             lowest_written = std::min(lowest_written, written);
-            if (written < 9000)
-            {
-                highest_written = std::max(highest_written, written);
-            }
+            highest_written = std::max(highest_written, written);
+        }
+        if (lowest_written > highest_written)
+        {
+            lowest_written = 32767;
+            highest_written = 0;
         }
         if (!profile.elevations.empty())
         {
@@ -583,18 +591,23 @@ void expect_scaled_dem(const golden::GoldenCase& c, const Bytes& scaled, const B
     EXPECT_EQ(unit_text(scaled, 0, 787, 840), unit_text(whole, 0, 787, 840));
     EXPECT_EQ(unit_text(scaled, 0, 853, 1026), unit_text(whole, 0, 853, 1026));
     EXPECT_EQ(s.a.resolution[2], 1.0 / steps);
-    std::int64_t lowest = 9000 * steps;
-    std::int64_t highest = 0;
+    std::int64_t lowest = INT64_MAX;
+    std::int64_t highest = INT64_MIN;
     for (std::int32_t r = 0; r < c.grid.rows; ++r)
     {
         for (std::int32_t col = 0; col < c.grid.cols; ++col)
         {
-            if (cell(c, r, col) > -1000)
+            if (!is_void(cell(c, r, col)))
             {
                 lowest = std::min(lowest, cell_steps(c, r, col, steps));
                 highest = std::max(highest, cell_steps(c, r, col, steps));
             }
         }
+    }
+    if (lowest > highest)
+    {
+        lowest = 9000 * std::int64_t{steps};
+        highest = 0;
     }
     EXPECT_EQ(s.a.min_elevation, static_cast<double>(lowest) / steps);
     EXPECT_EQ(s.a.max_elevation, static_cast<double>(highest) / steps);
@@ -620,8 +633,8 @@ void expect_scaled_dem(const golden::GoldenCase& c, const Bytes& scaled, const B
         EXPECT_EQ(sp.blocks, wp.blocks);
         ASSERT_EQ(sp.elevations.size(), wp.elevations.size());
         const auto col = static_cast<std::int32_t>(p);
-        std::int64_t profile_min = 32767 * std::int64_t{steps};
-        std::int64_t profile_max = 0;
+        std::int64_t profile_min = INT64_MAX;
+        std::int64_t profile_max = INT64_MIN;
         for (std::size_t k = 0; k < sp.elevations.size(); ++k)
         {
             const std::int32_t written = sp.elevations[k];
@@ -640,10 +653,12 @@ void expect_scaled_dem(const golden::GoldenCase& c, const Bytes& scaled, const B
             with_decimals += written % steps != 0 ? 1U : 0U;
             negatives += written < 0 ? 1U : 0U;
             profile_min = std::min<std::int64_t>(profile_min, written);
-            if (written < 9000 * steps)
-            {
-                profile_max = std::max<std::int64_t>(profile_max, written);
-            }
+            profile_max = std::max<std::int64_t>(profile_max, written);
+        }
+        if (profile_min > profile_max)
+        {
+            profile_min = 32767 * std::int64_t{steps};
+            profile_max = 0;
         }
         EXPECT_EQ(sp.min_elevation, static_cast<double>(profile_min) / steps);
         EXPECT_EQ(sp.max_elevation, static_cast<double>(profile_max) / steps);

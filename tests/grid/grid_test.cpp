@@ -38,6 +38,11 @@ bool turn(kelvane4& k, std::int16_t rows, std::int16_t cols,
         const auto c = static_cast<std::size_t>(cols) == 0 ? 0 : i % static_cast<std::size_t>(cols);
         k.raw_array[r][c] = values[i];
     }
+    // The ranges, as the CEL0 reader takes each row it stores.
+    for (std::int16_t r = 0; r < rows; ++r)
+    {
+        k.take_row_range(r);
+    }
     k.process_array();
     return true;
 }

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "platform/descriptor_names.h"
 #include "platform/files.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/memory_files.h"
@@ -464,20 +465,49 @@ TEST(OutFile, AbandonLeavesNoFileAndTheOldOneAsItWas)
 }
 
 #if !defined(_WIN32)
-// A link keeps being a link: the file it names takes the new bytes.
+// A link keeps being a link: the file it names takes the new bytes, through a chain of
+// links, relative or not, and through a linked folder.
 TEST(OutFile, ALinkIsFollowed)
 {
+    struct LinkCase
+    {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> links; // link -> what it holds
+        std::string target;                                     // the file replaced, in dir
+    };
     fixture::TempDir dir;
     std::filesystem::create_directories(dir.file("real"));
-    write_file(dir.file("real/target.dem"), {1, 2, 3});
-    std::filesystem::create_symlink(dir.file("real/target.dem"), dir.file("link.dem"));
-    platform::OutFile out;
-    ASSERT_TRUE(out.open(dir.file("link.dem").string().c_str()));
-    out.write("xy", 2);
-    out.close();
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.dem")));
-    EXPECT_EQ(fixture::file_bytes(dir.file("real/target.dem")), (Bytes{'x', 'y'}));
-    EXPECT_EQ(fixture::names_in(dir.file("real")), std::vector<std::string>{"target.dem"});
+    const std::vector<LinkCase> cases = {
+        {"absolute", {{"abs.dem", dir.file("real/t1.dem").string()}}, "real/t1.dem"},
+        {"relative", {{"rel.dem", "real/t2.dem"}}, "real/t2.dem"},
+        {"chain", {{"first.dem", "second.dem"}, {"second.dem", "real/t3.dem"}}, "real/t3.dem"},
+        {"from a folder", {{"real/up.dem", "../t4.dem"}}, "t4.dem"},
+        {"through a linked folder",
+         {{"via.dem", "folder/t5.dem"}, {"folder", "real"}},
+         "real/t5.dem"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        write_file(dir.file(c.target), {1, 2, 3});
+        for (const auto& link : c.links)
+        {
+            std::filesystem::create_symlink(link.second, dir.file(link.first));
+        }
+        platform::OutFile out;
+        ASSERT_TRUE(out.open(dir.file(c.links.front().first).string().c_str()));
+        out.write("xy", 2);
+        out.close();
+        EXPECT_FALSE(out.failed());
+        for (const auto& link : c.links)
+        {
+            EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link.first))) << link.first;
+        }
+        EXPECT_EQ(fixture::file_bytes(dir.file(c.target)), (Bytes{'x', 'y'}));
+    }
+    // Nothing is left beside the files replaced.
+    EXPECT_EQ(fixture::names_in(dir.file("real")),
+              (std::vector<std::string>{"t1.dem", "t2.dem", "t3.dem", "t5.dem", "up.dem"}));
 }
 
 // A link to a file not yet there stays a link too, as an open of it would leave it: the
@@ -519,6 +549,103 @@ TEST(OutFile, ALinkToAFileNotYetThereIsFollowed)
     }
     EXPECT_EQ(fixture::names_in(dir.file("real")),
               (std::vector<std::string>{"new1.dem", "new2.dem", "new3.dem", "up.dem"}));
+}
+
+// Links made in dir: link -> what it holds, in order.
+void make_links(const fixture::TempDir& dir,
+                const std::vector<std::pair<std::string, std::string>>& links)
+{
+    for (const auto& link : links)
+    {
+        std::filesystem::create_symlink(link.second, dir.file(link.first));
+    }
+}
+
+// The end of a chain of links is the file the system would reach: a relative link is read
+// from its own folder; a loop, or a chain of 40 links, has no end.
+TEST(Paths, EndOfLinksIsWhereTheSystemGoes)
+{
+    struct Case
+    {
+        const char* start;
+        const char* end; // in dir; nullptr: no end
+    };
+    fixture::TempDir dir;
+    std::filesystem::create_directories(dir.file("real"));
+    write_file(dir.file("real/file.dem"), {1});
+    make_links(dir, {{"abs", dir.file("real/file.dem").string()},
+                     {"rel", "real/file.dem"},
+                     {"chain", "rel"},
+                     {"real/up", "../new.dem"},
+                     {"folder", "real"},
+                     {"via", "folder/up"},
+                     {"loop1", "loop2"},
+                     {"loop2", "loop1"}});
+    for (int i = 1; i < 40; ++i)
+    {
+        make_links(dir, {{"long" + std::to_string(i), "long" + std::to_string(i + 1)}});
+    }
+    make_links(dir, {{"long40", "real/file.dem"}});
+    const Case cases[] = {
+        {"real/file.dem", "real/file.dem"},
+        {"real/none.dem", "real/none.dem"},
+        {"abs", "real/file.dem"},
+        {"rel", "real/file.dem"},
+        {"chain", "real/file.dem"},
+        {"real/up", "new.dem"},
+        {"via", "new.dem"},
+        {"loop1", nullptr},
+        {"long2", "real/file.dem"}, // 39 links
+        {"long1", nullptr},         // 40 links
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.start);
+        std::string end;
+        const bool ended = platform::end_of_links(dir.file(c.start).string(), end);
+        ASSERT_EQ(ended, c.end != nullptr) << end;
+        if (ended)
+        {
+            EXPECT_EQ(std::filesystem::weakly_canonical(end),
+                      std::filesystem::weakly_canonical(dir.file(c.end)));
+        }
+    }
+}
+
+// A name of a descriptor, in any spelling or behind links, names that descriptor; whatever
+// leads elsewhere or nowhere names none.
+TEST(Paths, DescriptorNamesBehindLinks)
+{
+    struct Case
+    {
+        std::string path;
+        int descriptor;
+    };
+    fixture::TempDir dir;
+    std::filesystem::create_directories(dir.file("sub"));
+    write_file(dir.file("plain.dem"), {1});
+    make_links(dir, {{"out", "/dev/stdout"},
+                     {"first", "second"},
+                     {"second", "/dev/fd/2"},
+                     {"fds", "/dev/fd"},
+                     {"sub/in", "../fds/0"},
+                     {"to_plain", "plain.dem"},
+                     {"dangling", "none.dem"},
+                     {"loop1", "loop2"},
+                     {"loop2", "loop1"}});
+    const auto in_dir = [&dir](const char* name) { return dir.file(name).string(); };
+    const Case cases[] = {
+        {"/dev/stdin", 0},         {"/dev/stdout", 1},       {"/dev/fd/2", 2},
+        {"/proc/self/fd/1", 1},    {"/dev/./fd/1", 1},       {in_dir("out"), 1},
+        {in_dir("first"), 2},      {in_dir("sub/in"), 0},    {in_dir("plain.dem"), -1},
+        {in_dir("to_plain"), -1},  {in_dir("dangling"), -1}, {in_dir("loop1"), -1},
+        {in_dir("sub") + "/", -1}, {"/dev/null", -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(platform::descriptor_named(c.path), c.descriptor);
+    }
 }
 #endif
 

@@ -1,7 +1,6 @@
-// The BFP32 row kernels: the scalar reference stores what the decoding stores, word by word,
-// and keeps the range of the elevations above -1000; each vector kernel stores and keeps what
-// the reference does, on rows of every length around its lane counts, from bytes at any
-// alignment, with words at each rule's edge mixed in.
+// The BFP32 row kernels: the scalar reference stores what the decoding stores, word by word;
+// each vector kernel stores what the reference does, on rows of every length around its lane
+// counts, from bytes at any alignment, with words at each rule's edge mixed in.
 #include "sdts/bfp32_lanes.h"
 
 #include <gtest/gtest.h>
@@ -179,53 +178,6 @@ TEST(Bfp32LanesScalar, StoresTheHandWorkedValues)
     }
 }
 
-// Rows from a starting range and what the range becomes: only the elevations above -1000 move
-// it, from either side, whatever it starts at.
-struct RangeCase
-{
-    const char* what;
-    std::vector<float> values;
-    std::int16_t min_before;
-    std::int16_t max_before;
-    std::int16_t min_after;
-    std::int16_t max_after;
-};
-
-const RangeCase kRanges[] = {
-    {"-1000.5 truncates to -1000, the floor",
-     {-1000.0F, -1000.5F, 5.0F, 9001.0F},
-     9000,
-     0,
-     5,
-     9001},
-    {"-999.5 truncates to -999, above the floor", {-999.5F}, 9000, 0, -999, 0},
-    {"fill and void leave it", {-1000.0F, -32767.0F, -32768.0F, 40000.0F}, 9000, 0, 9000, 0},
-    {"a start below the floor", {-1200.0F, -998.0F}, -2000, -1500, -2000, -998},
-    {"16-bit ends", {32767.0F, -32768.0F}, 32767, -32768, 32767, 32767},
-};
-
-TEST(Bfp32LanesScalar, RangeTakesTheElevationsAboveMinus1000)
-{
-    for (const RangeCase& c : kRanges)
-    {
-        SCOPED_TRACE(c.what);
-        std::vector<std::uint8_t> bytes;
-        for (const float v : c.values)
-        {
-            for (unsigned b = 0; b < 4; ++b)
-            {
-                bytes.push_back(static_cast<std::uint8_t>(bits_of(v) >> (24 - 8 * b)));
-            }
-        }
-        std::vector<std::int16_t> cells(c.values.size());
-        std::int16_t min = c.min_before;
-        std::int16_t max = c.max_before;
-        lanes::scalar::elevations(bytes.data(), cells.data(), cells.size(), min, max);
-        EXPECT_EQ(min, c.min_after);
-        EXPECT_EQ(max, c.max_after);
-    }
-}
-
 // The reference against the extended decoding, on every edge word and many random ones.
 TEST(Bfp32LanesScalar, StoresWhatTheDecodingStores)
 {
@@ -315,28 +267,6 @@ class Bfp32LanesKernel : public ::testing::TestWithParam<KernelCase>
     }
 };
 
-// A range to start from: the reader's own start, one below the floor, or any two values.
-struct Start
-{
-    std::int16_t min;
-    std::int16_t max;
-};
-
-Start random_start(std::mt19937& random)
-{
-    std::uniform_int_distribution<int> kind(0, 2);
-    std::uniform_int_distribution<int> any(-32768, 32767);
-    switch (kind(random))
-    {
-    case 0:
-        return {9000, 0};
-    case 1:
-        return {-2000, -1500};
-    default:
-        return {static_cast<std::int16_t>(any(random)), static_cast<std::int16_t>(any(random))};
-    }
-}
-
 // Lengths from 0 to three steps of the widest kernel and a 10 m row's 1050, from bytes at each
 // offset 0 to 3. Cells past the row's end hold a guard value, which no kernel may touch.
 TEST_P(Bfp32LanesKernel, RowsStoreWhatTheReferenceStores)
@@ -369,16 +299,9 @@ TEST_P(Bfp32LanesKernel, RowsStoreWhatTheReferenceStores)
 
                 std::vector<std::int16_t> want(n + kGuard, kGuardCell);
                 std::vector<std::int16_t> got(n + kGuard, kGuardCell);
-                const Start start = random_start(random);
-                std::int16_t want_min = start.min;
-                std::int16_t want_max = start.max;
-                std::int16_t got_min = start.min;
-                std::int16_t got_max = start.max;
-                lanes::scalar::elevations(at, want.data(), n, want_min, want_max);
-                kernels.elevations(at, got.data(), n, got_min, got_max);
+                lanes::scalar::elevations(at, want.data(), n);
+                kernels.elevations(at, got.data(), n);
                 ASSERT_TRUE(same_cells(got, want, words));
-                ASSERT_EQ(got_min, want_min) << "from " << start.min << ".." << start.max;
-                ASSERT_EQ(got_max, want_max) << "from " << start.min << ".." << start.max;
 
                 for (const std::int32_t steps_per_unit : {10, 100})
                 {
@@ -409,15 +332,9 @@ TEST_P(Bfp32LanesKernel, EdgeWordsStoreWhatTheReferenceStoresInEveryLane)
         const std::vector<std::uint8_t> bytes = module_bytes(words, 0);
         std::vector<std::int16_t> want(words.size());
         std::vector<std::int16_t> got(words.size());
-        std::int16_t want_min = 9000;
-        std::int16_t want_max = 0;
-        std::int16_t got_min = 9000;
-        std::int16_t got_max = 0;
-        lanes::scalar::elevations(bytes.data(), want.data(), words.size(), want_min, want_max);
-        kernels.elevations(bytes.data(), got.data(), words.size(), got_min, got_max);
+        lanes::scalar::elevations(bytes.data(), want.data(), words.size());
+        kernels.elevations(bytes.data(), got.data(), words.size());
         ASSERT_TRUE(same_cells(got, want, words));
-        EXPECT_EQ(got_min, want_min);
-        EXPECT_EQ(got_max, want_max);
         std::vector<std::int32_t> want_steps(words.size());
         std::vector<std::int32_t> got_steps(words.size());
         lanes::scalar::scaled(bytes.data(), want_steps.data(), words.size(), 100);

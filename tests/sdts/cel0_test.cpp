@@ -1,6 +1,7 @@
 // Tests of the CEL0 reader: 'D' records, the 'R' record and the leaderless records after it,
 // BI16 and BFP32 values, the grid row they fill and the running elevation range.
 #include "core/KELVANE7.h"
+#include "core/elevation_range.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/bfp32_reference.h"
@@ -355,16 +356,14 @@ struct Bi16Case
 };
 
 const Bi16Case kBi16[] = {
-    {0x80, 0x01, -32767, 9000, 0}, // void: no part in the range
+    {0x80, 0x01, -32767, 9000, 0}, // void: no part in the range, which has no elevation
     {0x80, 0x02, -32766, 9000, 0}, // fill
     {0xFC, 0x18, -1000, 9000, 0},  // -1000 takes no part either
-    {0xFC, 0x19, -999, -999, 0},
-    {0xFF, 0xFF, -1, -1, 0},
-    {0x00, 0x00, 0, 0, 0},
-    {0x05, 0x3D, 1341, 1341, 1341},
-    {0x23, 0x28, 9000, 9000, 9000},
-    {0x7F, 0xFF, 32767, 9000, 32767},
-    {0x80, 0x00, -32768, 9000, 0},
+    {0xFC, 0x19, -999, -999, -999}, {0xFF, 0xFF, -1, -1, -1},
+    {0x00, 0x00, 0, 0, 0},          {0x05, 0x3D, 1341, 1341, 1341},
+    {0x23, 0x28, 9000, 9000, 9000}, {0x75, 0x30, 30000, 30000, 30000},
+    {0x75, 0x31, 30001, 9000, 0}, // above 30000: void, in no range
+    {0x7F, 0xFF, 32767, 9000, 0},   {0x80, 0x00, -32768, 9000, 0},
     {0x1E, 0x1F, 7711, 7711, 7711}, // terminator bytes as value bytes
 };
 
@@ -382,8 +381,9 @@ TEST(Cel0Values, Bi16IsMostSignificantByteFirstInEveryLayout)
             s.k.get_data(0);
             s.k.get_data(1);
             EXPECT_EQ(s.row(1), std::vector<std::int16_t>{c.stored});
-            EXPECT_EQ(s.k.min_elevation, c.min);
-            EXPECT_EQ(s.k.max_elevation, c.max);
+            const dem::ElevationRange range = dem::whole_unit_range(s.k);
+            EXPECT_EQ(range.min, c.min);
+            EXPECT_EQ(range.max, c.max);
             EXPECT_EQ(s.consumed(), s.input_size);
         }
     }
@@ -398,16 +398,17 @@ struct Bfp32Case
 };
 
 const Bfp32Case kBfp32[] = {
-    {0x449A5000, 1234, 1234, 1234},   // 1234.5
-    {0xC6FFFE00, -32767, 9000, 0},    // -32767.0, the void
-    {0x3F800000, 1, 1, 1},            // 1.0
-    {0xBF400000, 0, 0, 0},            // -0.75
-    {0xC1CB3333, -25, -25, 0},        // -25.4
-    {0x461C3C00, 9999, 9000, 9999},   // 9999.0
-    {0x46FFFE00, 32767, 9000, 32767}, // 32767.0
-    {0x46FFFFFF, 32767, 9000, 32767}, // 32767.998
-    {0xC7000000, -32768, 9000, 0},    // -32768.0, the lowest 16-bit value
-    {0xC7000080, -32768, 9000, 0},    // -32768.5 truncates to -32768
+    {0x449A5000, 1234, 1234, 1234},    // 1234.5
+    {0xC6FFFE00, -32767, 9000, 0},     // -32767.0, the void
+    {0x3F800000, 1, 1, 1},             // 1.0
+    {0xBF400000, 0, 0, 0},             // -0.75
+    {0xC1CB3333, -25, -25, -25},       // -25.4
+    {0x461C3C00, 9999, 9999, 9999},    // 9999.0
+    {0x46EA6000, 30000, 30000, 30000}, // 30000.0
+    {0x46FFFE00, 32767, 9000, 0},      // 32767.0: void, in no range
+    {0x46FFFFFF, 32767, 9000, 0},      // 32767.998
+    {0xC7000000, -32768, 9000, 0},     // -32768.0, the lowest 16-bit value
+    {0xC7000080, -32768, 9000, 0},     // -32768.5 truncates to -32768
     // Beyond 16 bits: the void, never the low 16 bits (25536, 4464, 536, 31072).
     {0x47000000, -32767, 9000, 0}, // 32768.0
     {0xC7000100, -32767, 9000, 0}, // -32769.0
@@ -440,8 +441,9 @@ TEST(Cel0Values, Bfp32IsTruncatedTowardZeroInEveryLayout)
             s.k.get_data(0);
             s.k.get_data(1);
             EXPECT_EQ(s.row(1), std::vector<std::int16_t>{c.stored});
-            EXPECT_EQ(s.k.min_elevation, c.min);
-            EXPECT_EQ(s.k.max_elevation, c.max);
+            const dem::ElevationRange range = dem::whole_unit_range(s.k);
+            EXPECT_EQ(range.min, c.min);
+            EXPECT_EQ(range.max, c.max);
         }
     }
 }
@@ -454,11 +456,14 @@ struct RangeCase
     std::int16_t max;
 };
 
-TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
+// The Type A range is that of the elevations the rows hold, -999 to 30000, whatever their sign
+// or size; 9000 and 0 when there is none. Each row's ranges are kept as it is read, every
+// column's with them.
+TEST(Cel0Values, RangeIsThatOfTheElevationsOfTheRows)
 {
     const RangeCase cases[] = {
-        {"all negative keeps max 0", {{-5, -20}, {-999, -1000}, {-32767, -32766}}, -999, 0},
-        {"all above 9000 keeps min 9000", {{9001, 12000}, {30000, 9500}}, 9000, 30000},
+        {"all negative", {{-5, -20}, {-999, -1000}, {-32767, -32766}}, -999, -5},
+        {"all above 9000", {{9001, 12000}, {30000, 9500}}, 9001, 30000},
         {"9000 itself", {{9000}}, 9000, 9000},
         // The extremes come first, so the later rows must not reset them.
         {"range over several rows", {{50, 300}, {100, 200}, {150, 250}}, 50, 300},
@@ -473,10 +478,10 @@ TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
          {{-1000, -999, 500, -32767, -32766, -1001, 7, 8000, 3, 40}},
          -999,
          8000},
-        {"above 9000 in the lanes keeps min 9000",
+        {"above 9000 in the lanes, above 30000 in no range",
          {{9001, 12000, 30000, 30001, 9500, 10000, 20000, 32767, 9002, 31000}},
-         9000,
-         32767},
+         9001,
+         30000},
         {"extremes in the second row's lanes and tails",
          {{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1400, 1500, 1600,
            1700},
@@ -502,8 +507,29 @@ TEST(Cel0Values, RangeStartsAt9000And0AndSpansTheRows)
             s.k.get_data(static_cast<std::int16_t>(r));
             EXPECT_EQ(s.row(static_cast<std::int16_t>(r)), c.rows[r]);
         }
-        EXPECT_EQ(s.k.min_elevation, c.min);
-        EXPECT_EQ(s.k.max_elevation, c.max);
+        const dem::ElevationRange range = dem::whole_unit_range(s.k);
+        EXPECT_EQ(range.min, c.min);
+        EXPECT_EQ(range.max, c.max);
+        // Each column's range is that of its own cells.
+        for (std::int16_t col = 0; col < cols; ++col)
+        {
+            std::int16_t low = 32767;
+            std::int16_t high = 0;
+            bool any = false;
+            for (const std::vector<std::int16_t>& row : c.rows)
+            {
+                const std::int16_t e = row[static_cast<std::size_t>(col)];
+                if (e > -1000 && e <= 30000)
+                {
+                    low = any ? std::min(low, e) : e;
+                    high = any ? std::max(high, e) : e;
+                    any = true;
+                }
+            }
+            const dem::ElevationRange column = dem::profile_range(s.k, col);
+            EXPECT_EQ(column.min, low) << "column " << col;
+            EXPECT_EQ(column.max, high) << "column " << col;
+        }
     }
 }
 
@@ -537,13 +563,13 @@ TEST(Cel0Values, Bfp32RunsAndSingleWordsStoreTheSameElevations)
         s.start(b.bytes(), 'F', 1, cols);
         s.k.get_data(0);
         std::vector<std::int16_t> expected;
-        std::int16_t min = 9000;
-        std::int16_t max = 0;
+        std::int16_t min = 32767;
+        std::int16_t max = -32768;
         for (std::size_t i = 0; i < static_cast<std::size_t>(cols); ++i)
         {
             const std::int16_t e = bfp32_reference::power_sum_decode(words[i]).elevation;
             expected.push_back(e);
-            if (e > -1000)
+            if (e > -1000 && e <= 30000)
             {
                 min = std::min(min, e);
                 max = std::max(max, e);
@@ -552,35 +578,6 @@ TEST(Cel0Values, Bfp32RunsAndSingleWordsStoreTheSameElevations)
         EXPECT_EQ(s.row(0), expected);
         EXPECT_EQ(s.k.min_elevation, min);
         EXPECT_EQ(s.k.max_elevation, max);
-    }
-}
-
-// A range that starts below -1000 (no run starts one there) is kept by values of -1000 and
-// below and moved only by those above, as one value at a time would.
-TEST(Cel0Values, RangeBelowTheFillBoundMovesOnlyForValuesAboveIt)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<std::int16_t> row;
-        std::int16_t max;
-    };
-    const Case cases[] = {
-        {"fill only", {-1000, -32767, -1500}, -2000},
-        {"one value above", {-1000, -999, -1500}, -999},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Iso8211Builder b;
-        add_record(b, Layout::kD, 0, with_ft(fixture::be16(c.row)));
-        Cel0 s;
-        s.start(b.bytes(), 'I', 1, static_cast<std::int16_t>(c.row.size()));
-        s.k.min_elevation = -3000;
-        s.k.max_elevation = -2000;
-        s.k.get_data(0);
-        EXPECT_EQ(s.k.min_elevation, -3000);
-        EXPECT_EQ(s.k.max_elevation, c.max);
     }
 }
 
