@@ -152,6 +152,22 @@ bool one_field(const std::uint8_t* b, std::size_t size)
            std::memchr(b, kFieldTerminator, size - 1) == nullptr;
 }
 
+// The whole values in the `visible` bytes from `values` on of a record the end of the file
+// cuts, up to a field terminator that stands where a value would start: a record that ends
+// its values early has its terminator there, and the bytes after it are none of its values.
+std::size_t values_before_cut(const std::uint8_t* values, std::size_t visible, std::size_t width)
+{
+    const std::size_t whole = visible / width;
+    for (std::size_t j = 0; j < whole; ++j)
+    {
+        if (values[j * width] == kFieldTerminator)
+        {
+            return j;
+        }
+    }
+    return whole;
+}
+
 // What a record must hold at its number: the number expected and its width.
 struct Numbering
 {
@@ -194,15 +210,16 @@ bool next_at(const View& v, std::size_t end, bool leaderless, const Numbering& n
     return d_record_at(b, visible, next);
 }
 
-// The first record's number gives the numbering: 0 or 1, written as wide as it is. Where it is
-// neither, the record is damaged and the numbering is the real layouts': 'D' records from 0
-// unpadded, 'R' records from 1 as wide as the number field.
+// The first record's number gives the numbering, written as wide as it is: 0 for a 'D'
+// record, 1 for an 'R' record, as the real layouts number them (a 'D' record numbered 1 is the
+// second, its first lost). Where it is not, the record is damaged and the numbering is the
+// real layouts': 'D' records from 0 unpadded, 'R' records from 1 as wide as the number field.
 Numbering first_numbering(const std::uint8_t* field, std::size_t size, std::uint8_t id,
                           bool& number_ok)
 {
     std::int32_t value = -1;
     number_ok = size >= 2 && field[size - 1] == kFieldTerminator &&
-                read_digits(field, size - 1, value) && (value == 0 || value == 1);
+                read_digits(field, size - 1, value) && value == (id == 'R' ? 1 : 0);
     if (number_ok)
     {
         return Numbering{value, size - 1};
@@ -298,7 +315,9 @@ void place_values(const View& v, const LedRecord& r, std::size_t length, bool cu
     f.values_at = values_at;
     const std::size_t held = cut ? (static_cast<std::size_t>(r.d.field_length[2]) - 1) / width
                                  : (length - values_at - 1) / width;
-    f.values = static_cast<std::int32_t>(std::min(held, (end - values_at) / width));
+    const std::size_t whole = cut ? values_before_cut(v.bytes + values_at, end - values_at, width)
+                                  : (end - values_at) / width;
+    f.values = static_cast<std::int32_t>(std::min(held, whole));
 }
 
 // The leader members of a record taken: of the 'R' record they frame every record after it.
@@ -339,7 +358,8 @@ Cel0Frame frame_led_record(kelvane4& k, std::size_t width)
     const Numbering next{numbering.number + 1, numbering.width};
     bool cut = false;
     std::size_t length = confirmed_end(v, r, next, cut);
-    f.next_found = length != 0 || !f.damaged;
+    const bool confirmed = length != 0;
+    f.next_found = confirmed || !f.damaged;
     if (length == 0 && cut)
     {
         // The values before the end of the file are kept where the record's start is whole.
@@ -351,6 +371,17 @@ Cel0Frame frame_led_record(kelvane4& k, std::size_t width)
     if (length > v.visible)
     {
         return f;
+    }
+    if (!confirmed && r.first && r.id == 'R')
+    {
+        // Without the next record's number at its end, the 'R' record is whole only where the
+        // leaderless record after that starts one field area further on (or the file ends
+        // there): else the terminator at its end may be the next record's, behind a cut.
+        const std::size_t after_next = 2 * length - static_cast<std::size_t>(r.d.base);
+        const View far = view(k, after_next + kNextNumberView);
+        f.damaged =
+            f.damaged || !next_at(far, after_next, true, Numbering{next.number + 1, next.width});
+        v = view(k, std::max(r.ends[0], r.ends[1]) + kNextNumberView);
     }
     f.kind = Cel0Frame::Kind::kRecord;
     f.length = length;
@@ -411,7 +442,7 @@ Cel0Frame frame_leaderless_record(kelvane4& k, std::size_t width)
             f.damaged = !leaderless_start_whole(k, v.bytes);
             f.values_at = values_at;
             f.values = static_cast<std::int32_t>(std::min<std::size_t>(
-                (v.visible - values_at) / width,
+                values_before_cut(v.bytes + values_at, v.visible - values_at, width),
                 static_cast<std::size_t>(std::max<std::int32_t>(k.data_elements, 0))));
         }
         return f;
@@ -443,6 +474,15 @@ Cel0Frame frame_leaderless_record(kelvane4& k, std::size_t width)
             chosen = end;
         }
     }
+    // Where the next record's number is not found, the record is whole only where the record
+    // after that starts one record's length further on (or the file ends there): else the
+    // terminator at its end may be another's, of a record that follows one cut short.
+    bool after_next = true;
+    if (chosen == 0)
+    {
+        const View far = view(k, 2 * standard + kNextNumberView);
+        after_next = next_at(far, 2 * standard, true, Numbering{next.number + 1, next.width});
+    }
     v = view(k, std::max(chosen, standard));
     f.kind = Cel0Frame::Kind::kRecord;
     f.next_found = chosen != 0;
@@ -453,7 +493,7 @@ Cel0Frame frame_leaderless_record(kelvane4& k, std::size_t width)
         f.next_found = leaderless_whole(k, v.bytes, standard);
     }
     f.length = chosen;
-    f.damaged = !leaderless_whole(k, v.bytes, chosen);
+    f.damaged = !leaderless_whole(k, v.bytes, chosen) || !after_next;
     f.values_at = values_at;
     f.values = chosen > values_at ? static_cast<std::int32_t>((chosen - values_at - 1) / width) : 0;
     k.cel0_record_number = next.number;

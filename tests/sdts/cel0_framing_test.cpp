@@ -261,6 +261,17 @@ const Damage kDamages[] = {
      },
      {Expect::kRefused, 2},
      {Expect::kRefused, 2}},
+    // The first record gone: the one after it, numbered 1, is not the first of a real layout.
+    {"the first record removed",
+     1,
+     1,
+     [](const Place& p, Bytes& b)
+     {
+         b.erase(b.begin() + static_cast<std::ptrdiff_t>(p.start()),
+                 b.begin() + static_cast<std::ptrdiff_t>(p.end()));
+     },
+     {Expect::kRefused, 0},
+     {Expect::kRefused, -1}},
     {"the data descriptive record's length",
      1,
      1,
@@ -346,6 +357,78 @@ TEST(Cel0Framing, ATerminatorInTheCellFieldVoidsItsRowOnly)
     EXPECT_BYTES_EQ(run.dem, reference.dem);
     EXPECT_NE(run.console.find("warning: 1 CEL0 record had a damaged"), std::string::npos)
         << run.console;
+}
+
+// The last record ends its values early, at its own field terminator, and a few stray bytes
+// follow, fewer than the values it lacks: the file ends inside the record its framing gives.
+// The terminator and the stray bytes are no values: every post is the clean one or void.
+TEST(Cel0Framing, ARecordCutAfterItsTerminatorTakesNoStrayByteAsAValue)
+{
+    const Bytes tails[] = {{fixture::kFieldTerminator}, {'\r'}, {0, 0, 0}, {'a', 'b'}};
+    for (const fixture::FramingFixture& f : fixture::framing_fixtures())
+    {
+        const fixture::Modules clean_modules = fixture::build_transfer(f.plan);
+        const fixture::InProcessRun clean = fixture::run_direct(clean_modules);
+        const std::size_t width = f.plan.encoding == Encoding::kBi16 ? 2 : 4;
+        for (const std::size_t lacked : {std::size_t{1}, std::size_t{2}})
+        {
+            for (const Bytes& tail : tails)
+            {
+                if (tail.size() >= lacked * width)
+                {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << f.name << ", " << lacked << " values lacked, "
+                                                << tail.size() << " stray bytes");
+                fixture::Modules modules = clean_modules;
+                Bytes& bytes = modules["CEL0"];
+                const auto values_end = static_cast<std::ptrdiff_t>(bytes.size() - 1);
+                bytes.erase(bytes.begin() + values_end -
+                                static_cast<std::ptrdiff_t>(lacked * width),
+                            bytes.begin() + values_end);
+                bytes.insert(bytes.end(), tail.begin(), tail.end());
+                const fixture::InProcessRun run = fixture::run_direct(modules);
+                EXPECT_EQ(run.status, 0) << run.console;
+                EXPECT_TRUE(fixture::warned(run)) << run.console;
+                EXPECT_EQ(fixture::post_fault(run.dem, clean.dem), "");
+            }
+        }
+    }
+}
+
+// An 'R' layout record that lost as many bytes at its end as a record number field holds: the
+// next record's number then ends where this record would, its terminator standing where this
+// record's would. The record is cut, not whole; it and the next one, framed from its end, are
+// void, and the records after them clean. Record 1 is the 'R' record, 3 a leaderless one.
+TEST(Cel0Framing, ARecordCutByANumberFieldIsVoidInTheRLayouts)
+{
+    for (const fixture::FramingFixture& f : fixture::framing_fixtures())
+    {
+        if (has_leaders(f.plan.layout))
+        {
+            continue;
+        }
+        for (const std::size_t record : {std::size_t{1}, std::size_t{3}})
+        {
+            SCOPED_TRACE(testing::Message() << f.name << ", record " << record);
+            fixture::Modules modules = fixture::build_transfer(f.plan);
+            const Iso8211Builder cel0 = fixture::cel0_module(f.plan);
+            const Place cut{cel0, record};
+            const std::size_t number_field = cut.field(1) - cut.field(0);
+            ASSERT_EQ(number_field, 8U);
+            Bytes& bytes = modules["CEL0"];
+            bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(cut.end() - number_field),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(cut.end()));
+            const fixture::InProcessRun run = fixture::run_direct(modules);
+            const auto row = static_cast<std::int32_t>(record) - 1;
+            const fixture::InProcessRun reference = fixture::run_direct(
+                fixture::build_transfer(with_void_row(with_void_row(f.plan, row), row + 1)));
+            EXPECT_EQ(run.status, 0) << run.console;
+            EXPECT_BYTES_EQ(run.dem, reference.dem);
+            EXPECT_NE(run.console.find("warning: 2 CEL0 records had a damaged"), std::string::npos)
+                << run.console;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
