@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "platform/library.h"
+#include "platform/png_functions.h"
 #endif
 
 namespace platform
@@ -26,16 +27,11 @@ namespace
 // picture is written, so conversions without one neither start slower nor map it (and zlib).
 struct Library
 {
-    decltype(&png_create_write_struct) create_write_struct = nullptr;
-    decltype(&png_create_info_struct) create_info_struct = nullptr;
-    decltype(&png_destroy_write_struct) destroy_write_struct = nullptr;
-    decltype(&png_get_error_ptr) get_error_ptr = nullptr;
-    decltype(&png_set_write_fn) set_write_fn = nullptr;
-    decltype(&png_get_io_ptr) get_io_ptr = nullptr;
-    decltype(&png_set_IHDR) set_ihdr = nullptr;
-    decltype(&png_write_info) write_info = nullptr;
-    decltype(&png_write_row) write_row = nullptr;
-    decltype(&png_write_end) write_end = nullptr;
+// Declares one member; the names in a declaration take no parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
+#define KELVANE_MEMBER(member, function) decltype(&function) member = nullptr;
+    KELVANE_PNG_FUNCTIONS(KELVANE_MEMBER)
+#undef KELVANE_MEMBER
 };
 
 #define KELVANE_TEXT(x) #x
@@ -65,17 +61,11 @@ const Loaded& library()
             return result;
         }
         static Library functions;
-        const bool found =
-            look_up(handle, "png_create_write_struct", functions.create_write_struct) &&
-            look_up(handle, "png_create_info_struct", functions.create_info_struct) &&
-            look_up(handle, "png_destroy_write_struct", functions.destroy_write_struct) &&
-            look_up(handle, "png_get_error_ptr", functions.get_error_ptr) &&
-            look_up(handle, "png_set_write_fn", functions.set_write_fn) &&
-            look_up(handle, "png_get_io_ptr", functions.get_io_ptr) &&
-            look_up(handle, "png_set_IHDR", functions.set_ihdr) &&
-            look_up(handle, "png_write_info", functions.write_info) &&
-            look_up(handle, "png_write_row", functions.write_row) &&
-            look_up(handle, "png_write_end", functions.write_end);
+        bool found = true;
+#define KELVANE_LOOK_UP(member, function)                                                          \
+    found = found && look_up(handle, #function, functions.member);
+        KELVANE_PNG_FUNCTIONS(KELVANE_LOOK_UP)
+#undef KELVANE_LOOK_UP
         if (found)
         {
             result.functions = &functions;

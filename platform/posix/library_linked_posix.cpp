@@ -1,72 +1,19 @@
 // The libraries of the static program (scripts/release.sh) are linked into it: "loading" one
-// finds its functions in a table of the linked ones, so the archive reader and the PNG writer
+// finds its functions in the table of the linked ones, so the archive reader and the PNG writer
 // that look them up work unchanged, and no run pays for the dynamic loader.
 #include "platform/library.h"
 
-#include <cstring>
-#include <initializer_list>
 #include <string>
 
-#if KELVANE_HAVE_LIBARCHIVE
-#include <archive.h>
-#include <archive_entry.h>
-
-#include "platform/archive_functions.h"
-#endif
-#if KELVANE_HAVE_LIBPNG
-#include <png.h>
-#endif
+#include "platform/linked_functions.h"
 
 namespace platform
 {
 namespace
 {
 
-struct LinkedFunction
-{
-    const char* name;
-    void* address;
-};
-
-template <typename Function> void* address_of(Function* function)
-{
-    return reinterpret_cast<void*>(function);
-}
-
-// The functions the archive reader looks up, from their one list. (Left as written: a table
-// filled by a macro is no code clang-format can lay out.)
-#define KELVANE_LINKED(member, function) {#function, address_of(&(function))},
-// clang-format off
-const LinkedFunction kArchiveFunctions[] = {
-#if KELVANE_HAVE_LIBARCHIVE
-    KELVANE_ARCHIVE_FUNCTIONS(KELVANE_LINKED)
-#endif
-    {nullptr, nullptr},
-};
-// clang-format on
-#undef KELVANE_LINKED
-
-// Every other function looked up: the PNG writer's. The GeoTIFF writer's libtiff functions join
-// here when it uses libtiff, with libtiff.a in cmake/static.cmake.
-const LinkedFunction kLinked[] = {
-#if KELVANE_HAVE_LIBPNG
-    {"png_create_write_struct", address_of(&png_create_write_struct)},
-    {"png_create_info_struct", address_of(&png_create_info_struct)},
-    {"png_destroy_write_struct", address_of(&png_destroy_write_struct)},
-    {"png_get_error_ptr", address_of(&png_get_error_ptr)},
-    {"png_set_write_fn", address_of(&png_set_write_fn)},
-    {"png_get_io_ptr", address_of(&png_get_io_ptr)},
-    {"png_set_IHDR", address_of(&png_set_IHDR)},
-    {"png_write_info", address_of(&png_write_info)},
-    {"png_write_row", address_of(&png_write_row)},
-    {"png_write_end", address_of(&png_write_end)},
-#endif
-    {nullptr, nullptr},
-};
-
 // Any non-null value: the table serves every library.
 char g_linked_libraries;
-const char* g_last_missing = nullptr;
 
 } // namespace
 
@@ -77,25 +24,12 @@ void* open_library(const char*)
 
 void* library_function(void*, const char* name)
 {
-    for (const LinkedFunction* table : {kArchiveFunctions, kLinked})
-    {
-        for (const LinkedFunction* f = table; f->name != nullptr; ++f)
-        {
-            if (std::strcmp(f->name, name) == 0)
-            {
-                g_last_missing = nullptr;
-                return f->address;
-            }
-        }
-    }
-    g_last_missing = name;
-    return nullptr;
+    return linked_function(nullptr, name);
 }
 
 std::string loader_error()
 {
-    return g_last_missing != nullptr ? std::string(g_last_missing) + " is not linked in"
-                                     : std::string();
+    return linked_error();
 }
 
 } // namespace platform
