@@ -7,7 +7,10 @@
 // left, as a user who converts twice does. Targets: kelvane2 with a fresh output at most
 // 2 x the floor, peak resident memory (/usr/bin/time -v) at most 2.5 bytes per cell + 4 MiB,
 // file I/O in blocks of at least 64 KiB; then the 10 m grid at 0.25, 1, 4 and 16 times its
-// cells, whose time per cell may not grow with the grid.
+// cells, whose time per cell may not grow with the grid. Last the GeoTIFF of each transfer
+// (kelvane2 -q INPUT OUT.tif) against the same floor: at most 4 x its time for the 10 m grids,
+// at most 0.1 x the DEM's bytes for 10 m BI16 and 0.2 x for 10 m BFP32, peak resident memory at
+// most 6 bytes per cell + 4 MiB.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -44,6 +47,11 @@ constexpr std::uint64_t kMemoryAllowance = 4 * 1024 * 1024;
 // The time per cell of a larger grid against that of the 10 m grid.
 constexpr double kScalingTolerance = 1.25;
 constexpr std::size_t kBlock = 64 * 1024;
+// The GeoTIFF's targets: time against the floor, size against the DEM, bytes a cell + 4 MiB.
+constexpr double kGeoTiffTimeTarget = 4.0;
+constexpr double kGeoTiffBi16SizeTarget = 0.1;
+constexpr double kGeoTiffBfp32SizeTarget = 0.2;
+constexpr std::uint64_t kGeoTiffBytesPerCell = 6;
 // Reads past the data: the end-of-file read of each open, a dozen opens in a run.
 constexpr std::uint64_t kExtraReadCalls = 64;
 constexpr std::uint64_t kExtraWriteCalls = 8;
@@ -56,7 +64,8 @@ struct Options
     int runs = 11;
     bool scaling = true;
     std::string directory;
-    bool keep = false; // keeps the transfers and DEMs, and the default work folder
+    bool keep = false;         // keeps the transfers and DEMs, and the default work folder
+    bool geotiff_only = false; // only the GeoTIFF part
 };
 
 // Read and write counts of a process, from /proc/<pid>/io.
@@ -308,11 +317,16 @@ bool parse_options(int argc, char** argv, Options& options)
         {
             options.keep = true;
         }
+        else if (arg == "--geotiff-only")
+        {
+            options.geotiff_only = true;
+            options.scaling = false;
+        }
         else
         {
             std::fprintf(stderr,
                          "usage: %s [--kelvane2 PATH] [--io-floor PATH] [--runs N] [--no-scaling] "
-                         "[--dir DIR] [--keep]\n",
+                         "[--dir DIR] [--keep] [--geotiff-only]\n",
                          argv[0]);
             return false;
         }
@@ -504,6 +518,142 @@ bool run_case(const Options& options, const fs::path& work, const bench::BenchTr
     return true;
 }
 
+// The GeoTIFF of a transfer against the floor of its DEM.
+struct GeoTiffResult
+{
+    std::string name;
+    std::uint64_t cells = 0;
+    bool ten_metres = false;
+    bool floats = false;
+    std::uint64_t dem_bytes = 0; // the command line's DEM (no record ends)
+    std::uint64_t lzw_bytes = 0;
+    std::uint64_t deflate_bytes = 0;
+    std::uint64_t none_bytes = 0;
+    double floor_ms = 0.0;
+    double lzw_ms = 0.0;
+    double deflate_ms = 0.0;
+    double none_ms = 0.0;
+    double one_thread_ms = 0.0; // LZW on one thread (KELVANE_THREADS is not read: taskset)
+    long rss_kib = 0;
+};
+
+// "Maximum resident set size" of argv under /usr/bin/time -v, or 0.
+long rss_of(const std::vector<std::string>& argv, const fs::path& work, const fs::path& input)
+{
+    if (::access("/usr/bin/time", X_OK) != 0)
+    {
+        return 0;
+    }
+    const fs::path report = work / "time-v.txt";
+    std::vector<std::string> timed = {"/usr/bin/time", "-v", "-o", report.string()};
+    timed.insert(timed.end(), argv.begin(), argv.end());
+    if (!run_child(timed, work, input).ok())
+    {
+        return 0;
+    }
+    std::ifstream in(report);
+    std::string line;
+    const std::string key = "Maximum resident set size (kbytes):";
+    while (std::getline(in, line))
+    {
+        const std::size_t at = line.find(key);
+        if (at != std::string::npos)
+        {
+            return std::atol(line.c_str() + at + key.size());
+        }
+    }
+    return 0;
+}
+
+bool run_geotiff_case(const Options& options, const fs::path& work,
+                      const bench::BenchTransfer& transfer, int runs, GeoTiffResult& result)
+{
+    result.name = transfer.name;
+    result.cells = static_cast<std::uint64_t>(transfer.plan.rows) *
+                   static_cast<std::uint64_t>(transfer.plan.cols);
+    result.ten_metres = transfer.plan.spacing == 10;
+    result.floats = transfer.plan.encoding == fixture::Encoding::kBfp32;
+    const fs::path case_dir = work / ("gtiff-" + transfer.name);
+    fs::create_directories(case_dir);
+    std::vector<std::string> floor_argv = {options.io_floor, "", ""};
+    const fixture::Modules modules = fixture::build_transfer(transfer.plan);
+    if (!fixture::write_transfer(case_dir, kPrefix, modules, fixture::FileNames::kLowerCase))
+    {
+        return false;
+    }
+    for (const auto& entry : modules)
+    {
+        floor_argv.push_back((case_dir / fixture::module_file_name(kPrefix, entry.first,
+                                                                   fixture::FileNames::kLowerCase))
+                                 .string());
+    }
+    const fs::path nothing = case_dir / "empty.txt";
+    std::ofstream(nothing).close();
+    const std::string input = (case_dir / kPrefix).string();
+    const fs::path dem = case_dir / "out.dem";
+    if (!run_child({options.kelvane2, "-q", input, dem.string()}, work, nothing).ok())
+    {
+        return false;
+    }
+    result.dem_bytes = fs::file_size(dem);
+    const fs::path floor_file = case_dir / "floor.out";
+    floor_argv[1] = floor_file.string();
+    floor_argv[2] = std::to_string(result.dem_bytes);
+    struct Form
+    {
+        const char* compression;
+        std::uint64_t* bytes;
+        double* ms;
+        bool one_thread;
+    };
+    const Form forms[] = {
+        {"lzw", &result.lzw_bytes, &result.lzw_ms, false},
+        {"deflate", &result.deflate_bytes, &result.deflate_ms, false},
+        {"none", &result.none_bytes, &result.none_ms, false},
+        {"lzw", nullptr, &result.one_thread_ms, true},
+    };
+    std::vector<double> floors;
+    for (const Form& form : forms)
+    {
+        const fs::path tif = case_dir / (std::string(form.compression) + ".tif");
+        std::vector<std::string> argv = {options.kelvane2, "-q",  "--compress",
+                                         form.compression, input, tif.string()};
+        if (form.one_thread)
+        {
+            // One CPU for the whole process: every tile compressed in turn.
+            argv.insert(argv.begin(), {"/usr/bin/taskset", "-c", "0"});
+        }
+        std::vector<double> times;
+        for (int r = 0; r < runs; ++r)
+        {
+            remove_file(tif);
+            remove_file(floor_file);
+            const ChildRun floor_run = run_child(floor_argv, work, nothing);
+            const ChildRun run = run_child(argv, work, nothing);
+            if (!floor_run.ok() || !run.ok())
+            {
+                return false;
+            }
+            floors.push_back(floor_run.seconds);
+            times.push_back(run.seconds);
+        }
+        *form.ms = 1000.0 * median(times);
+        if (form.bytes != nullptr)
+        {
+            *form.bytes = fs::file_size(tif);
+        }
+    }
+    result.floor_ms = 1000.0 * median(floors);
+    const fs::path tif = case_dir / "rss.tif";
+    result.rss_kib = rss_of({options.kelvane2, "-q", input, tif.string()}, work, nothing);
+    if (!options.keep)
+    {
+        std::error_code error;
+        fs::remove_all(case_dir, error);
+    }
+    return true;
+}
+
 double kib(std::uint64_t bytes)
 {
     return static_cast<double>(bytes) / 1024.0;
@@ -555,6 +705,10 @@ int main(int argc, char** argv)
     for (const bench::BenchTransfer& transfer : bench::bench_transfers())
     {
         CaseResult result;
+        if (options.geotiff_only)
+        {
+            break;
+        }
         if (!run_case(options, work, transfer, options.runs, true, result))
         {
             all_ran = false;
@@ -651,6 +805,35 @@ int main(int argc, char** argv)
         }
     }
 
+    std::vector<GeoTiffResult> geotiffs;
+    for (const bench::BenchTransfer& transfer : bench::bench_transfers())
+    {
+        GeoTiffResult result;
+        if (!run_geotiff_case(options, work, transfer, options.runs, result))
+        {
+            std::fprintf(stderr, "%s: the GeoTIFF conversion failed\n", transfer.name.c_str());
+            all_ran = false;
+            continue;
+        }
+        geotiffs.push_back(result);
+    }
+    std::printf("\nGeoTIFF: kelvane2 -q --compress C INPUT OUT.tif against the same floor (fresh "
+                "outputs, %d runs each)\n",
+                options.runs);
+    std::printf("%-12s %9s %9s %6s %9s %6s %9s %9s %6s %9s %9s %6s %9s %8s\n", "transfer",
+                "floor ms", "LZW ms", "ratio", "1 CPU ms", "ratio", "DEFL. ms", "none ms",
+                "DEM KiB", "LZW KiB", "x DEM", "DEFL KiB", "none KiB", "RSS KiB");
+    for (const GeoTiffResult& g : geotiffs)
+    {
+        std::printf("%-12s %9.3f %9.3f %6.2f %9.3f %6.2f %9.3f %9.3f %6.0f %9.1f %9.3f %6.0f "
+                    "%9.1f %8ld\n",
+                    g.name.c_str(), g.floor_ms, g.lzw_ms, g.lzw_ms / g.floor_ms, g.one_thread_ms,
+                    g.one_thread_ms / g.floor_ms, g.deflate_ms, g.none_ms, kib(g.dem_bytes),
+                    kib(g.lzw_bytes),
+                    static_cast<double>(g.lzw_bytes) / static_cast<double>(g.dem_bytes),
+                    kib(g.deflate_bytes), kib(g.none_bytes), g.rss_kib);
+    }
+
     std::printf("\n");
     bool pass = all_ran;
     const auto verdict = [&pass](bool ok, const char* what)
@@ -737,6 +920,32 @@ int main(int argc, char** argv)
                           kScalingTolerance);
             verdict(growth <= kScalingTolerance, line);
         }
+    }
+    for (const GeoTiffResult& g : geotiffs)
+    {
+        if (g.ten_metres)
+        {
+            std::snprintf(line, sizeof line,
+                          "%s: the GeoTIFF (LZW) takes %.2f x the I/O floor (target <= %.0f)",
+                          g.name.c_str(), g.lzw_ms / g.floor_ms, kGeoTiffTimeTarget);
+            verdict(g.lzw_ms <= kGeoTiffTimeTarget * g.floor_ms, line);
+            const double size_target = g.floats ? kGeoTiffBfp32SizeTarget : kGeoTiffBi16SizeTarget;
+            const double size = static_cast<double>(g.lzw_bytes) / static_cast<double>(g.dem_bytes);
+            std::snprintf(line, sizeof line,
+                          "%s: the GeoTIFF (LZW) is %.3f x the DEM's bytes (target <= %.1f)",
+                          g.name.c_str(), size, size_target);
+            verdict(size <= size_target, line);
+        }
+        const std::uint64_t limit = kGeoTiffBytesPerCell * g.cells + kMemoryAllowance;
+        std::snprintf(
+            line, sizeof line,
+            "%s: the GeoTIFF's peak RSS %ld KiB, %.2f bytes a cell + 4 MiB (target <= "
+            "%llu KiB)",
+            g.name.c_str(), g.rss_kib,
+            (static_cast<double>(g.rss_kib) * 1024.0 - static_cast<double>(kMemoryAllowance)) /
+                static_cast<double>(g.cells),
+            static_cast<unsigned long long>(limit / 1024));
+        verdict(g.rss_kib > 0 && static_cast<std::uint64_t>(g.rss_kib) * 1024 <= limit, line);
     }
     if (!all_ran)
     {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/format_options.h"
 #include "cli/messages.h"
 #include "core/z_resolution.h"
 #include "platform/console.h"
@@ -19,6 +20,9 @@ const char* const kUsage[] = {
     "Usage: kelvane2 [-q | -v] [-z R] [--record-ends E] [--preview FILE.png]",
     "                INPUT OUTPUT",
     "       kelvane2 [-q | -v] [-z R] [--record-ends E] -d OUTDIR INPUT...",
+    "       kelvane2 [-q | -v] [--format gtiff] [--compress C] [--preview FILE.png]",
+    "                INPUT OUTPUT.tif",
+    "       kelvane2 [-q | -v] --format gtiff [--compress C] -d OUTDIR INPUT...",
     "       kelvane2",
     "",
     "Converts USGS 7.5-minute DEM SDTS raster transfers to USGS native DEM files.",
@@ -29,7 +33,8 @@ const char* const kUsage[] = {
     "  the path of any of its modules     data/1107CEL0.DDF, data/1107catd.ddf",
     "  a directory holding one transfer   data",
     "  a tar archive of it                1107.tar.gz, 1107.tgz, 1107.tar",
-    "OUTPUT is the DEM file to write; - writes the DEM to standard output.",
+    "OUTPUT is the DEM file to write; - writes the DEM to standard output. An OUTPUT",
+    "ending in .tif or .tiff is a GeoTIFF of the grid instead (unless --format dem).",
     "",
     "Each converted INPUT gives one line on standard error, for example",
     "  1107.tar.gz -> dems/1107.dem: 472 x 339 posts, 30 m, BI16, UTM zone 16, NAD27,",
@@ -57,6 +62,13 @@ const char* const kUsage[] = {
     "               crlf  CR LF, the dialogue's DEM byte for byte; no reader",
     "                     studied knows 1026-byte records, and readers that seek",
     "                     to each 1024-byte record fail after some profiles",
+    "  --format F dem (the default) or gtiff: a GeoTIFF of the grid, one pixel a post,",
+    "             Int16 for BI16 and Float32 for BFP32 elevations, nodata -32767,",
+    "             georeferenced by EPSG code; with -d each to OUTDIR/PREFIX.tif, with",
+    "             OUTPUT - to standard output",
+    "  --compress C",
+    "             the GeoTIFF's compression: lzw (the default, with a predictor),",
+    "             deflate (with a predictor) or none",
     "  --preview FILE.png",
     "             also write the grid as a shaded-relief picture, one pixel a post",
     "             (one INPUT only)",
@@ -185,6 +197,25 @@ Parsed take_preview(const Given& given, Options& options)
     return Parsed::kRun;
 }
 
+// --format and --compress choose the output's format and a GeoTIFF's compression.
+Parsed take_output_format(const Given& given, Options& options)
+{
+    if (given.value == nullptr)
+    {
+        return missing_value(given);
+    }
+    return take_format(*given.value, options) ? Parsed::kRun : Parsed::kUsageError;
+}
+
+Parsed take_output_compression(const Given& given, Options& options)
+{
+    if (given.value == nullptr)
+    {
+        return missing_value(given);
+    }
+    return take_compression(*given.value, options) ? Parsed::kRun : Parsed::kUsageError;
+}
+
 // What an option takes after it.
 enum class Takes : std::uint8_t
 {
@@ -209,6 +240,9 @@ const OptionRow kOptions[] = {
     {nullptr, 'd', Takes::kValue, "the output directory", take_out_dir},
     {"z-resolution", 'z', Takes::kValue, "the z resolution (1, 0.1 or 0.01)", take_z_resolution},
     {"record-ends", 0, Takes::kValue, "the record ends (none, lf or crlf)", take_record_ends},
+    {"format", 0, Takes::kValue, "the format (dem or gtiff)", take_output_format},
+    {"compress", 0, Takes::kValue, "the compression (lzw, deflate or none)",
+     take_output_compression},
     {"preview", 0, Takes::kNonEmptyValue, "the PNG file to write", take_preview},
     {"help", 'h', Takes::kNothing, nullptr, stop_for_help},
     {"version", 0, Takes::kNothing, nullptr, stop_for_version},
@@ -378,7 +412,13 @@ Parsed parse_options(int argc, char** argv, Options& options)
             return parsed;
         }
     }
-    return check_command(options);
+    const Parsed checked = check_command(options);
+    if (checked != Parsed::kRun)
+    {
+        return checked;
+    }
+    // An OUTPUT's name may choose the format; what goes with which is checked then.
+    return settle_format(options) ? Parsed::kRun : Parsed::kUsageError;
 }
 
 void print_usage()

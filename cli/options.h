@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/format_options.h"
 #include "core/record_ends.h"
+#include "platform/tiff.h"
 
 namespace cli
 {
@@ -27,6 +29,11 @@ struct Options
     dem::RecordEnds record_ends = dem::RecordEnds::kNone;
     bool record_ends_given = false;
     std::string preview; // the PNG file of --preview, or empty
+    // --format, or what OUTPUT's name says; --compress for a GeoTIFF.
+    OutputFormat format = OutputFormat::kDem;
+    bool format_given = false;
+    platform::TiffCompression compression = platform::TiffCompression::kLzw;
+    bool compression_given = false;
     std::string out_dir;
     std::vector<std::string> operands;
 };

@@ -188,6 +188,10 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
     {
         conversion.read_module_as(transfer.named_module);
     }
+    if (options.format == OutputFormat::kGeoTiff)
+    {
+        conversion.write_geotiff(options.compression);
+    }
     ConversionConsole console(options.level == Level::kVerbose, input, status);
     control::RunResult result;
     {
@@ -212,7 +216,10 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
     }
     if (options.level != Level::kQuiet)
     {
-        print_error_line(status, conversion_summary(input, output, conversion.converter()));
+        print_error_line(status, options.format == OutputFormat::kGeoTiff
+                                     ? geotiff_summary(input, output, conversion.converter(),
+                                                       options.compression)
+                                     : conversion_summary(input, output, conversion.converter()));
     }
     return true;
 }
@@ -361,8 +368,9 @@ int run_batch(const Options& options)
             print_failure(&status, input, error);
             continue;
         }
-        const std::string dem_name = base_name(transfer.prefix) + ".dem";
-        if (dem_name == ".dem")
+        const std::string extension = std::string(".") + format_extension(options.format);
+        const std::string dem_name = base_name(transfer.prefix) + extension;
+        if (dem_name == extension)
         {
             print_failure(&status, input, "the modules have no prefix to name the DEM after");
             continue;

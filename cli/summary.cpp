@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "cli/format_options.h"
 #include "core/KELVANE7.h"
 #include "core/elevation.h"
 #include "core/elevation_range.h"
 #include "core/z_resolution.h"
 #include "dem/typea_codes.h"
+#include "geotiff/keys.h"
 #include "platform/console.h"
 
 namespace cli
@@ -67,28 +69,59 @@ std::string vertical_datum_label(char code)
     return code_label(code, kVertical, 3);
 }
 
-std::string conversion_summary(const std::string& input, const std::string& output,
-                               const kelvane4& k)
+namespace
 {
+
+// The line of either output; with a GeoTIFF's compression, the GeoTIFF's.
+std::string summary_line(const std::string& input, const std::string& output, const kelvane4& k,
+                         const platform::TiffCompression* geotiff_compression)
+{
+    const bool geotiff = geotiff_compression != nullptr;
     std::string line =
         platform::escaped_name(input) + " -> " +
         (output == "-" ? std::string("standard output") : platform::escaped_name(output));
-    const std::string type = k.datatype == 'I'   ? std::string("BI16")
-                             : k.datatype == 'F' ? std::string("BFP32")
+    const std::string type = k.datatype == 'I'   ? std::string(geotiff ? "Int16" : "BI16")
+                             : k.datatype == 'F' ? std::string(geotiff ? "Float32" : "BFP32")
                                                  : std::string("elevation type unknown");
     // The range the Type A record holds: in steps of the z resolution, or whole units.
     const dem::WrittenRange range = dem::written_range(k);
     const double lowest = static_cast<double>(range.lowest) / range.steps_per_unit;
     const double highest = static_cast<double>(range.highest) / range.steps_per_unit;
+    const char datum = dem::horizontal_datum_code(k);
+    std::string datum_text = horizontal_datum_label(datum);
+    if (geotiff)
+    {
+        const std::uint16_t code = geotiff::projected_code(
+            geotiff::reference_of_codes(datum, k.utm_zone, ' ', ' ').datum, k.utm_zone);
+        datum_text +=
+            code != 0 ? " (EPSG:" + std::to_string(code) + ")" : std::string(" (user-defined UTM)");
+    }
     line += ": " + std::to_string(k.nrows) + " x " + std::to_string(k.ncols) + " posts, " +
             number_label(platform::spacing_metres(k.grid_spacing)) + " " +
             unit_label(dem::kGroundUnitMetres) + ", " + type + ", UTM zone " +
-            std::to_string(k.utm_zone) + ", " +
-            horizontal_datum_label(dem::horizontal_datum_code(k)) + ", " +
+            std::to_string(k.utm_zone) + ", " + datum_text + ", " +
             vertical_datum_label(dem::vertical_datum_code(k, k.datum)) + ", " +
             number_label(lowest) + ".." + number_label(highest) + " " +
             unit_label(dem::elevation_unit_code(k));
+    if (geotiff)
+    {
+        line += std::string(", GeoTIFF ") + compression_label(*geotiff_compression);
+    }
     return line;
+}
+
+} // namespace
+
+std::string conversion_summary(const std::string& input, const std::string& output,
+                               const kelvane4& k)
+{
+    return summary_line(input, output, k, nullptr);
+}
+
+std::string geotiff_summary(const std::string& input, const std::string& output, const kelvane4& k,
+                            platform::TiffCompression compression)
+{
+    return summary_line(input, output, k, &compression);
 }
 
 } // namespace cli

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/tiff.h"
+
 class kelvane4;
 
 namespace cli
@@ -13,6 +15,12 @@ namespace cli
 // from. Output "-" is standard output.
 std::string conversion_summary(const std::string& input, const std::string& output,
                                const kelvane4& k);
+
+// The line of a GeoTIFF: "1107.tar.gz -> 1107.tif: 472 x 339 posts, 30 m, Int16, UTM zone 16,
+// NAD27 (EPSG:26716), NGVD29, 182..345 m, GeoTIFF LZW": the sample type for the elevation
+// encoding, the EPSG code of the datum and zone (or "user-defined UTM"), and the compression.
+std::string geotiff_summary(const std::string& input, const std::string& output, const kelvane4& k,
+                            platform::TiffCompression compression);
 
 // How the line words the parts of the header: a number as few digits show it (whole numbers
 // without decimals, others with up to two), a unit code (1 ft, 2 m, 3 arc-seconds) and the

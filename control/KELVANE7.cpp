@@ -113,6 +113,8 @@ void kelvane4::set_starting_values()
     scaled_max_elevation = dem::kEmptyScaledMax;
     column_low_keys = column_high_keys = nullptr;
     scaled_column_min = scaled_column_max = nullptr;
+    grid_output = false;
+    value_grid = nullptr;
 }
 
 kelvane4::~kelvane4()
@@ -124,6 +126,7 @@ kelvane4::~kelvane4()
     grid::release(*this, raw_array, nrows, &kelvane4::de_allocate);
     grid::release(*this, scaled_array, nrows, &kelvane4::de_allocate3);
     platform::delete_array(profile_band);
+    platform::release_block(value_grid);
     if (dialogue)
     {
         platform::print("Press any key to continue");
@@ -228,7 +231,7 @@ bool kelvane4::make_grids()
         // The grid code has reported why.
         return false;
     }
-    return setup_scaled_array();
+    return setup_scaled_array() && setup_value_grid();
 }
 
 // Every CEL0 row into the grid, up to the rows declared or the end of the file.
@@ -383,6 +386,11 @@ void kelvane4::ContainerFunction()
         return;
     }
     process_array();
+    if (grid_output)
+    {
+        // The command line writes the grid itself.
+        return;
+    }
     if (!open_dem())
     {
         return;

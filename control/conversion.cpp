@@ -2,10 +2,15 @@
 #include "control/conversion.h"
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "control/module_names.h"
 #include "core/KELVANE7.h"
+#include "core/elevation.h"
+#include "dem/typea_codes.h"
+#include "geotiff/geotiff.h"
+#include "grid/row_tables.h"
 #include "platform/files.h"
 
 namespace control
@@ -52,7 +57,8 @@ bool Conversion::put_output_in_place(control::RunResult& result)
     {
         return true;
     }
-    k.report_failure(control::RunResult::Failure::kWrite, k.output_path, "cannot write the DEM",
+    k.report_failure(control::RunResult::Failure::kWrite, k.output_path,
+                     geotiff_ ? "cannot write the GeoTIFF" : "cannot write the DEM",
                      k.outfile1.error_number());
     result = k.run_result;
     return false;
@@ -230,7 +236,12 @@ control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z
     {
         k.z_steps = z_steps;
         k.record_ends = record_ends;
+        k.grid_output = geotiff_;
         k.ContainerFunction();
+        if (geotiff_ && !k.run_result.failed())
+        {
+            write_grid_output();
+        }
     }
     k.infile1.close();
     // A run that stopped before the DEM was whole still has the output open; a failed one
@@ -240,6 +251,50 @@ control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z
         k.outfile1.abandon();
     }
     return k.run_result;
+}
+
+void Conversion::write_grid_output()
+{
+    kelvane4& k = *converter_;
+    geotiff::Grid grid;
+    grid.rows = k.nrows;
+    grid.columns = k.ncols;
+    if (k.value_grid != nullptr)
+    {
+        grid.values = k.value_grid;
+        // The values tell their voids themselves: the 16-bit grid is given back first, unless
+        // the preview is drawn from it, so that libtiff and the tiles take its place in memory.
+        if (other_outputs_.empty())
+        {
+            grid::release(k, k.raw_array, k.nrows, &kelvane4::de_allocate);
+        }
+    }
+    else
+    {
+        grid.elevations = k.raw_array;
+    }
+    grid.spacing = platform::spacing_metres(k.grid_spacing);
+    // The posts of the DEM's profiles: the west one at basex_float, the south row at
+    // basey_float.
+    grid.west = k.basex_float;
+    grid.north = static_cast<double>(k.basey_float) + (k.nrows - 1) * grid.spacing;
+    const geotiff::Reference reference = geotiff::reference_of_codes(
+        dem::horizontal_datum_code(k), k.utm_zone, dem::vertical_datum_code(k, k.datum),
+        dem::elevation_unit_code(k));
+    std::string error;
+    if (!geotiff::write_geotiff(grid, reference, compression_, 0, k.outfile1, error))
+    {
+        k.outfile1.abandon();
+        k.report_failure(control::RunResult::Failure::kWrite, k.output_path,
+                         "cannot write the GeoTIFF: " + error);
+        return;
+    }
+    k.outfile1.close();
+    if (k.outfile1.failed())
+    {
+        k.report_failure(control::RunResult::Failure::kWrite, k.output_path,
+                         "cannot write the GeoTIFF", k.outfile1.error_number());
+    }
 }
 
 } // namespace control

@@ -8,6 +8,7 @@
 
 #include "core/record_ends.h"
 #include "core/run_result.h"
+#include "platform/tiff.h"
 
 class kelvane4;
 
@@ -37,14 +38,20 @@ class Conversion
     bool put_output_in_place(control::RunResult& result);
     // Another file the run writes: a module of that name fails the run like the output's.
     void add_other_output(const std::string& path);
+    // The output is a GeoTIFF of the grid instead of the DEM, compressed so.
+    void write_geotiff(platform::TiffCompression compression)
+    {
+        geotiff_ = true;
+        compression_ = compression;
+    }
     // The module file read for its module (prefix and a suffix in some case), whatever
     // other case of the name is there too.
     void read_module_as(const std::string& path);
     // Converts the transfer whose module files are named prefix (path and four digits) and
-    // a module suffix in either case into the output. The readers' messages go to the
-    // console; a failure is only returned, never printed.
-    // z_steps: steps of the z resolution per elevation unit (1, 10 or 100); record_ends:
-    // what follows each 1024-character unit (none by default, as on the command line).
+    // a module suffix in either case into the output (the DEM, or the GeoTIFF). The readers'
+    // messages go to the console; a failure is only returned, never printed. z_steps: steps of the
+    // z resolution per elevation unit (1, 10 or 100); record_ends: what follows each 1024-character
+    // unit (none by default, as on the command line).
     control::RunResult convert(const std::string& prefix, std::int32_t z_steps = 1,
                                dem::RecordEnds record_ends = dem::RecordEnds::kNone);
     // The converter, read only: once convert() has written the DEM, its values (the grid,
@@ -63,6 +70,12 @@ class Conversion
     bool hold_ = false;
     std::vector<std::string> other_outputs_;
     std::string named_module_;
+    bool geotiff_ = false;
+    platform::TiffCompression compression_ = platform::TiffCompression::kLzw;
+
+    // Writes the converted grid as a GeoTIFF into the open output and closes it, recording a
+    // failure in the converter's result.
+    void write_grid_output();
 };
 
 // The file an output is: standard output ("-") as /dev/stdout, to compare with other files.

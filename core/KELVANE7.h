@@ -236,6 +236,19 @@ class kelvane4
     // elevation to be written does not fit its field at this resolution.
     bool settle_scaled_array(); // grid/KELVANE7_scaled.cpp
 
+    // True when the command line writes the grid in another format than the DEM (a GeoTIFF):
+    // the run then ends once the grid is read and placed, before the DEM would be written, and
+    // a BFP32 run keeps each value in value_grid.
+    bool grid_output;
+    // While grid_output is set for BFP32 elevations, nrows + 1 rows of ncols values, row r at
+    // r * ncols like raw_array's rows: each value as the single-precision value its word is
+    // (where the stored 16-bit elevation is a void or fill the value is no elevation), NaN
+    // where no CEL0 value reaches; else null.
+    float* value_grid;
+    // Creates value_grid when grid_output is set and the elevations are BFP32; false, with the
+    // failure reported, when memory runs out.
+    bool setup_value_grid(); // grid/KELVANE7_values.cpp
+
     // clang-format off
     // The Type B record of a profile of scaled_array; WriteTypeBRecord hands over to it.
     void WriteScaledTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float basex_ut, float basey_ut); // dem/KELVANE7_typeb_scaled.cpp

@@ -109,16 +109,18 @@ inline Lanes splat(std::int16_t value)
     return _mm_set1_epi16(value);
 }
 
-inline Lanes add(Lanes a, Lanes b)
-{
-    return _mm_add_epi16(a, b);
-}
-
 // The compiler's own vector of eight 16-bit lanes, whose ?: GCC and clang both compile to one
 // pminsw or pmaxsw. Not _mm_min_epi16 and _mm_max_epi16: clang-tidy's
 // portability-simd-intrinsics reports those two with no source position, so no NOLINT where
 // they are used can take the report back.
 using Int16x8 = std::int16_t __attribute__((vector_size(16)));
+// Unsigned lanes for the adds, which wrap. Not _mm_add_epi16, for the same report.
+using Uint16x8 = std::uint16_t __attribute__((vector_size(16)));
+
+inline Lanes add(Lanes a, Lanes b)
+{
+    return reinterpret_cast<Lanes>(reinterpret_cast<Uint16x8>(a) + reinterpret_cast<Uint16x8>(b));
+}
 
 inline Lanes min(Lanes a, Lanes b)
 {

@@ -27,7 +27,8 @@ void read_bi16(kelvane4& k, std::int16_t row_index, const std::uint8_t* bytes, i
 }
 
 // Stores count BFP32 values into the row's first cells (and, while z steps are finer than
-// whole units, into scaled_array, in z steps) and takes them into the ranges. The row kernels
+// whole units, into scaled_array, in z steps; for a grid written as it is, into value_grid as
+// the single-precision values the words are) and takes them into the ranges. The row kernels
 // decode the whole record in place in the read-ahead.
 void read_bfp32(kelvane4& k, std::int16_t row_index, const std::uint8_t* bytes, int count)
 {
@@ -37,6 +38,18 @@ void read_bfp32(kelvane4& k, std::int16_t row_index, const std::uint8_t* bytes, 
     if (k.scaled_array != nullptr)
     {
         kernels.scaled(bytes, k.scaled_array[row_index], n, k.z_steps);
+    }
+    if (k.value_grid != nullptr)
+    {
+        // Row r of value_grid starts at r * ncols; the words of the reserved exponent fields
+        // too are the IEEE values they are (tiny values, infinities, NaN).
+        float* values =
+            k.value_grid + static_cast<std::size_t>(row_index) * static_cast<std::size_t>(k.ncols);
+        for (std::size_t t = 0; t < n; ++t)
+        {
+            const std::uint32_t word = sdts::bfp32_lanes::scalar::word_at(bytes + 4 * t);
+            std::memcpy(values + t, &word, 4);
+        }
     }
     k.take_row_range(row_index);
 }

@@ -11,7 +11,7 @@ in_git=
 if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     in_git=1
 fi
-folders="bench cli control core dem fuzz grid platform sdts shade tests tools"
+folders="bench cli control core dem fuzz geotiff grid platform sdts shade tests tools"
 header=core/KELVANE7.h
 
 # The source files that match each pattern ('*.cpp', 'cli/*'), one a line.
@@ -72,16 +72,17 @@ if [ -n "$unnamed" ]; then
     status=1
 fi
 
-io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h|png\.h)>'
-outside=$(grep_sources -l "$io" 'cli/*' 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*' 'core/*')
+io='#include <(cstdio|stdio\.h|iostream|fstream|termios\.h|unistd\.h|fcntl\.h|archive\.h|archive_entry\.h|png\.h|tiffio\.h)>'
+outside=$(grep_sources -l "$io" 'cli/*' 'control/*' 'sdts/*' 'grid/*' 'dem/*' 'shade/*' 'geotiff/*' \
+    'core/*')
 if [ -n "$outside" ]; then
     echo "I/O headers outside platform/: $outside"
     status=1
 fi
 
-# Dependencies run one way, with no exception: cli/ -> control/ -> sdts/, grid/, dem/, shade/
-# -> core/ -> platform/. A folder includes its own files and those of the folders below it;
-# sdts/, grid/, dem/ and shade/ stand side by side and include none of one another.
+# Dependencies run one way, with no exception: cli/ -> control/ -> sdts/, grid/, dem/, shade/,
+# geotiff/ -> core/ -> platform/. A folder includes its own files and those of the folders below
+# it; sdts/, grid/, dem/, shade/ and geotiff/ stand side by side and include none of one another.
 # platform/posix/ and platform/windows/ are platform/'s, and only platform/ includes them.
 check_includes() {
     local what=$1 pattern=$2
@@ -95,18 +96,18 @@ check_includes() {
     fi
 }
 check_includes "platform/ includes a higher folder" \
-    '#include "(cli|control|sdts|grid|dem|shade|core)/' 'platform/*'
-check_includes "core/ includes a higher folder" '#include "(cli|control|sdts|grid|dem|shade)/' \
-    'core/*'
-for sibling in sdts grid dem shade; do
-    others=$(tr ' ' '\n' <<<"sdts grid dem shade" | grep -v -x "$sibling" | paste -s -d '|')
+    '#include "(cli|control|sdts|grid|dem|shade|geotiff|core)/' 'platform/*'
+check_includes "core/ includes a higher folder" \
+    '#include "(cli|control|sdts|grid|dem|shade|geotiff)/' 'core/*'
+for sibling in sdts grid dem shade geotiff; do
+    others=$(tr ' ' '\n' <<<"sdts grid dem shade geotiff" | grep -v -x "$sibling" | paste -s -d '|')
     check_includes "$sibling/ includes a higher folder or a sibling" \
         "#include \"(cli|control|$others)/" "$sibling/*"
 done
 check_includes "control/ includes cli/" '#include "cli/' 'control/*'
 check_includes "a system form of platform/ included outside platform/" \
     '#include "platform/(posix|windows)/' 'cli/*' 'control/*' 'core/*' 'sdts/*' 'grid/*' \
-    'dem/*' 'shade/*'
+    'dem/*' 'shade/*' 'geotiff/*'
 # The patterns reach into the folders below platform/, so the Windows files are left out here.
 found=$(grep_sources -n '#include "platform/windows/' 'platform/*' | grep -v '^platform/windows/' || true)
 if [ -n "$found" ]; then
@@ -118,7 +119,7 @@ fi
 # Every source file is built: the build lists its sources one by one, so a file left out of
 # the lists would be left out silently (a test file) or show only as a link error.
 for f in $(source_files 'cli/*.cpp' 'control/*.cpp' 'core/*.cpp' 'sdts/*.cpp' 'grid/*.cpp' \
-    'dem/*.cpp' 'shade/*.cpp' 'platform/*.cpp' 'tests/*.cpp'); do
+    'dem/*.cpp' 'shade/*.cpp' 'geotiff/*.cpp' 'platform/*.cpp' 'tests/*.cpp'); do
     case "$f" in
         tests/*) list=tests/CMakeLists.txt rel=${f#tests/} ;;
         *) list=CMakeLists.txt rel=$f ;;

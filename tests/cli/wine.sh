@@ -8,6 +8,7 @@
 #   the command line writes;
 # - the sample and the whole 30 m and 10 m quads in every INPUT form (directory, prefix and
 #   module path with backslashes, .tar.gz), and --preview, against the Linux build;
+# - their GeoTIFFs (LZW and none) against the Linux build's, in a file and on standard output;
 # - an existing OUTPUT replaced only by a whole DEM, a module named as OUTPUT refused, a preview
 #   that is OUTPUT by another spelling refused, -d names compared without case, the DEM on
 #   standard output untranslated, UTF-8 names;
@@ -217,6 +218,29 @@ for transfer in sample/1107 full/1107/1107 full/3814/3814; do
     same "$transfer --preview" expected.png got.png
     rm -f expected.* got.* "$digits.tar.gz"
     [ "$failures" != "$before" ] || echo "ok: $transfer"
+done
+
+echo "== GeoTIFFs against the Linux build"
+# LZW and no compression give the Linux build's bytes, in a file and on standard output alike;
+# DEFLATE goes through zlib here and through libdeflate in Debian's libtiff, so only its pixels
+# agree.
+for transfer in sample/1107 full/1107/1107 full/3814/3814; do
+    before=$failures
+    for compression in lzw none; do
+        "$linux" -q --compress "$compression" "$transfer" expected.tif
+        win -q --compress "$compression" "$(backslashes "$transfer")" got.tif
+        [ "$status" = 0 ] || fail "$transfer --compress $compression: exit status $status"
+        same "$transfer --compress $compression" expected.tif got.tif
+        status=0
+        wine "$exe" -q --format gtiff --compress "$compression" "$(backslashes "$transfer")" - \
+            >stdout.tif || status=$?
+        [ "$status" = 0 ] || fail "$transfer GeoTIFF on standard output: exit status $status"
+        same "$transfer --compress $compression on standard output" expected.tif stdout.tif
+    done
+    win -q --compress deflate "$(backslashes "$transfer")" got.tif
+    [ "$status" = 0 ] && [ -s got.tif ] || fail "$transfer --compress deflate: exit status $status"
+    rm -f expected.tif got.tif stdout.tif
+    [ "$failures" != "$before" ] || echo "ok: $transfer as a GeoTIFF"
 done
 
 echo "== names outside the code page"
