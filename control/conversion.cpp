@@ -138,10 +138,12 @@ void report_missing_module(kelvane4& k, platform::InFile& probe, const std::stri
 // The module under both its names, two files (on a file system that tells case): which one
 // is meant is the INPUT's to say, by naming it. True, with the failure reported, then.
 bool reported_twice(kelvane4& k, const std::string& name, const std::string& named_module,
-                    const std::string& lower, const std::string& upper)
+                    const control::FolderNames& folder, const std::string& lower,
+                    const std::string& upper)
 {
-    if (name == named_module || platform::look_up_error(lower) != 0 ||
-        platform::look_up_error(upper) != 0 || platform::same_file(lower, upper))
+    if (name == named_module || !folder.may_hold(lower) || !folder.may_hold(upper) ||
+        platform::look_up_error(lower) != 0 || platform::look_up_error(upper) != 0 ||
+        platform::same_file(lower, upper))
     {
         return false;
     }
@@ -192,6 +194,7 @@ void Conversion::name_modules(const std::string& prefix)
     std::vector<std::string> outputs = other_outputs_;
     outputs.insert(outputs.begin(), k.output_path);
     platform::InFile probe;
+    const control::FolderNames folder(prefix);
     for (const auto& module : control::kModules)
     {
         const std::string lower = prefix + module.lower_suffix;
@@ -199,7 +202,7 @@ void Conversion::name_modules(const std::string& prefix)
         std::string name =
             names_module(named_module_, prefix, module) && probe.open(named_module_.c_str())
                 ? named_module_
-                : control::open_module(probe, prefix, module);
+                : control::open_module(probe, prefix, module, folder);
         if (name.empty())
         {
             report_missing_module(k, probe, lower, upper);
@@ -209,7 +212,7 @@ void Conversion::name_modules(const std::string& prefix)
         // when it holds a module twice.
         if (platform::installed_file_store() == nullptr)
         {
-            if (reported_twice(k, name, named_module_, lower, upper))
+            if (reported_twice(k, name, named_module_, folder, lower, upper))
             {
                 return;
             }

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -19,18 +20,35 @@ bool is_directory(const std::string& path)
     return std::filesystem::is_directory(path, error);
 }
 
+// readdir straight on the folder: one open, one fstat and the reads, without the descriptor
+// flag calls of the standard library's iterator.
 bool directory_entries(const std::string& directory, std::vector<std::string>& names)
 {
     names.clear();
-    std::error_code error;
-    std::filesystem::directory_iterator it(directory, error);
-    const std::filesystem::directory_iterator end;
-    while (!error && it != end)
+    DIR* folder = ::opendir(directory.c_str());
+    if (folder == nullptr)
     {
-        names.push_back(it->path().filename().string());
-        it.increment(error);
+        return false;
     }
-    return !error;
+    // readdir gives null both at the end and on a failure; errno tells them apart.
+    bool read_whole = true;
+    for (;;)
+    {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (entry == nullptr)
+        {
+            read_whole = errno == 0;
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+        {
+            names.push_back(name);
+        }
+    }
+    ::closedir(folder);
+    return read_whole;
 }
 
 bool same_file(const std::string& first, const std::string& second)

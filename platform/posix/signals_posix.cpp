@@ -1,8 +1,9 @@
 // Signals that end the program: every one a handler can catch whose default action ends it
 // (SIGINT, SIGTERM, SIGHUP, SIGPIPE for a pipe whose reader has gone, SIGUSR1, SIGALRM, the
-// real-time signals and the rest) gets a handler while something is to be undone, which
-// undoes it and lets the signal end the program as it would have. SIGXFSZ is ignored instead
-// while an output is written, so that a write past the file-size limit fails as a write.
+// real-time signals and the rest) gets a handler once something is to be undone, which
+// undoes what is registered then and lets the signal end the program as it would have.
+// SIGXFSZ is ignored instead while an output is written, so that a write past the file-size
+// limit fails as a write.
 #include "platform/signals.h"
 
 #include <atomic>
@@ -74,12 +75,12 @@ std::atomic<void (*)()> g_restores[kRestoreSlots];
 static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
 static_assert(std::atomic<void (*)()>::is_always_lock_free, "read in a signal handler");
 
-// How many paths and restore functions are registered; the handlers are in place while
-// this is above 0. By signal number: the action each had before, and whether the handler
-// replaced it.
-int g_users = 0;
+// By signal number, the action each had before the handler replaced it. The handlers are put
+// in place once, for the first path or restore function registered, and stay until the
+// program ends: with nothing registered a handler has nothing to undo and only gives the
+// signal its earlier action, so the program ends as it would have without it.
+bool g_handlers_in_place = false;
 struct sigaction g_previous[NSIG];
-bool g_installed[NSIG] = {};
 // Set once the ending signals are held until the program ends.
 bool g_held_until_exit = false;
 
@@ -108,15 +109,17 @@ extern "C" void undo_and_reraise(int signal_number)
     ::raise(signal_number);
 }
 
-// Puts the handlers in place for the first user, one call for each signal; a signal that was
-// ignored is given back its action, which drops it should it have come meanwhile (the
-// signals are held here), and so stays ignored.
-void add_user()
+// Puts the handlers in place, once, with one call for each signal that both sets the handler
+// and gives the earlier action. A signal that was ignored is given back its action by a
+// second call, which drops it should it have come meanwhile (the signals are held here), and
+// so stays ignored.
+void put_handlers_in_place()
 {
-    if (g_users++ > 0)
+    if (g_handlers_in_place)
     {
         return;
     }
+    g_handlers_in_place = true;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = undo_and_reraise;
@@ -125,30 +128,10 @@ void add_user()
         [&action](int signal_number)
         {
             struct sigaction& previous = g_previous[signal_number];
-            g_installed[signal_number] = ::sigaction(signal_number, &action, &previous) == 0;
-            if (g_installed[signal_number] && (previous.sa_flags & SA_SIGINFO) == 0 &&
-                previous.sa_handler == SIG_IGN)
+            if (::sigaction(signal_number, &action, &previous) == 0 &&
+                (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN)
             {
                 ::sigaction(signal_number, &previous, nullptr);
-                g_installed[signal_number] = false;
-            }
-        });
-}
-
-// Puts the earlier actions back after the last user.
-void drop_user()
-{
-    if (g_users == 0 || --g_users > 0)
-    {
-        return;
-    }
-    for_each_ending_signal(
-        [](int signal_number)
-        {
-            if (g_installed[signal_number])
-            {
-                ::sigaction(signal_number, &g_previous[signal_number], nullptr);
-                g_installed[signal_number] = false;
             }
         });
 }
@@ -161,7 +144,7 @@ template <typename T, std::size_t N> bool take_slot(std::atomic<T> (&slots)[N], 
         if (slot.load() == nullptr)
         {
             slot.store(value);
-            add_user();
+            put_handlers_in_place();
             return true;
         }
     }
@@ -176,7 +159,6 @@ template <typename T, std::size_t N> void free_slot(std::atomic<T> (&slots)[N], 
         if (slot.load() == value)
         {
             slot.store(nullptr);
-            drop_user();
             return;
         }
     }
