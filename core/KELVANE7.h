@@ -153,14 +153,6 @@ class kelvane4
     std::int16_t cel0_number_width;
     std::int16_t damaged_records;
     bool cel0_lost;
-    // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
-    // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
-    std::int32_t z_steps;
-    // LDEF's NROW and NCOL as their texts give them, however large (held at the ends of 64
-    // bits), or kNoCount when a text is no number; nrows and ncols take them when they fit.
-    static constexpr std::int64_t kNoCount = INT64_MIN;
-    std::int64_t ldef_rows;
-    std::int64_t ldef_cols;
     // The transfer's reference: utm_zone above and these three, as XREF and DDSH give them, for
     // the DEM's codes and every label of a run. kUnknown until read, and where the module holds
     // no code the converter knows; the run is then no transfer (a dialogue DEM of it takes the
@@ -188,6 +180,14 @@ class kelvane4
     HorizontalDatum horizontal_datum;
     VerticalDatum vertical_datum;
     ElevationUnit elevation_unit;
+    // Steps of the z resolution per elevation unit: 1 (whole units, the default), 10 or 100.
+    // Above 1 a BFP32 run also keeps every value, in steps, in scaled_array.
+    std::int32_t z_steps;
+    // LDEF's NROW and NCOL as their texts give them, however large (held at the ends of 64
+    // bits), or kNoCount when a text is no number; nrows and ncols take them when they fit.
+    static constexpr std::int64_t kNoCount = INT64_MIN;
+    std::int64_t ldef_rows;
+    std::int64_t ldef_cols;
 
     // Row-major as raw_array (nrows + 1 rows of ncols values) while z_steps is above 1, else
     // null: each BFP32 value times z_steps, truncated toward zero; sdts::kScaledVoid where the
@@ -225,6 +225,10 @@ class kelvane4
     std::int16_t profile_band_first;
     std::int16_t profile_band_width;
     std::int16_t profile_band_rows;
+    // True when the command line writes the grid in another format than the DEM (a GeoTIFF):
+    // the run then ends once the grid is read and placed, before the DEM would be written, and
+    // a BFP32 run keeps each value in value_grid.
+    bool grid_output;
     std::int16_t** profile_band_grid;
     std::int16_t* profile_band;
     // Gathers the band of profiles from first_profile on, as many as the band holds.
@@ -236,10 +240,6 @@ class kelvane4
     // elevation to be written does not fit its field at this resolution.
     bool settle_scaled_array(); // grid/KELVANE7_scaled.cpp
 
-    // True when the command line writes the grid in another format than the DEM (a GeoTIFF):
-    // the run then ends once the grid is read and placed, before the DEM would be written, and
-    // a BFP32 run keeps each value in value_grid.
-    bool grid_output;
     // While grid_output is set for BFP32 elevations, nrows + 1 rows of ncols values, row r at
     // r * ncols like raw_array's rows: each value as the single-precision value its word is
     // (where the stored 16-bit elevation is a void or fill the value is no elevation), NaN
