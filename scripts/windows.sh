@@ -98,10 +98,10 @@ fetch_source() {
     done
     [ ${#asked[@]} -gt 0 ] || asked=("$package")
     local log=$deps/source-$package.log
-    local spec got=
-    for spec in "${asked[@]}"; do
-        if (cd "$into" && apt-get "${options[@]}" source "$spec" >"$log" 2>&1); then
-            got=$spec
+    local wanted got=
+    for wanted in "${asked[@]}"; do
+        if (cd "$into" && apt-get "${options[@]}" source "$wanted" >"$log" 2>&1); then
+            got=$wanted
             break
         fi
         # What a failed download left behind.
