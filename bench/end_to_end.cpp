@@ -267,18 +267,17 @@ double run_in_process(const fs::path& case_dir, const fs::path& dem, IoCounts& i
     return status == 0 ? seconds : -1.0;
 }
 
-// "Maximum resident set size (kbytes): N" of one run under /usr/bin/time -v, or 0. time is a
-// small process, so the figure is kelvane2's own.
-long time_v_rss_kib(const Options& options, const fs::path& work, const fs::path& answers)
+// "Maximum resident set size" of argv under /usr/bin/time -v, or 0.
+long rss_of(const std::vector<std::string>& argv, const fs::path& work, const fs::path& input)
 {
     if (::access("/usr/bin/time", X_OK) != 0)
     {
         return 0;
     }
     const fs::path report = work / "time-v.txt";
-    const ChildRun run =
-        run_child({"/usr/bin/time", "-v", "-o", report.string(), options.kelvane2}, work, answers);
-    if (!run.ok())
+    std::vector<std::string> timed = {"/usr/bin/time", "-v", "-o", report.string()};
+    timed.insert(timed.end(), argv.begin(), argv.end());
+    if (!run_child(timed, work, input).ok())
     {
         return 0;
     }
@@ -294,6 +293,13 @@ long time_v_rss_kib(const Options& options, const fs::path& work, const fs::path
         }
     }
     return 0;
+}
+
+// The same of one kelvane2 run with the dialogue's answers. time is a small process, so the
+// figure is kelvane2's own.
+long time_v_rss_kib(const Options& options, const fs::path& work, const fs::path& answers)
+{
+    return rss_of({options.kelvane2}, work, answers);
 }
 
 // The one-minute load average, or -1 when /proc/loadavg cannot be read.
@@ -781,34 +787,6 @@ struct GeoTiffResult
     double one_thread_ms = 0.0; // LZW on one thread (KELVANE_THREADS is not read: taskset)
     long rss_kib = 0;
 };
-
-// "Maximum resident set size" of argv under /usr/bin/time -v, or 0.
-long rss_of(const std::vector<std::string>& argv, const fs::path& work, const fs::path& input)
-{
-    if (::access("/usr/bin/time", X_OK) != 0)
-    {
-        return 0;
-    }
-    const fs::path report = work / "time-v.txt";
-    std::vector<std::string> timed = {"/usr/bin/time", "-v", "-o", report.string()};
-    timed.insert(timed.end(), argv.begin(), argv.end());
-    if (!run_child(timed, work, input).ok())
-    {
-        return 0;
-    }
-    std::ifstream in(report);
-    std::string line;
-    const std::string key = "Maximum resident set size (kbytes):";
-    while (std::getline(in, line))
-    {
-        const std::size_t at = line.find(key);
-        if (at != std::string::npos)
-        {
-            return std::atol(line.c_str() + at + key.size());
-        }
-    }
-    return 0;
-}
 
 bool run_geotiff_case(const Options& options, const fs::path& work,
                       const bench::BenchTransfer& transfer, int runs, GeoTiffResult& result)
