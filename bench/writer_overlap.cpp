@@ -57,7 +57,9 @@ constexpr std::size_t kFieldWidth = 6;
 // Posts a profile: the cells are laid out as profiles of the 10 m grid.
 constexpr std::size_t kProfilePosts = 1400;
 constexpr std::size_t kRingSlots = 4;
-constexpr int kDefaultSpinTurns = 4000;
+// About 10 us where a pause takes 30 ns: less than writing a block takes. When both threads
+// share a processor, every turn is time taken from the thread the spinner waits for.
+constexpr int kDefaultSpinTurns = 300;
 
 struct Options
 {
