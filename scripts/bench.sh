@@ -9,9 +9,9 @@
 #    a process) against the floor run the same way; peak RSS per cell, the read and write
 #    calls, the 10 m grid at 0.25, 1, 4 and 8 x its cells (not with --quick); the load average
 #    beside the figures;
-#  - writing the 10 m DEM's size of I6 fields with one thread and with a writer thread, and the
-#    other forms of overlap, beside formatting alone and writing alone (bench/writer_overlap.cpp,
-#    41 runs a form; not with --quick); it fails when a form writes other bytes;
+#  - the writer benchmark (bench/writer_overlap.cpp, not with --quick): the 10 m DEM's size of
+#    I6 fields written with one thread, with a writer thread and in two halves, beside
+#    formatting alone and writing alone, 41 runs a form; it fails when a form writes other bytes;
 #  - instructions per cell under callgrind, which do not depend on the machine's load: the
 #    whole run of kelvane2 -q INPUT OUTPUT, the CEL0 record reader (get_data) and the BFP32
 #    reading function (read_bfp32, or get_data where the build inlines it there), with what
@@ -21,8 +21,8 @@
 # BFP32 grid at most 8 instructions a cell) and exits 1 when one is missed.
 #   scripts/bench.sh [--quick] [--static] [RUNS]
 #     RUNS      timed runs per case, and rounds of the batch (default 21; --quick 7)
-#     --quick   a developer's run of a few minutes: no micro-benchmarks, no larger grids, a
-#               batch of 45 transfers
+#     --quick   a developer's run of a few minutes: no micro-benchmarks, no larger grids, no
+#               writer benchmark, a batch of 45 transfers
 #     --static  also builds the statically linked release (scripts/release.sh) and runs the
 #               end-to-end benchmark and the instruction counts on it after the default build
 # Other work running at the same time shows in every timed figure; the load average printed
