@@ -96,10 +96,6 @@ bool end_of_links(const std::string& name, std::string& target);
 // real place (links followed, a link at the end to a file not yet there too), and then the
 // rest of it normalised by its text.
 bool same_place(const std::string& first, const std::string& second);
-// The same, but for the case of the letters of the last parts ("d/1107ldef.ddf" and
-// "d/./1107LDEF.DDF"): the two would be one file on a file system that ignores case, and
-// are two names for one module on one that tells it.
-bool same_place_but_for_case(const std::string& first, const std::string& second);
 // A path whose file and place are worked out once, for many files to be compared with them
 // (the outputs of a run with each module it finds): the file when it is made, the place when
 // first needed.

@@ -172,11 +172,6 @@ bool places_but_for_case(const std::string& a, const std::string& b)
 
 } // namespace
 
-bool same_place_but_for_case(const std::string& first, const std::string& second)
-{
-    return places_but_for_case(place_of(first), place_of(second));
-}
-
 PlaceOfPath::PlaceOfPath(const std::string& path) : path_(path), status_(file_status(path)) {}
 
 namespace

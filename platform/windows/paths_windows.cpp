@@ -214,12 +214,6 @@ bool same_place(const std::string& first, const std::string& second)
     return same_file(first, second) || same_places(place_of(first), place_of(second));
 }
 
-// The file system ignores case: two names that differ only in it are one place.
-bool same_place_but_for_case(const std::string& first, const std::string& second)
-{
-    return same_place(first, second);
-}
-
 PlaceOfPath::PlaceOfPath(const std::string& path) : path_(path), status_(file_status(path)) {}
 
 // The file system ignores case: two names that differ only in it are one place, told as
