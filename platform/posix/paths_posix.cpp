@@ -183,7 +183,7 @@ namespace
 // looked up to learn it.
 std::string own_name(const std::string& path, bool no_link)
 {
-    const std::string name = path.substr(directory_length(path));
+    std::string name = path.substr(directory_length(path));
     if (name.empty() || name == "." || name == "..")
     {
         return std::string();
