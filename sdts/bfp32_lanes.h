@@ -11,6 +11,7 @@
 #include "core/elevation.h"
 #include "core/floating.h"
 #include "core/scaled_elevation.h"
+#include "platform/processor.h"
 
 #ifdef __SSE2__
 #include <immintrin.h>
@@ -283,24 +284,13 @@ KELVANE_AVX2 inline void scaled(const std::uint8_t* bytes, std::int32_t* out, st
 
 inline constexpr Kernels kAvx2{"avx2", 16, avx2::elevations, avx2::scaled};
 
-// True when the running processor, and the system for its registers, offer AVX2.
-inline bool has_avx2()
-{
-    return __builtin_cpu_supports("avx2");
-}
-
 // The kernels for this processor, decided at the first call.
 inline const Kernels& chosen()
 {
-    static const Kernels& kernels = has_avx2() ? kAvx2 : kSse2;
+    static const Kernels& kernels = platform::has_avx2() ? kAvx2 : kSse2;
     return kernels;
 }
 #else
-inline bool has_avx2()
-{
-    return false;
-}
-
 inline const Kernels& chosen()
 {
     return kScalar;
