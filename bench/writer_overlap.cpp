@@ -1,11 +1,12 @@
 // Writing a DEM with and without a writer thread: renders a DEM-sized output of I6 fields with
-// the program's own renderer and writes it to a fresh file in several forms, one thread as the
-// converter does and forms that overlap the formatting with the writing, plus formatting alone
-// and writing alone as the bounds of any overlap. The forms take turns round by round; each run
-// removes the file first, then opens, fills and closes it inside the timing (no fsync, as the
-// converter does not sync a fresh output). It prints the median wall time and its quartiles,
-// the processor time and the voluntary context switches of each form, and exits 1 when a form
-// wrote other bytes than the one-thread form or a run failed.
+// the program's own renderer and writes it to a fresh file in several forms: one thread in
+// fixed blocks and in blocks that grow as the converter's do, forms that overlap the formatting
+// with the writing, and formatting alone and writing alone as the bounds of any overlap. The
+// forms take turns round by round; each run removes the file first, then opens, fills and
+// closes it inside the timing (no fsync, as the converter does not sync a fresh output). It
+// prints the median wall time and its quartiles, the processor time and the voluntary context
+// switches of each form, and exits 1 when a form wrote other bytes than the one-thread form or
+// a run failed.
 //   kelvane_bench_writer [--bytes N] [--runs R] [--dir DIR] [--spin TURNS]
 #include <getopt.h>
 
@@ -46,8 +47,11 @@ using Clock = std::chrono::steady_clock;
 // The 10 m benchmark transfer's DEM as kelvane2 -q INPUT OUTPUT writes it.
 constexpr std::uint64_t kDefaultBytes = 9360258;
 constexpr std::size_t kKiB = 1024;
-constexpr std::size_t kSmallBlock = 64 * kKiB; // the converter's output block
+// The converter's output block, and the one it goes on in once 2 MiB are out.
+constexpr std::size_t kSmallBlock = 64 * kKiB;
 constexpr std::size_t kLargeBlock = 256 * kKiB;
+constexpr std::uint64_t kGrowAfter = std::uint64_t{2} << 20;
+constexpr std::uint64_t kNever = ~std::uint64_t{0};
 // A 1024-byte unit holds 170 I6 fields and four blanks, as the units of a profile after its
 // first do. Every block and the halves below are whole units, so a block's bytes follow from
 // its offset alone, whichever thread renders it.
@@ -229,18 +233,26 @@ std::size_t block_at(std::uint64_t offset, std::uint64_t end, std::size_t block)
     return static_cast<std::size_t>(std::min<std::uint64_t>(block, end - offset));
 }
 
-// What the converter does: render a block, write it, and again.
-bool one_thread(const Dem& dem, const char* path, std::size_t block)
+// Render a block, write it, and again: `first` bytes a block, and `later` bytes once
+// `grow_after` bytes are out, in a block allocated then, as the converter's output grows its.
+bool one_thread(const Dem& dem, const char* path, std::size_t first, std::size_t later,
+                std::uint64_t grow_after)
 {
     const int fd = open_fresh(path);
     if (fd < 0)
     {
         return false;
     }
-    const std::unique_ptr<char[]> buffer(new char[block]);
+    std::unique_ptr<char[]> buffer(new char[first]);
+    std::size_t block = first;
     bool written = true;
     for (std::uint64_t offset = 0; offset < dem.bytes() && written;)
     {
+        if (block != later && offset >= grow_after)
+        {
+            buffer.reset(new char[later]);
+            block = later;
+        }
         const std::size_t n = block_at(offset, dem.bytes(), block);
         dem.render(offset, n, buffer.get());
         written = write_all(fd, buffer.get(), n);
@@ -512,9 +524,14 @@ std::vector<Form> forms(const Dem& dem, const std::vector<char>& block, int spin
 {
     return {
         {"one thread, 64 KiB blocks", true, false,
-         [&dem](const char* path) { return one_thread(dem, path, kSmallBlock); }},
+         [&dem](const char* path)
+         { return one_thread(dem, path, kSmallBlock, kSmallBlock, kNever); }},
         {"one thread, 256 KiB blocks", true, false,
-         [&dem](const char* path) { return one_thread(dem, path, kLargeBlock); }},
+         [&dem](const char* path)
+         { return one_thread(dem, path, kLargeBlock, kLargeBlock, kNever); }},
+        {"one thread, 64 KiB, after 2 MiB 256 KiB blocks", true, false,
+         [&dem](const char* path)
+         { return one_thread(dem, path, kSmallBlock, kLargeBlock, kGrowAfter); }},
         {"writer thread, mutex and condition variables", true, false,
          [&dem](const char* path)
          {
@@ -726,8 +743,8 @@ int print_verdicts(const std::vector<Form>& all, const std::vector<FormResult>& 
         bound = all[i].bound ? std::max(bound, median_wall(results[i])) : bound;
     }
     std::printf("the most an overlap could reach: %.3f ms (the slower of formatting alone and "
-                "writing alone), against %.3f ms for one thread\n",
-                bound, median_wall(results[0]));
+                "writing alone), against %.3f ms for %s\n",
+                bound, median_wall(results[0]), all[0].name.c_str());
 
     int status = 0;
     for (std::size_t i = 0; i < all.size(); ++i)
