@@ -10,6 +10,7 @@
 
 #include "core/elevation.h"
 #include "core/floating.h"
+#include "core/processor.h"
 #include "core/scaled_elevation.h"
 
 #ifdef __SSE2__
@@ -18,6 +19,8 @@
 
 namespace sdts::bfp32_lanes
 {
+
+using platform::has_avx2;
 
 namespace scalar
 {
@@ -283,12 +286,6 @@ KELVANE_AVX2 inline void scaled(const std::uint8_t* bytes, std::int32_t* out, st
 
 inline constexpr Kernels kAvx2{"avx2", 16, avx2::elevations, avx2::scaled};
 
-// True when the running processor, and the system for its registers, offer AVX2.
-inline bool has_avx2()
-{
-    return __builtin_cpu_supports("avx2");
-}
-
 // The kernels for this processor, decided at the first call.
 inline const Kernels& chosen()
 {
@@ -296,11 +293,6 @@ inline const Kernels& chosen()
     return kernels;
 }
 #else
-inline bool has_avx2()
-{
-    return false;
-}
-
 inline const Kernels& chosen()
 {
     return kScalar;
