@@ -365,7 +365,6 @@ void i6_fields(benchmark::State& state, const dem::i6_lanes::Kernels* kernels)
 }
 BENCHMARK_CAPTURE(i6_fields, scalar, &dem::i6_lanes::kScalar);
 #ifdef __SSE2__
-BENCHMARK_CAPTURE(i6_fields, sse2, &dem::i6_lanes::kSse2);
 BENCHMARK_CAPTURE(i6_fields, avx2, &dem::i6_lanes::kAvx2);
 #endif
 

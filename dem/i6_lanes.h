@@ -1,7 +1,9 @@
 // I6 fields of whole-unit elevations, many posts a step: each post's "%6d" text, a void's being
 // that of the void value. `scalar` renders post by post from the I6 table and is the reference;
-// `sse2` and `avx2` give the same bytes; chosen() is the fastest set the running processor has
-// (AVX2 is picked at run time, SSE2 is the x86-64 base).
+// `avx2` gives the same bytes, sixteen posts a vector step; chosen() is the AVX2 form where the
+// running processor has AVX2 (asked once at run time) and the table elsewhere. An SSE2 form of
+// the vector step, eight posts a step, measured slower than the table on every run of fields,
+// alone or beside it (bench/README.md), so the x86-64 base keeps the table.
 //
 // Every kernel writes `count` fields of six characters from `out` on and may write two scratch
 // bytes after the last, which the writer's next field or block end overwrites.
@@ -48,36 +50,52 @@ inline void field(std::int16_t elevation, char* out)
     rare_field(elevation, out);
 }
 
+// Four fields a turn of the loop: fewer counter tests and jumps a field.
 inline void fields(const std::int16_t* elevations, std::size_t count, char* out)
 {
-    for (std::size_t i = 0; i < count; ++i)
+    const std::int16_t* const end = elevations + count;
+    for (; end - elevations >= 4; elevations += 4, out += 4 * kFieldWidth)
     {
-        field(elevations[i], out + kFieldWidth * i);
+        field(elevations[0], out);
+        field(elevations[1], out + kFieldWidth);
+        field(elevations[2], out + 2 * kFieldWidth);
+        field(elevations[3], out + 3 * kFieldWidth);
+    }
+    for (; elevations != end; ++elevations, out += kFieldWidth)
+    {
+        field(*elevations, out);
     }
 }
 
 } // namespace scalar
 
-// One instruction set's kernel, with the posts it takes a step.
+// One instruction set's kernel.
 struct Kernels
 {
     const char* name;
-    int posts_a_step;
     void (*fields)(const std::int16_t* elevations, std::size_t count, char* out);
 };
 
-inline constexpr Kernels kScalar{"scalar", 1, scalar::fields};
+inline constexpr Kernels kScalar{"scalar", scalar::fields};
 
 #ifdef __SSE2__
 
-// The vector forms take eight posts in 16-bit lanes (sixteen with AVX2). A post's value is its
-// elevation, or the void value for a void; its magnitude m, at most 32767, is split into
-// m / 10000 (place 4), (m / 100) % 100 (places 3 and 2) and m % 100 (places 1 and 0) by
-// multiplies-high by reciprocals, exact for every such m, and each of the three becomes a
-// 16-bit word of two characters: the more significant place in the low byte, which comes first
-// in the field. A field is then its three words, places 5 and 4, 3 and 2, 1 and 0. Place k
-// holds a blank where m < 10^k (place 5 always, place 0 never), and the minus sign of a
-// negative value takes the first such place from the right.
+// The AVX2 form, compiled for AVX2 in these functions only: the rest of the program runs on any
+// x86-64 processor, and chosen() calls them only where the processor has AVX2.
+//
+// A vector step takes sixteen posts in 16-bit lanes. A post's value is its elevation, or the
+// void value for a void; its magnitude m, at most 32767, is split into m / 10000 (place 4),
+// (m / 100) % 100 (places 3 and 2) and m % 100 (places 1 and 0) by multiplies-high by
+// reciprocals, exact for every such m, and each of the three becomes a 16-bit word of two
+// characters: the more significant place in the low byte, which comes first in the field. A
+// field is then its three words, places 5 and 4, 3 and 2, 1 and 0. Place k holds a blank where
+// m < 10^k (place 5 always, place 0 never), and the minus sign of a negative value takes the
+// first such place from the right. Byte shuffles then put the words of eight posts, those of
+// each 128-bit half, in the order of their fields.
+namespace avx2
+{
+
+#define KELVANE_AVX2 __attribute__((target("avx2")))
 
 // m / 100 is the high half of m * 5243, shifted right by 3; (m / 100) / 100 the high half of
 // that times 656; a number below 100 has x / 10 as the high half of x * 6554.
@@ -87,185 +105,18 @@ inline constexpr std::int16_t kTenth = 6554;
 // The two digits of x below 100, the tens digit t in the low byte and the units in the high:
 // t + 256 (x - 10 t) = 256 x - 2559 t.
 inline constexpr std::int16_t kTensInWord = 2559;
-// Each byte of a word, and each byte but the first (the low).
+// Each byte of a word, and the first byte (the low) alone.
 inline constexpr std::int16_t kBothBytes = 0x0101;
 inline constexpr std::int16_t kFirstByte = 0x00FF;
 
-namespace sse2
-{
+// The posts of a turn of fields(): sixteen through a vector step, the rest through the table.
+inline constexpr std::size_t kTurn = 24;
 
-// The compiler's own vector of 16-bit lanes for the adds and subtracts, which wrap (not the
-// intrinsics, which clang-tidy's portability check reports with no position to silence it at).
-using Uint16x8 = std::uint16_t __attribute__((vector_size(16)));
-
-inline __m128i add(__m128i a, __m128i b)
-{
-    return reinterpret_cast<__m128i>(reinterpret_cast<Uint16x8>(a) + reinterpret_cast<Uint16x8>(b));
-}
-
-inline __m128i subtract(__m128i a, __m128i b)
-{
-    return reinterpret_cast<__m128i>(reinterpret_cast<Uint16x8>(a) - reinterpret_cast<Uint16x8>(b));
-}
-
-inline __m128i splat(std::int16_t value)
-{
-    return _mm_set1_epi16(value);
-}
-
-// The same, as a value the compiler does not see through: a 16-bit multiply by it stays one
-// instruction, where the compiler would put three to five shifts and adds for a constant, and a
-// compare with it stays one compare.
-inline __m128i opaque(std::int16_t value)
-{
-    __m128i lanes = _mm_set1_epi16(value);
-    __asm__("" : "+x"(lanes));
-    return lanes;
-}
-
-// The constants a step multiplies and compares by, made once a call.
-struct Factors
-{
-    __m128i hundred;
-    __m128i tens_in_word;
-    __m128i ten;
-    __m128i thousand;
-};
-
-inline Factors factors()
-{
-    return {opaque(100), opaque(kTensInWord), opaque(10), opaque(1000)};
-}
-
-// The word of the two digits of each lane's x (below 100).
-inline __m128i digit_pair(__m128i x, const Factors& f)
-{
-    const __m128i tens = _mm_mulhi_epu16(x, splat(kTenth));
-    return subtract(_mm_slli_epi16(x, 8), _mm_mullo_epi16(tens, f.tens_in_word));
-}
-
-// A field's three words, each lane a post.
-struct Words
-{
-    __m128i places54;
-    __m128i places32;
-    __m128i places10;
-};
-
-// The characters of a word from its digits (`digits`, 0 in a blank byte), the bytes where it
-// is blank and the minus sign's bytes (0x0D where the sign goes): '0' | digit, a blank
-// ('0' ^ 0x10), or the sign (the blank | 0x0D).
-inline __m128i characters(__m128i digits, __m128i blank, __m128i sign)
-{
-    const __m128i text = _mm_xor_si128(_mm_or_si128(digits, splat('0' * kBothBytes)),
-                                       _mm_and_si128(blank, splat(('0' ^ ' ') * kBothBytes)));
-    return _mm_or_si128(text, sign);
-}
-
-// The sign's bytes of a word: its blank bytes whose right neighbour is not blank, in the lanes
-// of a negative value (where `sign` holds 0x0D in each byte).
-inline __m128i sign_in(__m128i blank, __m128i right_blank, __m128i sign)
-{
-    return _mm_and_si128(_mm_andnot_si128(right_blank, blank), sign);
-}
-
-inline Words words_of(__m128i elevations, const Factors& f)
-{
-    // The void test as one unsigned compare: -999 to 30000 are 0 to 30999 after adding 999.
-    const __m128i shifted = add(elevations, splat(-platform::kLowVoidBound - 1));
-    const __m128i kept = _mm_cmpeq_epi16(
-        _mm_subs_epu16(shifted, splat(platform::kHighVoidBound - platform::kLowVoidBound - 1)),
-        _mm_setzero_si128());
-    const __m128i value = _mm_or_si128(_mm_and_si128(kept, elevations),
-                                       _mm_andnot_si128(kept, splat(platform::kVoidElevation)));
-    const __m128i negative = _mm_srai_epi16(value, 15);
-    const __m128i m = subtract(_mm_xor_si128(value, negative), negative);
-
-    const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(m, splat(kHundredth)), 3);
-    const __m128i ten_thousands = _mm_mulhi_epu16(hundreds, splat(kHundredthOfHundreds));
-    const __m128i low = subtract(m, _mm_mullo_epi16(hundreds, f.hundred));
-    const __m128i middle = subtract(hundreds, _mm_mullo_epi16(ten_thousands, f.hundred));
-
-    // below_k: m < 10^k. Below 10^k implies below 10^(k+1).
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i below_1 = _mm_cmplt_epi16(m, f.ten);
-    const __m128i below_2 = _mm_cmpeq_epi16(hundreds, zero);
-    const __m128i below_3 = _mm_cmplt_epi16(m, f.thousand);
-    const __m128i below_4 = _mm_cmpeq_epi16(ten_thousands, zero);
-    // The blank bytes of each word, and the sign's: a blank place whose right neighbour is not
-    // blank, in a negative value.
-    const __m128i sign = _mm_and_si128(negative, splat(('-' ^ ' ') * kBothBytes));
-    const __m128i blank54 = _mm_or_si128(below_4, splat(kFirstByte));
-    const __m128i blank32 = _mm_or_si128(_mm_srli_epi16(below_3, 8), below_2);
-    const __m128i blank10 = _mm_srli_epi16(below_1, 8);
-    const __m128i right54 = _mm_or_si128(_mm_srli_epi16(below_4, 8), below_3);
-    const __m128i right32 = _mm_or_si128(_mm_srli_epi16(below_2, 8), below_1);
-    return {characters(_mm_slli_epi16(ten_thousands, 8), blank54, sign_in(blank54, right54, sign)),
-            characters(digit_pair(middle, f), blank32, sign_in(blank32, right32, sign)),
-            characters(digit_pair(low, f), blank10, _mm_and_si128(blank10, sign))};
-}
-
-// Two posts' fields, 8 bytes each (the last two scratch), at `at` and 6 bytes on.
-inline void put_two(__m128i posts, char* at)
-{
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), posts);
-    _mm_storeh_pd(reinterpret_cast<double*>(at + kFieldWidth), _mm_castsi128_pd(posts));
-}
-
-// The eight fields at out, each stored as 8 bytes 6 apart: the two after each are scratch,
-// which the next field overwrites.
-[[gnu::always_inline]] inline void put_eight(__m128i elevations, char* out, const Factors& f)
-{
-    const Words words = words_of(elevations, f);
-    // The first four characters of posts 0 to 3 and 4 to 7, then the last two (twice).
-    const __m128i front_low = _mm_unpacklo_epi16(words.places54, words.places32);
-    const __m128i front_high = _mm_unpackhi_epi16(words.places54, words.places32);
-    const __m128i back_low = _mm_unpacklo_epi16(words.places10, words.places10);
-    const __m128i back_high = _mm_unpackhi_epi16(words.places10, words.places10);
-    put_two(_mm_unpacklo_epi32(front_low, back_low), out);
-    put_two(_mm_unpackhi_epi32(front_low, back_low), out + 2 * kFieldWidth);
-    put_two(_mm_unpacklo_epi32(front_high, back_high), out + 4 * kFieldWidth);
-    put_two(_mm_unpackhi_epi32(front_high, back_high), out + 6 * kFieldWidth);
-}
-
-// Eight posts a step. The last step ends at the last post and renders again those it shares
-// with the step before it, the same bytes; fewer than eight posts go post by post.
-inline void fields(const std::int16_t* elevations, std::size_t count, char* out)
-{
-    if (count < 8)
-    {
-        scalar::fields(elevations, count, out);
-        return;
-    }
-    const Factors f = factors();
-    std::size_t i = 0;
-    for (; count - i > 8; i += 8)
-    {
-        put_eight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(elevations + i)),
-                  out + kFieldWidth * i, f);
-    }
-    put_eight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(elevations + count - 8)),
-              out + kFieldWidth * (count - 8), f);
-}
-
-} // namespace sse2
-
-inline constexpr Kernels kSse2{"sse2", 8, sse2::fields};
-
-// The AVX2 form, compiled for AVX2 in these functions only: the rest of the program runs on any
-// x86-64 processor, and chosen() calls them only where the processor has AVX2.
-namespace avx2
-{
-
-#define KELVANE_AVX2 __attribute__((target("avx2")))
-
-using Uint16x16 = std::uint16_t __attribute__((vector_size(32)));
-
-// The byte shuffles that put eight posts' fields, 48 bytes, into three 16-byte runs: chunk c
-// takes byte b from source s where the mask holds its index, nothing where it holds -128. The
-// sources are the first four characters of posts 0 to 3, those of posts 4 to 7, and the last
-// two characters of all eight. Both 128-bit halves of a register shuffle alike, each for its own
-// eight posts.
+// The byte shuffles that put eight posts' fields, 48 bytes, into three 16-byte runs: run r
+// takes byte b from source s where mask[r][s] holds its index, nothing where it holds -128.
+// The sources are the first four characters of posts 0 to 3, those of posts 4 to 7, and the
+// last two characters of all eight. Both 128-bit halves of a register shuffle alike, each for
+// its own eight posts.
 struct Shuffles
 {
     alignas(32) std::int8_t mask[3][3][32];
@@ -274,18 +125,18 @@ struct Shuffles
 constexpr Shuffles make_shuffles()
 {
     Shuffles s{};
-    for (int chunk = 0; chunk < 3; ++chunk)
+    for (int run = 0; run < 3; ++run)
     {
         for (int b = 0; b < 32; ++b)
         {
-            const int at = 16 * chunk + b % 16;
+            const int at = 16 * run + b % 16;
             const int post = at / 6;
             const int character = at % 6;
             const int source = character < 4 ? post / 4 : 2;
             const int index = character < 4 ? 4 * (post % 4) + character : 2 * post + character - 4;
             for (int from = 0; from < 3; ++from)
             {
-                s.mask[chunk][from][b] =
+                s.mask[run][from][b] =
                     from == source ? static_cast<std::int8_t>(index) : std::int8_t{-128};
             }
         }
@@ -294,6 +145,10 @@ constexpr Shuffles make_shuffles()
 }
 
 inline constexpr Shuffles kShuffles = make_shuffles();
+
+// The compiler's own vector of 16-bit lanes for the adds and subtracts, which wrap (not the
+// intrinsics, which clang-tidy's portability check reports with no position to silence it at).
+using Uint16x16 = std::uint16_t __attribute__((vector_size(32)));
 
 KELVANE_AVX2 inline __m256i add(__m256i a, __m256i b)
 {
@@ -312,6 +167,9 @@ KELVANE_AVX2 inline __m256i splat(std::int16_t value)
     return _mm256_set1_epi16(value);
 }
 
+// The same, as a value the compiler does not see through: a 16-bit multiply by it stays one
+// instruction, where the compiler would put three to five shifts and adds for a constant, and a
+// compare with it stays one compare, where the compiler would put a minimum and a compare.
 KELVANE_AVX2 inline __m256i opaque(std::int16_t value)
 {
     __m256i lanes = _mm256_set1_epi16(value);
@@ -333,12 +191,14 @@ KELVANE_AVX2 inline Factors factors()
     return {opaque(100), opaque(kTensInWord), opaque(10), opaque(1000)};
 }
 
+// The word of the two digits of each lane's x (below 100).
 KELVANE_AVX2 inline __m256i digit_pair(__m256i x, const Factors& f)
 {
     const __m256i tens = _mm256_mulhi_epu16(x, splat(kTenth));
     return subtract(_mm256_slli_epi16(x, 8), _mm256_mullo_epi16(tens, f.tens_in_word));
 }
 
+// A field's three words, each lane a post.
 struct Words
 {
     __m256i places54;
@@ -352,11 +212,11 @@ KELVANE_AVX2 inline __m256i text(__m256i digits, __m256i blank, __m256i blank_te
     return _mm256_blendv_epi8(_mm256_or_si256(digits, splat('0' * kBothBytes)), blank_text, blank);
 }
 
-// The words of sixteen posts, as sse2::words_of works them out; the blank and sign bytes are
-// blends here: a blank byte takes the sign where its right neighbour is not blank in a
-// negative value, else the blank.
+// The words of sixteen posts. A blank byte takes the minus sign where its right neighbour is
+// not blank in a negative value, else the blank.
 KELVANE_AVX2 inline Words words_of(__m256i elevations, const Factors& f)
 {
+    // The void test as one unsigned compare: -999 to 30000 are 0 to 30999 after adding 999.
     const __m256i shifted = add(elevations, splat(-platform::kLowVoidBound - 1));
     const __m256i kept = _mm256_cmpeq_epi16(
         _mm256_subs_epu16(shifted, splat(platform::kHighVoidBound - platform::kLowVoidBound - 1)),
@@ -370,35 +230,38 @@ KELVANE_AVX2 inline Words words_of(__m256i elevations, const Factors& f)
     const __m256i low = subtract(m, _mm256_mullo_epi16(hundreds, f.hundred));
     const __m256i middle = subtract(hundreds, _mm256_mullo_epi16(ten_thousands, f.hundred));
 
+    // below_k: m < 10^k, which implies m < 10^(k+1). The blank bytes of each word, and those
+    // whose right neighbour is blank.
     const __m256i zero = _mm256_setzero_si256();
     const __m256i below_1 = _mm256_cmpgt_epi16(f.ten, m);
     const __m256i below_2 = _mm256_cmpeq_epi16(hundreds, zero);
     const __m256i below_3 = _mm256_cmpgt_epi16(f.thousand, m);
     const __m256i below_4 = _mm256_cmpeq_epi16(ten_thousands, zero);
-    const __m256i blanks = splat(' ' * kBothBytes);
-    const __m256i signs = _mm256_blendv_epi8(blanks, splat('-' * kBothBytes), negative);
     const __m256i blank54 = _mm256_or_si256(below_4, splat(kFirstByte));
     const __m256i blank32 = _mm256_or_si256(_mm256_srli_epi16(below_3, 8), below_2);
     const __m256i blank10 = _mm256_srli_epi16(below_1, 8);
     const __m256i right54 = _mm256_or_si256(_mm256_srli_epi16(below_4, 8), below_3);
     const __m256i right32 = _mm256_or_si256(_mm256_srli_epi16(below_2, 8), below_1);
+    const __m256i blanks = splat(' ' * kBothBytes);
+    const __m256i signs = _mm256_blendv_epi8(blanks, splat('-' * kBothBytes), negative);
     return {text(_mm256_slli_epi16(ten_thousands, 8), blank54,
                  _mm256_blendv_epi8(signs, blanks, right54)),
             text(digit_pair(middle, f), blank32, _mm256_blendv_epi8(signs, blanks, right32)),
             text(digit_pair(low, f), blank10, signs)};
 }
 
-KELVANE_AVX2 inline __m256i shuffle(__m256i from, int chunk, int source)
+KELVANE_AVX2 inline __m256i shuffle(__m256i from, int run, int source)
 {
     return _mm256_shuffle_epi8(
-        from, _mm256_load_si256(reinterpret_cast<const __m256i*>(kShuffles.mask[chunk][source])));
+        from, _mm256_load_si256(reinterpret_cast<const __m256i*>(kShuffles.mask[run][source])));
 }
 
 // Sixteen posts' fields at out, 96 bytes: eight from each 128-bit half.
-[[gnu::always_inline]] KELVANE_AVX2 inline void put_sixteen(__m256i elevations, char* out,
-                                                            const Factors& f)
+[[gnu::always_inline]] KELVANE_AVX2 inline void put_sixteen(const std::int16_t* elevations,
+                                                            char* out, const Factors& f)
 {
-    const Words words = words_of(elevations, f);
+    const Words words =
+        words_of(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(elevations)), f);
     const __m256i front_low = _mm256_unpacklo_epi16(words.places54, words.places32);
     const __m256i front_high = _mm256_unpackhi_epi16(words.places54, words.places32);
     const __m256i back = words.places10;
@@ -416,36 +279,42 @@ KELVANE_AVX2 inline __m256i shuffle(__m256i from, int chunk, int source)
                         _mm256_permute2x128_si256(runs[1], runs[2], 0x31));
 }
 
-// Sixteen posts a step, the last ending at the last post as in sse2::fields; fewer than
-// sixteen take the SSE2 form.
+// Sixteen posts through a vector step and eight through the table a turn: the step keeps the
+// vector unit busy and the table the integer unit and the loads, which the processor runs side
+// by side, faster than either alone (bench/README.md). The last sixteen posts take one step,
+// which renders again those it shares with the posts before it, the same bytes; fewer than
+// sixteen go through the table.
 KELVANE_AVX2 inline void fields(const std::int16_t* elevations, std::size_t count, char* out)
 {
     if (count < 16)
     {
-        sse2::fields(elevations, count, out);
+        scalar::fields(elevations, count, out);
         return;
     }
     const Factors f = factors();
     std::size_t i = 0;
+    for (; count - i > kTurn; i += kTurn)
+    {
+        put_sixteen(elevations + i, out + kFieldWidth * i, f);
+        scalar::fields(elevations + i + 16, kTurn - 16, out + kFieldWidth * (i + 16));
+    }
     for (; count - i > 16; i += 16)
     {
-        put_sixteen(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(elevations + i)),
-                    out + kFieldWidth * i, f);
+        put_sixteen(elevations + i, out + kFieldWidth * i, f);
     }
-    put_sixteen(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(elevations + count - 16)),
-                out + kFieldWidth * (count - 16), f);
+    put_sixteen(elevations + count - 16, out + kFieldWidth * (count - 16), f);
 }
 
 #undef KELVANE_AVX2
 
 } // namespace avx2
 
-inline constexpr Kernels kAvx2{"avx2", 16, avx2::fields};
+inline constexpr Kernels kAvx2{"avx2", avx2::fields};
 
 // The kernel for this processor, decided at the first call.
 inline const Kernels& chosen()
 {
-    static const Kernels& kernels = platform::has_avx2() ? kAvx2 : kSse2;
+    static const Kernels& kernels = platform::has_avx2() ? kAvx2 : kScalar;
     return kernels;
 }
 #else

@@ -1,7 +1,8 @@
 // The I6 field kernels: every 16-bit elevation through each instruction set gives printf "%6d"
 // of the value the record writes (the void value -32767 for a void: -1000 and below, above
-// 30000), in runs of every length from 1 to 40, from elevations and into fields at every
-// alignment, and no byte around a run changes but the two scratch bytes after it.
+// 30000), in runs of every length from 1 to 100 (several turns of the vector loop), from
+// elevations and into fields at every alignment, and no byte around a run changes but the two
+// scratch bytes after it.
 #include "dem/i6_lanes.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ std::vector<std::int16_t> every_elevation(bool shuffled)
 
 // Room around a run: guard bytes before and after the fields, which only the two scratch bytes
 // right after them may change.
-constexpr std::size_t kLongestRun = 40;
+constexpr std::size_t kLongestRun = 100;
 constexpr std::size_t kGuard = 40;
 constexpr char kGuardByte = '#';
 constexpr std::size_t kScratch = 2;
@@ -102,9 +103,9 @@ class I6LanesKernel : public ::testing::TestWithParam<KernelCase>
     }
 };
 
-// The values taken in turn in runs of 1, 2, ... 40, 1, 2, ... posts: each run from elevations
-// at one of 16 offsets and into fields at one of 16, so that every length meets every alignment
-// of the loads and stores.
+// The values taken in turn in runs of 1, 2, ... 100, 1, 2, ... posts: each run from elevations
+// at one of 16 offsets and into fields at one of 16, so that lengths meet every alignment of
+// the loads and stores.
 TEST_P(I6LanesKernel, EveryElevationInRunsOfEveryLengthAtEveryAlignment)
 {
     const lanes::Kernels& kernels = *GetParam().kernels;
@@ -127,7 +128,8 @@ TEST_P(I6LanesKernel, EveryElevationInRunsOfEveryLengthAtEveryAlignment)
 }
 
 // Each value at a rule's edge (the void bounds, the ends of the I6 table, each count of digits,
-// the ends of 16 bits) in every lane of the first two steps of a 40-post run, among others.
+// the ends of 16 bits) at every position of a 40-post run among others: every lane of the
+// vector steps and every post the table takes beside them.
 TEST_P(I6LanesKernel, EveryEdgeValueInEveryLane)
 {
     const lanes::Kernels& kernels = *GetParam().kernels;
@@ -139,9 +141,9 @@ TEST_P(I6LanesKernel, EveryEdgeValueInEveryLane)
     std::uniform_int_distribution<int> any(-32768, 32767);
     for (const std::int16_t edge : edges)
     {
-        for (std::size_t lane = 0; lane < 32; ++lane)
+        for (std::size_t lane = 0; lane < 40; ++lane)
         {
-            std::vector<std::int16_t> run(kLongestRun);
+            std::vector<std::int16_t> run(40);
             for (std::int16_t& v : run)
             {
                 v = static_cast<std::int16_t>(any(random));
@@ -157,7 +159,6 @@ std::vector<KernelCase> kernel_cases()
 {
     std::vector<KernelCase> cases = {{&lanes::kScalar}};
 #ifdef __SSE2__
-    cases.push_back({&lanes::kSse2});
     cases.push_back({&lanes::kAvx2});
 #endif
     return cases;
@@ -167,11 +168,12 @@ INSTANTIATE_TEST_SUITE_P(I6Lanes, I6LanesKernel, ::testing::ValuesIn(kernel_case
                          [](const ::testing::TestParamInfo<KernelCase>& kernel)
                          { return std::string(kernel.param.kernels->name); });
 
-// The kernel the Type B writer calls is the widest the processor has.
+// The kernel the Type B writer calls: the AVX2 form where the processor has AVX2, else the
+// table.
 TEST(I6Lanes, ChosenKernelIsTheWidestThisProcessorHas)
 {
 #ifdef __SSE2__
-    EXPECT_EQ(&lanes::chosen(), platform::has_avx2() ? &lanes::kAvx2 : &lanes::kSse2);
+    EXPECT_EQ(&lanes::chosen(), platform::has_avx2() ? &lanes::kAvx2 : &lanes::kScalar);
 #else
     EXPECT_EQ(&lanes::chosen(), &lanes::kScalar);
 #endif
