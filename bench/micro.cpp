@@ -20,6 +20,7 @@
 #include "dem/typeb_parts.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/processor.h"
 #include "sdts/bfp32_lanes.h"
 #include "tests/support/memory_files.h"
 
@@ -166,7 +167,7 @@ struct Bfp32Block
 // z resolution 0.1 as well, as the CEL0 reader takes them. Reports the time per cell.
 void bfp32_rows(benchmark::State& state, const sdts::bfp32_lanes::Kernels* kernels, bool scaled)
 {
-    if (kernels == &sdts::bfp32_lanes::kAvx2 && !sdts::bfp32_lanes::has_avx2())
+    if (kernels == &sdts::bfp32_lanes::kAvx2 && !platform::has_avx2())
     {
         state.SkipWithError("this processor has no AVX2");
         return;

@@ -8,6 +8,7 @@
 #include "core/KELVANE7.h"
 #include "core/elevation.h"
 #include "core/elevation_range.h"
+#include "core/floating.h"
 #include "core/z_resolution.h"
 #include "dem/typea_codes.h"
 #include "geotiff/keys.h"
@@ -18,7 +19,7 @@ namespace cli
 
 std::string number_label(double value)
 {
-    const double hundredths = std::round(value * 100.0);
+    const double hundredths = sdts::round_half_away(value * 100.0);
     const bool negative = hundredths < 0.0;
     const auto whole = static_cast<long long>(std::fabs(hundredths)) / 100;
     const auto fraction = static_cast<long long>(std::fabs(hundredths)) % 100;

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace sdts
 {
@@ -69,6 +72,38 @@ float narrow_to_float(double value)
                          : -std::numeric_limits<float>::infinity();
     }
     return static_cast<float>(value);
+}
+
+double round_half_away(double value)
+{
+    // From 2^52 on every double is whole; NaN and the infinities stay as they are.
+    constexpr double kWholeFrom = 4503599627370496.0;
+    if (!(std::fabs(value) < kWholeFrom))
+    {
+        return value;
+    }
+    // Below 2^52 the truncation and the difference are exact.
+    const auto whole = static_cast<double>(static_cast<std::int64_t>(value));
+    const double rest = value - whole;
+    if (rest >= 0.5)
+    {
+        return whole + 1.0;
+    }
+    if (rest <= -0.5)
+    {
+        return whole - 1.0;
+    }
+    // -0.4 rounds to -0, as std::round has it.
+    return std::copysign(whole, value);
+}
+
+double square_root(double value)
+{
+#ifdef __SSE2__
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(value)));
+#else
+    return std::sqrt(value);
+#endif
 }
 
 } // namespace sdts

@@ -1,5 +1,7 @@
 // Floating point for the BFP32 decoding and the corner numbers: the formats assumed, exact
-// powers of two, bit patterns, truncation to integers, narrowing to single precision.
+// powers of two, bit patterns, truncation to integers, narrowing to single precision; and the
+// rounding and the square root the program needs, done here so that it needs no maths library
+// (loading it took a tenth of a millisecond of every run).
 #pragma once
 
 #include <cstdint>
@@ -31,5 +33,13 @@ std::int64_t truncate_to_int64(float value, std::int64_t out_of_range);
 // Rounds a double to single precision as IEEE 754 does: a value beyond the single
 // range becomes an infinity of its sign.
 float narrow_to_float(double value);
+
+// The whole number nearest `value`, halves away from zero: what std::round gives (the sign of
+// zero included), for every double.
+double round_half_away(double value);
+
+// The square root, correctly rounded as IEEE 754 has it (std::sqrt's result) for every value
+// at or above zero.
+double square_root(double value);
 
 } // namespace sdts

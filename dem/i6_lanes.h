@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "core/elevation.h"
-#include "core/processor.h"
 #include "core/z_resolution.h"
 #include "dem/fields.h"
+#include "platform/processor.h"
 
 #ifdef __SSE2__
 #include <immintrin.h>

@@ -126,7 +126,13 @@ class InFile
 class OutFile
 {
   public:
+    // The block an output starts with, and the larger one it goes on in once kGrowAfter bytes
+    // have gone out: a 10 m DEM goes out measurably faster in 256 KiB writes (the file system
+    // has a cost for each call), while a small DEM is faster without the larger block's
+    // pages to fault in.
     static constexpr std::size_t kBlockSize = kFileBlockSize;
+    static constexpr std::size_t kLargeBlockSize = 4 * kFileBlockSize;
+    static constexpr std::size_t kGrowAfter = std::size_t{2} << 20;
 
     OutFile();
     ~OutFile();
@@ -164,7 +170,7 @@ class OutFile
 
     void put(char c)
     {
-        if (used_ < kBlockSize)
+        if (used_ < capacity_)
         {
             block_[used_++] = static_cast<std::uint8_t>(c);
             return;
@@ -177,7 +183,7 @@ class OutFile
     // them). No bytes move until commit().
     char* room(std::size_t size)
     {
-        return kBlockSize - used_ >= size ? reinterpret_cast<char*>(block_.get() + used_) : nullptr;
+        return capacity_ - used_ >= size ? reinterpret_cast<char*>(block_.get() + used_) : nullptr;
     }
     // Takes the first `size` bytes of the room filled in place, size at most that of the room.
     void commit(std::size_t size)
@@ -237,6 +243,10 @@ class OutFile
     bool hold_ = false;
     std::optional<FileSizeSignalIgnored> file_size_signal_;
     std::size_t used_ = 0;
+    // The block's size (kBlockSize, or kLargeBlockSize once grown: a grown block stays for the
+    // outputs opened after), and the bytes written since the last open.
+    std::size_t capacity_ = kBlockSize;
+    std::size_t written_ = 0;
     std::unique_ptr<std::uint8_t[]> block_;
 };
 

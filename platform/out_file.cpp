@@ -1,10 +1,13 @@
-// The output file: a 64 KiB buffer written to disk, to a descriptor the program holds or into
-// the installed store; on disk through a temporary file that takes the name once it is whole.
+// The output file: a buffer of 64 KiB, then of 256 KiB, written to disk, to a descriptor the
+// program holds or into the installed store; on disk through a temporary file that takes the
+// name once it is whole.
 #include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/descriptor_names.h"
 
@@ -26,6 +29,7 @@ void OutFile::start_open()
     failed_ = false;
     error_number_ = 0;
     used_ = 0;
+    written_ = 0;
     hold_ = false;
 }
 
@@ -90,11 +94,11 @@ void OutFile::write(const char* data, std::size_t size)
 {
     while (size > 0)
     {
-        if (used_ == kBlockSize)
+        if (used_ == capacity_)
         {
             flush_block();
         }
-        const std::size_t n = std::min(size, kBlockSize - used_);
+        const std::size_t n = std::min(size, capacity_ - used_);
         std::memcpy(block_.get() + used_, data, n);
         used_ += n;
         data += n;
@@ -125,6 +129,18 @@ void OutFile::flush_block()
     if (!write_all(file_, p, left, error_number_))
     {
         failed_ = true;
+        return;
+    }
+    written_ += left;
+    if (capacity_ < kLargeBlockSize && written_ >= kGrowAfter)
+    {
+        // The block is empty now; where the memory is not there the output goes on as it was.
+        std::unique_ptr<std::uint8_t[]> large(new (std::nothrow) std::uint8_t[kLargeBlockSize]);
+        if (large != nullptr)
+        {
+            block_ = std::move(large);
+            capacity_ = kLargeBlockSize;
+        }
     }
 }
 

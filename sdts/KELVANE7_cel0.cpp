@@ -7,22 +7,56 @@
 
 #include "core/KELVANE7.h"
 #include "platform/console.h"
+#include "platform/processor.h"
 #include "sdts/bfp32_lanes.h"
 #include "sdts/cel0_framing.h"
 
 namespace
 {
 
-// Stores count BI16 values, most significant byte first, into the row's first cells and takes
-// them into the ranges.
-void read_bi16(kelvane4& k, std::int16_t row_index, const std::uint8_t* bytes, int count)
+// Values count BI16 values, most significant byte first, from `from` on, into cells.
+void bi16_values_from(const std::uint8_t* bytes, std::int16_t* cells, int from, int count)
 {
-    std::int16_t* cells = k.raw_array[row_index];
-    for (int j = 0; j < count; ++j)
+    for (int j = from; j < count; ++j)
     {
         const std::uint8_t* b = bytes + 2 * static_cast<std::size_t>(j);
         cells[j] = static_cast<std::int16_t>((static_cast<unsigned>(b[0]) << 8) | b[1]);
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen values a step where the processor has AVX2 (the compiler's own loop takes eight):
+// each 16-bit lane's two bytes swapped, as the x86 processors hold the values least
+// significant byte first.
+[[gnu::target("avx2")]] void bi16_values_avx2(const std::uint8_t* bytes, std::int16_t* cells,
+                                              int count)
+{
+    using Uint16x16 = std::uint16_t __attribute__((vector_size(32)));
+    int j = 0;
+    for (; count - j >= 16; j += 16)
+    {
+        Uint16x16 v;
+        std::memcpy(&v, bytes + 2 * static_cast<std::size_t>(j), sizeof v);
+        v = static_cast<Uint16x16>((v << 8) | (v >> 8));
+        std::memcpy(cells + j, &v, sizeof v);
+    }
+    bi16_values_from(bytes, cells, j, count);
+}
+#endif
+
+// Stores count BI16 values into the row's first cells and takes them into the ranges.
+void read_bi16(kelvane4& k, std::int16_t row_index, const std::uint8_t* bytes, int count)
+{
+    std::int16_t* cells = k.raw_array[row_index];
+#if defined(__x86_64__) || defined(__i386__)
+    if (platform::has_avx2())
+    {
+        bi16_values_avx2(bytes, cells, count);
+        k.take_row_range(row_index);
+        return;
+    }
+#endif
+    bi16_values_from(bytes, cells, 0, count);
     k.take_row_range(row_index);
 }
 

@@ -10,8 +10,8 @@
 
 #include "core/elevation.h"
 #include "core/floating.h"
-#include "core/processor.h"
 #include "core/scaled_elevation.h"
+#include "platform/processor.h"
 
 #ifdef __SSE2__
 #include <immintrin.h>
@@ -19,8 +19,6 @@
 
 namespace sdts::bfp32_lanes
 {
-
-using platform::has_avx2;
 
 namespace scalar
 {
@@ -289,7 +287,7 @@ inline constexpr Kernels kAvx2{"avx2", 16, avx2::elevations, avx2::scaled};
 // The kernels for this processor, decided at the first call.
 inline const Kernels& chosen()
 {
-    static const Kernels& kernels = has_avx2() ? kAvx2 : kSse2;
+    static const Kernels& kernels = platform::has_avx2() ? kAvx2 : kSse2;
     return kernels;
 }
 #else

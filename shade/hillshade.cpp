@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/floating.h"
 #include "core/z_resolution.h"
 
 namespace shade
@@ -160,14 +161,14 @@ std::uint8_t grey(double east_gradient, double north_gradient, const Light& towa
 {
     // The normal of z = f(x, y) is (-dz/dx, -dz/dy, 1), here divided by its length.
     const double length =
-        std::sqrt(1.0 + east_gradient * east_gradient + north_gradient * north_gradient);
+        sdts::square_root(1.0 + east_gradient * east_gradient + north_gradient * north_gradient);
     const double lit =
         (towards.up - east_gradient * towards.east - north_gradient * towards.north) / length;
     if (!(lit > 0.0))
     {
         return 0;
     }
-    const long value = std::lround(255.0 * lit);
+    const auto value = static_cast<long>(sdts::round_half_away(255.0 * lit));
     return static_cast<std::uint8_t>(value > 255 ? 255 : value);
 }
 

@@ -17,6 +17,7 @@
 #include "core/floating.h"
 #include "core/scaled_elevation.h"
 #include "sdts/bfp32_elevation.h"
+#include "platform/processor.h"
 #include "sdts/bfp32_lanes.h"
 #include "tests/support/bfp32_reference.h"
 
@@ -76,7 +77,7 @@ void check_kernels(Sweep& sweep, kelvane4& k, std::uint64_t first)
     namespace lanes = sdts::bfp32_lanes;
     for (const lanes::Kernels* kernels : {&lanes::kScalar, &lanes::kSse2, &lanes::kAvx2})
     {
-        if (kernels == &lanes::kAvx2 && !lanes::has_avx2())
+        if (kernels == &lanes::kAvx2 && !platform::has_avx2())
         {
             continue;
         }

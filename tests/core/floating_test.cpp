@@ -1,10 +1,13 @@
 // Floating point: truncation to 32- and 64-bit integers at their range edges, narrowing to
-// single precision, and exact powers of two.
+// single precision, exact powers of two, and the rounding and square root the program does
+// without the maths library, held to std::round and std::sqrt.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "core/floating.h"
 
@@ -159,6 +162,98 @@ TEST(Floating, PowerOfTwoFromBitsIsExact)
     {
         ASSERT_EQ(sdts::power_of_two(e), expected) << "2^" << e;
         expected /= 2.0;
+    }
+}
+
+// Same value and, for zeros, same sign: the rounding is to give std::round's double bit for bit.
+::testing::AssertionResult same_double(double got, double want)
+{
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, &got, sizeof a);
+    std::memcpy(&b, &want, sizeof b);
+    if (a == b || (std::isnan(got) && std::isnan(want)))
+    {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << got << " where " << want << " was wanted";
+}
+
+struct RoundCase
+{
+    double value;
+    double rounded;
+};
+
+// What rounding half away from zero gives, written out: C runtimes that add 0.5 and truncate
+// get the cases next to a half wrong, so the table, not the host's std::round, is the reference.
+const RoundCase kRound[] = {
+    {0.0, 0.0},
+    {-0.0, -0.0},
+    {0.4, 0.0},
+    {-0.4, -0.0},
+    {0.5, 1.0},
+    {-0.5, -1.0},
+    {0.49999999999999994, 0.0},
+    {-0.49999999999999994, -0.0},
+    {1.5, 2.0},
+    {-1.5, -2.0},
+    {2.5, 3.0},
+    {-2.5, -3.0},
+    {1234.5, 1235.0},
+    {-1234.5, -1235.0},
+    {1234.4999999999998, 1234.0},
+    {0x1.fffffffffffffp51, 0x1p52},
+    {-0x1.fffffffffffffp51, -0x1p52},
+    {0x1p52, 0x1p52},
+    {-0x1p52, -0x1p52},
+    {0x1p52 + 1.0, 0x1p52 + 1.0},
+    {0x1.8p52, 0x1.8p52},
+    {1e300, 1e300},
+    {-1e300, -1e300},
+    {std::numeric_limits<double>::denorm_min(), 0.0},
+    {-std::numeric_limits<double>::denorm_min(), -0.0},
+    {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+    {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()},
+    {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()},
+};
+
+TEST(Floating, RoundHalfAwayFromZero)
+{
+    for (const auto& c : kRound)
+    {
+        EXPECT_TRUE(same_double(sdts::round_half_away(c.value), c.rounded)) << c.value;
+    }
+    // Random doubles of every magnitude the callers give (hundredths of elevations, grey levels)
+    // and beyond, and halves exactly.
+    std::mt19937_64 random(52);
+    std::uniform_real_distribution<double> any(-1.0e7, 1.0e7);
+    std::uniform_int_distribution<long long> halves(-2000000, 2000000);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const double value = any(random);
+        ASSERT_TRUE(same_double(sdts::round_half_away(value), std::round(value))) << value;
+        const double half = static_cast<double>(halves(random)) + 0.5;
+        ASSERT_TRUE(same_double(sdts::round_half_away(half), std::round(half))) << half;
+    }
+}
+
+TEST(Floating, SquareRootIsStdSqrt)
+{
+    const double kCases[] = {0.0,    -0.0,  1.0,
+                             2.0,    4.0,   1.0 + 0x1p-52,
+                             1e-310, 1e300, std::numeric_limits<double>::infinity(),
+                             0.0625, 3.0};
+    for (const double value : kCases)
+    {
+        EXPECT_TRUE(same_double(sdts::square_root(value), std::sqrt(value))) << value;
+    }
+    std::mt19937_64 random(2);
+    std::uniform_real_distribution<double> any(1.0, 1.0e6);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const double value = any(random);
+        ASSERT_TRUE(same_double(sdts::square_root(value), std::sqrt(value))) << value;
     }
 }
 

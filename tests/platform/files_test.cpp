@@ -339,7 +339,18 @@ void write_mixed(platform::OutFile& out, const Bytes& bytes)
     }
 }
 
-const std::size_t kOutSizes[] = {0, 1, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 3 * kBlock + 5};
+constexpr std::size_t kGrowAfter = platform::OutFile::kGrowAfter;
+constexpr std::size_t kLargeBlock = platform::OutFile::kLargeBlockSize;
+const std::size_t kOutSizes[] = {0,
+                                 1,
+                                 kBlock - 1,
+                                 kBlock,
+                                 kBlock + 1,
+                                 2 * kBlock,
+                                 3 * kBlock + 5,
+                                 kGrowAfter + kBlock,
+                                 kGrowAfter + kBlock + 1,
+                                 kGrowAfter + 3 * kLargeBlock + 7};
 
 TEST(OutFile, WritesEveryByteAcrossBlocks)
 {
@@ -358,6 +369,38 @@ TEST(OutFile, WritesEveryByteAcrossBlocks)
         EXPECT_FALSE(out.failed());
         EXPECT_EQ(fixture::file_bytes(path), bytes);
     }
+}
+
+// The block grows once kGrowAfter bytes have gone out, not before: the room the buffer offers
+// shows its size. An output opened after starts counting again, with the grown block.
+TEST(OutFile, BlockGrowsOnceTheFirstBytesHaveGoneOut)
+{
+    fixture::TempDir dir;
+    const auto path = dir.file("out.dem");
+    const Bytes bytes = random_bytes(kGrowAfter + 2 * kLargeBlock + 3, 31U);
+    platform::OutFile out;
+    ASSERT_TRUE(out.open(path.string().c_str()));
+    EXPECT_NE(out.room(kBlock), nullptr);
+    EXPECT_EQ(out.room(kBlock + 1), nullptr);
+    // Up to kGrowAfter bytes, the last block of them still in the buffer.
+    out.write(reinterpret_cast<const char*>(bytes.data()), kGrowAfter);
+    EXPECT_EQ(out.room(1), nullptr);
+    // The next byte sends that block out: kGrowAfter bytes have gone, and the block is larger.
+    out.put(static_cast<char>(bytes[kGrowAfter]));
+    EXPECT_NE(out.room(kLargeBlock - 1), nullptr);
+    EXPECT_EQ(out.room(kLargeBlock), nullptr);
+    out.write(reinterpret_cast<const char*>(bytes.data()) + kGrowAfter + 1,
+              bytes.size() - kGrowAfter - 1);
+    out.close();
+    EXPECT_FALSE(out.failed());
+    EXPECT_EQ(fixture::file_bytes(path), bytes);
+
+    const auto again = dir.file("again.dem");
+    ASSERT_TRUE(out.open(again.string().c_str()));
+    EXPECT_NE(out.room(kLargeBlock), nullptr);
+    out.write("x", 1);
+    out.close();
+    EXPECT_EQ(fixture::file_bytes(again), (Bytes{'x'}));
 }
 
 // Bytes filled in place in the buffer's room take their turn with written ones; the room is

@@ -17,6 +17,7 @@
 
 #include "core/KELVANE7.h"
 #include "core/scaled_elevation.h"
+#include "platform/processor.h"
 #include "sdts/bfp32_elevation.h"
 #include "tests/support/bfp32_reference.h"
 
@@ -260,7 +261,7 @@ class Bfp32LanesKernel : public ::testing::TestWithParam<KernelCase>
   protected:
     void SetUp() override
     {
-        if (GetParam().kernels == &lanes::kAvx2 && !lanes::has_avx2())
+        if (GetParam().kernels == &lanes::kAvx2 && !platform::has_avx2())
         {
             GTEST_SKIP() << "this processor has no AVX2";
         }
@@ -353,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Bfp32Lanes, Bfp32LanesKernel,
 // The kernels the reader calls are the widest the processor has.
 TEST(Bfp32Lanes, ChosenKernelsAreTheWidestThisProcessorHas)
 {
-    EXPECT_EQ(&lanes::chosen(), lanes::has_avx2() ? &lanes::kAvx2 : &lanes::kSse2);
+    EXPECT_EQ(&lanes::chosen(), platform::has_avx2() ? &lanes::kAvx2 : &lanes::kSse2);
 }
 
 } // namespace
