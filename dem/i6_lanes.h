@@ -250,6 +250,35 @@ KELVANE_AVX2 inline Words words_of(__m256i elevations, const Factors& f)
             text(digit_pair(low, f), blank10, signs)};
 }
 
+// A post beside the vector steps outside the I6 table: a void, or 10000 to 30000. Either value
+// has five digits. Rendered here, in AVX2 code, rather than by scalar::rare_field: base x86-64
+// code run while the vector registers' upper halves are in use costs a transition, or a false
+// dependency, on some processors.
+[[gnu::noinline]] KELVANE_AVX2 inline void rare_field(std::int16_t elevation, char* out)
+{
+    const std::int32_t value = is_void_elevation(elevation) ? platform::kVoidElevation : elevation;
+    auto rest = static_cast<std::uint32_t>(value < 0 ? -value : value);
+    for (std::size_t at = kFieldWidth - 1; at > 0; --at)
+    {
+        out[at] = static_cast<char>('0' + rest % 10U);
+        rest /= 10U;
+    }
+    out[0] = value < 0 ? '-' : ' ';
+}
+
+// The field of a post beside the vector steps, as scalar::field gives it.
+KELVANE_AVX2 inline void table_field(std::int16_t elevation, char* out)
+{
+    constexpr std::int32_t kFirstElevation = kI6TableFirst + 1;
+    const auto index = static_cast<std::uint32_t>(elevation - kFirstElevation);
+    if (index < static_cast<std::uint32_t>(kI6TableEnd - kFirstElevation))
+    {
+        std::memcpy(out, &kI6Table.text[std::size_t{8} * (index + 1)], 8);
+        return;
+    }
+    rare_field(elevation, out);
+}
+
 KELVANE_AVX2 inline __m256i shuffle(__m256i from, int run, int source)
 {
     return _mm256_shuffle_epi8(
@@ -296,7 +325,10 @@ KELVANE_AVX2 inline void fields(const std::int16_t* elevations, std::size_t coun
     for (; count - i > kTurn; i += kTurn)
     {
         put_sixteen(elevations + i, out + kFieldWidth * i, f);
-        scalar::fields(elevations + i + 16, kTurn - 16, out + kFieldWidth * (i + 16));
+        for (std::size_t j = i + 16; j < i + kTurn; ++j)
+        {
+            table_field(elevations[j], out + kFieldWidth * j);
+        }
     }
     for (; count - i > 16; i += 16)
     {
