@@ -1,9 +1,10 @@
 // Micro-benchmarks of the converter's hot paths: the byte reader, CEL0 rows, BFP32 decoding
 // word by word and by the row kernels of each instruction set,
-// the I6 and D24.15 renderings, the grid set-up, and the Type B records gathered from the grid
-// in whole units and at z resolution 0.1.
+// the I6 and D24.15 renderings, the I6 field kernels of each instruction set, the grid set-up, and
+// the Type B records gathered from the grid in whole units and at z resolution 0.1.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "core/KELVANE7.h"
 #include "core/floating.h"
 #include "dem/fields.h"
+#include "dem/i6_lanes.h"
+#include "dem/typeb_parts.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/processor.h"
@@ -304,6 +307,67 @@ void BM_I6Short(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
 BENCHMARK(BM_I6Short);
+
+// The I6 field kernels over every profile of the 10 m BFP32 benchmark grid (south to north,
+// the voids at its ends left out as the Type B writer leaves them out), in the runs the writer
+// hands them: 146 fields, then 170 a block. Reports the fields per second and the time per
+// field.
+void i6_fields(benchmark::State& state, const dem::i6_lanes::Kernels* kernels)
+{
+#ifdef __SSE2__
+    if (kernels == &dem::i6_lanes::kAvx2 && !platform::has_avx2())
+    {
+        state.SkipWithError("this processor has no AVX2");
+        return;
+    }
+#endif
+    const fixture::TransferPlan& plan = quad_10m_bfp32();
+    const auto rows = static_cast<std::size_t>(plan.rows);
+    const auto cols = static_cast<std::size_t>(plan.cols);
+    std::vector<std::int16_t> posts;
+    std::vector<std::size_t> profile_ends;
+    for (std::size_t c = 0; c < cols; ++c)
+    {
+        std::vector<std::int16_t> profile;
+        for (std::size_t r = rows; r-- > 0;)
+        {
+            const float value = plan.bfp32[r * cols + c];
+            profile.push_back(static_cast<std::int16_t>(static_cast<std::int32_t>(value)));
+        }
+        const auto [first, last] = dem::elevation_ends(
+            static_cast<int>(rows), [&profile](int e)
+            { return dem::is_void_elevation(profile[static_cast<std::size_t>(e)]); });
+        for (int e = first; e <= last; ++e)
+        {
+            posts.push_back(profile[static_cast<std::size_t>(e)]);
+        }
+        profile_ends.push_back(posts.size());
+    }
+    std::vector<char> block(170 * dem::kFieldWidth + 8);
+    for (auto _ : state)
+    {
+        std::size_t at = 0;
+        for (const std::size_t end : profile_ends)
+        {
+            for (std::size_t run = 146; at < end; run = 170)
+            {
+                const std::size_t count = std::min(run, end - at);
+                kernels->fields(posts.data() + at, count, block.data());
+                benchmark::DoNotOptimize(block.data());
+                at += count;
+            }
+        }
+    }
+    const auto per_run = static_cast<std::int64_t>(posts.size());
+    state.SetItemsProcessed(state.iterations() * per_run);
+    state.counters["per_field"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * per_run),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(i6_fields, scalar, &dem::i6_lanes::kScalar);
+#ifdef __SSE2__
+BENCHMARK_CAPTURE(i6_fields, avx2, &dem::i6_lanes::kAvx2);
+#endif
 
 void BM_D24_15(benchmark::State& state)
 {

@@ -1,41 +1,13 @@
 // Type B record: one profile, south to north, in 1024-character blocks, each with the record end.
 // Defines: WriteTypeBRecord
 #include <algorithm>
-#include <cstring>
 
 #include "core/KELVANE7.h"
 #include "core/elevation.h"
 #include "core/elevation_range.h"
 #include "core/z_resolution.h"
-#include "dem/fields.h"
+#include "dem/i6_lanes.h"
 #include "dem/typeb_parts.h"
-
-namespace
-{
-
-// The posts outside the table: voids, and elevations of 10000 and above, out of the loop.
-[[gnu::noinline]] void put_rare_elevation(std::int16_t elevation, char* out)
-{
-    // A 16-bit elevation always fits its six characters.
-    dem::i6_short(dem::is_void_elevation(elevation) ? platform::kVoidElevation : elevation, out);
-}
-
-// Writes the I6 text of a post (the void text for a void) to out[0..5], with two scratch bytes
-// after it. The elevations of the table but its first, which is void, take one test.
-inline void put_elevation(std::int16_t elevation, char* out)
-{
-    static_assert(dem::kI6TableFirst == platform::kLowVoidBound, "the table's first is void");
-    constexpr std::int32_t kFirstElevation = dem::kI6TableFirst + 1;
-    const auto index = static_cast<std::uint32_t>(elevation - kFirstElevation);
-    if (index < static_cast<std::uint32_t>(dem::kI6TableEnd - kFirstElevation))
-    {
-        std::memcpy(out, &dem::kI6Table.text[std::size_t{8} * (index + 1)], 8);
-        return;
-    }
-    put_rare_elevation(elevation, out);
-}
-
-} // namespace
 
 void kelvane4::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count,
                                 float basex_ut, float basey_ut)
@@ -69,7 +41,9 @@ void kelvane4::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevat
     const int written = last >= first ? last - first + 1 : 0;
     dem::put_profile_header(*this, profile_number, first, written, basex_ut, basey_ut,
                             static_cast<float>(range.min), static_cast<float>(range.max));
+    // Each run of fields of a block through the vector kernel, the void text for a void.
+    const auto put_fields = dem::i6_lanes::chosen().fields;
     dem::write_elevation_blocks(outfile1, dem::block_end(record_ends), first, last,
-                                [profile](std::ptrdiff_t e, char* to)
-                                { put_elevation(profile[e], to); });
+                                [profile, put_fields](std::ptrdiff_t e, int run, char* to)
+                                { put_fields(profile + e, static_cast<std::size_t>(run), to); });
 }

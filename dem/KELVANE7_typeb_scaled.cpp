@@ -36,21 +36,20 @@ void kelvane4::WriteScaledTypeBRecord(std::int16_t profile_number, std::int16_t 
                             static_cast<long double>(range.min) / per_unit,
                             static_cast<long double>(range.max) / per_unit);
     bool all_fit = true;
+    const auto put = [&at, &all_fit](std::ptrdiff_t e, char* to)
+    {
+        const std::int32_t steps = at(static_cast<int>(e));
+        const std::int32_t value = steps == sdts::kScaledVoid ? platform::kVoidElevation : steps;
+        // settle_scaled_array has refused every elevation that would not fit, six digits
+        // without a sign among them.
+        if (value > dem::kHighestField || !dem::i6_fits(value, to))
+        {
+            std::memset(to, '*', dem::kFieldWidth);
+            all_fit = false;
+        }
+    };
     dem::write_elevation_blocks(outfile1, dem::block_end(record_ends), first, last,
-                                [&at, &all_fit](std::ptrdiff_t e, char* to)
-                                {
-                                    const std::int32_t steps = at(static_cast<int>(e));
-                                    const std::int32_t value = steps == sdts::kScaledVoid
-                                                                   ? platform::kVoidElevation
-                                                                   : steps;
-                                    // settle_scaled_array has refused every elevation that would
-                                    // not fit, six digits without a sign among them.
-                                    if (value > dem::kHighestField || !dem::i6_fits(value, to))
-                                    {
-                                        std::memset(to, '*', dem::kFieldWidth);
-                                        all_fit = false;
-                                    }
-                                });
+                                dem::field_by_field(put));
     if (!all_fit)
     {
         dem::report_overflow(*this);

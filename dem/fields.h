@@ -28,6 +28,7 @@ struct Field
 // Decimal, minus sign when negative, right-aligned in 6 characters with blank fill
 // (printf "%6d").
 Field i6(std::int32_t value);
+inline constexpr std::size_t kFieldWidth = 6;
 // Decimal right-aligned in at least 2 characters with blank fill (printf "%2d"); the zone
 // field has no fixed end, so a longer text is kept whole and always fits.
 Field width2(std::int16_t value);

@@ -19,7 +19,6 @@ namespace dem
 // Fields of the first block (after the 144-character header) and of every later one.
 inline constexpr int kFirstBlockFields = 146;
 inline constexpr int kLaterBlockFields = 170;
-inline constexpr std::size_t kFieldWidth = 6;
 // The most a block end takes (dem::BlockEnd): four blanks, CR LF, two scratch bytes.
 inline constexpr std::size_t kBlockEndRoom = sizeof BlockEnd{}.bytes;
 
@@ -117,11 +116,12 @@ inline void hand_over_block(platform::OutFile& out, const char* block, const cha
 // block ended by `end`.
 // Each block's fields and its end are put straight into the output's buffer when it has room
 // for a whole block, or else together in a scratch block and written at once; the last block
-// is filled with blank fields. put(e, to) renders element e into to[0..5]; it may write two
-// bytes of scratch to to[6..7], which the next field or the block end overwrites.
-template <typename Put>
+// is filled with blank fields. put_run(e, n, to) renders the n elements from e on into
+// to[0..6n-1], the runs of fields that fit a block; it may write two bytes of scratch after
+// them, which the next field or the block end overwrites.
+template <typename PutRun>
 void write_elevation_blocks(platform::OutFile& out, const BlockEnd& end, int first, int last,
-                            Put put)
+                            PutRun put_run)
 {
     char scratch[kLaterBlockFields * kFieldWidth + kBlockEndRoom];
     char* block = block_room(out, scratch, sizeof scratch);
@@ -141,9 +141,25 @@ void write_elevation_blocks(platform::OutFile& out, const BlockEnd& end, int fir
         }
         // The fields that fit the block, with no test for its end.
         const int run = std::min(capacity - in_block, last + 1 - i);
+        put_run(std::ptrdiff_t{i}, run, next);
+        next += static_cast<std::size_t>(run) * kFieldWidth;
+        in_block += run;
+        i += run;
+    }
+    const auto blank_fields = static_cast<std::size_t>(capacity - in_block);
+    std::memset(next, ' ', blank_fields * kFieldWidth);
+    next = end_block(next + blank_fields * kFieldWidth, end);
+    hand_over_block(out, block, next, scratch);
+}
+
+// The run renderer of write_elevation_blocks from put(e, to), which renders element e into
+// to[0..5] and may write two bytes of scratch to to[6..7].
+template <typename Put> auto field_by_field(Put put)
+{
+    return [put](std::ptrdiff_t e, int run, char* next) mutable
+    {
         // Four fields a turn of the loop: fewer counter tests and jumps a field.
         // Indices as wide as pointers: no widening of each one where put takes its element.
-        std::ptrdiff_t e = i;
         const std::ptrdiff_t run_end = e + run;
         for (; run_end - e >= 4; e += 4)
         {
@@ -158,13 +174,7 @@ void write_elevation_blocks(platform::OutFile& out, const BlockEnd& end, int fir
             put(e, next);
             next += kFieldWidth;
         }
-        in_block += run;
-        i += run;
-    }
-    const auto blank_fields = static_cast<std::size_t>(capacity - in_block);
-    std::memset(next, ' ', blank_fields * kFieldWidth);
-    next = end_block(next + blank_fields * kFieldWidth, end);
-    hand_over_block(out, block, next, scratch);
+    };
 }
 
 } // namespace dem

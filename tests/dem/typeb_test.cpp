@@ -6,6 +6,7 @@
 #include "tests/golden/whole_run.h"
 #include "tests/support/byte_compare.h"
 #include "tests/support/case_name.h"
+#include "tests/support/field_oracle.h"
 #include "tests/support/in_process_run.h"
 #include "tests/support/reader_session.h"
 #include "tests/support/usgs_transfer.h"
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -415,6 +417,47 @@ TEST(TypeBBlocks, InteriorVoidTakesAField)
     EXPECT_EQ(fields[74], "    74");
     EXPECT_EQ(fields[146], "   146");
     EXPECT_EQ(fields[147], kBlankGroup);
+}
+
+// Long profiles of every kind of post (each count of digits, both signs, the ends of the I6
+// table, 10000 and above, voids between elevations), ending a block short, full and one over:
+// each field is "%6d" of its post, of the void value for a void, and the rest of the last
+// block is blank.
+TEST(TypeBBlocks, EveryFieldOfALongProfileIsItsPostsText)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    std::uniform_int_distribution<int> near_the_table(-1100, 10100);
+    for (const std::size_t length : {17U, 145U, 146U, 147U, 316U, 317U, 1400U})
+    {
+        SCOPED_TRACE(std::to_string(length) + " posts");
+        std::vector<std::int16_t> elevations(length);
+        for (std::int16_t& e : elevations)
+        {
+            e = static_cast<std::int16_t>(random() % 2 == 0 ? any(random) : near_the_table(random));
+        }
+        // Elevations at both ends: no void is left out, every post takes its field.
+        elevations.front() = -999;
+        elevations.back() = 30000;
+        const std::vector<std::string> fields = fields_of(write_profile(elevations));
+        ASSERT_GE(fields.size(), length);
+        std::string written;
+        std::string expected;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+        {
+            written += fields[i];
+            if (i < length)
+            {
+                const std::int16_t e = elevations[i];
+                expected += fixture::libc_i6(e <= -1000 || e > 30000 ? -32767 : e);
+            }
+            else
+            {
+                expected += kBlankGroup;
+            }
+        }
+        EXPECT_BYTES_EQ(written, expected);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
