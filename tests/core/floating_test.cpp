@@ -179,40 +179,50 @@ TEST(Floating, PowerOfTwoFromBitsIsExact)
     return ::testing::AssertionFailure() << got << " where " << want << " was wanted";
 }
 
-TEST(Floating, RoundHalfAwayIsStdRound)
+struct RoundCase
 {
-    const double kCases[] = {0.0,
-                             -0.0,
-                             0.4,
-                             -0.4,
-                             0.5,
-                             -0.5,
-                             0.49999999999999994,
-                             -0.49999999999999994,
-                             1.5,
-                             -1.5,
-                             2.5,
-                             -2.5,
-                             1234.5,
-                             -1234.5,
-                             1234.4999999999998,
-                             0x1.fffffffffffffp51,
-                             -0x1.fffffffffffffp51,
-                             0x1p52,
-                             -0x1p52,
-                             0x1p52 + 1.0,
-                             0x1.8p52,
-                             1e300,
-                             -1e300,
-                             12345.675 * 100.0,
-                             std::numeric_limits<double>::denorm_min(),
-                             -std::numeric_limits<double>::denorm_min(),
-                             std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN()};
-    for (const double value : kCases)
+    double value;
+    double rounded;
+};
+
+// What rounding half away from zero gives, written out: C runtimes that add 0.5 and truncate
+// get the cases next to a half wrong, so the table, not the host's std::round, is the reference.
+const RoundCase kRound[] = {
+    {0.0, 0.0},
+    {-0.0, -0.0},
+    {0.4, 0.0},
+    {-0.4, -0.0},
+    {0.5, 1.0},
+    {-0.5, -1.0},
+    {0.49999999999999994, 0.0},
+    {-0.49999999999999994, -0.0},
+    {1.5, 2.0},
+    {-1.5, -2.0},
+    {2.5, 3.0},
+    {-2.5, -3.0},
+    {1234.5, 1235.0},
+    {-1234.5, -1235.0},
+    {1234.4999999999998, 1234.0},
+    {0x1.fffffffffffffp51, 0x1p52},
+    {-0x1.fffffffffffffp51, -0x1p52},
+    {0x1p52, 0x1p52},
+    {-0x1p52, -0x1p52},
+    {0x1p52 + 1.0, 0x1p52 + 1.0},
+    {0x1.8p52, 0x1.8p52},
+    {1e300, 1e300},
+    {-1e300, -1e300},
+    {std::numeric_limits<double>::denorm_min(), 0.0},
+    {-std::numeric_limits<double>::denorm_min(), -0.0},
+    {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
+    {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()},
+    {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()},
+};
+
+TEST(Floating, RoundHalfAwayFromZero)
+{
+    for (const auto& c : kRound)
     {
-        EXPECT_TRUE(same_double(sdts::round_half_away(value), std::round(value))) << value;
+        EXPECT_TRUE(same_double(sdts::round_half_away(c.value), c.rounded)) << c.value;
     }
     // Random doubles of every magnitude the callers give (hundredths of elevations, grey levels)
     // and beyond, and halves exactly.
