@@ -68,47 +68,25 @@ Field align(const char* text, std::size_t length, std::size_t width, bool keep_l
     return field;
 }
 
-// The bits value takes: 0 for 0, else one more than the place of its highest bit.
-constexpr int bit_length(std::uint64_t value)
+// 10^k for k from 0 to 19: the largest below 2^64.
+struct PowersOfTen
 {
-    return value == 0 ? 0 : 64 - __builtin_clzll(value);
-}
-
-// The place of the lowest bit of value, which is not 0.
-int trailing_zeros(std::uint64_t value)
-{
-    return __builtin_ctzll(value);
-}
-
-// 10^k for k from 0 to 19, and 5^k for k from 0 to 27 with the bits it takes: the largest
-// powers below 2^64.
-struct Powers
-{
-    std::uint64_t ten[20];
-    std::uint64_t five[28];
-    std::uint8_t five_bits[28];
+    std::uint64_t at[20];
 };
 
-constexpr Powers make_powers()
+constexpr PowersOfTen make_powers_of_ten()
 {
-    Powers powers{};
+    PowersOfTen powers{};
     std::uint64_t power = 1;
-    for (std::uint64_t& ten : powers.ten)
+    for (std::uint64_t& p : powers.at)
     {
-        ten = power;
+        p = power;
         power *= 10;
-    }
-    power = 1;
-    for (int k = 0; k < 28; ++k)
-    {
-        powers.five[k] = power;
-        powers.five_bits[k] = static_cast<std::uint8_t>(bit_length(power));
-        power *= 5;
     }
     return powers;
 }
 
-constexpr Powers kPowers = make_powers();
+constexpr PowersOfTen kPowersOfTen = make_powers_of_ten();
 
 // "00" to "99".
 struct DigitPairs
@@ -129,31 +107,13 @@ constexpr DigitPairs make_digit_pairs()
 
 constexpr DigitPairs kDigitPairs = make_digit_pairs();
 
-// The decimal digits of value, 1 to 20.
-int digit_count(std::uint64_t value)
+// The decimal digits of value (1 to 99999999), 1 to 8.
+int digit_count(std::uint32_t value)
 {
-    // Bits times log10(2), from below; one comparison settles it.
-    const int bits = bit_length(value | 1U);
+    // Its bits times log10(2), from below; one comparison settles it.
+    const int bits = 32 - __builtin_clz(value);
     const int guess = (bits * 1233) >> 12;
-    return guess + (value >= kPowers.ten[guess] ? 1 : 0);
-}
-
-// Writes the `count` decimal digits of value (which has no more) to out[0..count - 1], right
-// to left, two at a time.
-void put_digits(std::uint64_t value, int count, char* out)
-{
-    int at = count;
-    while (at >= 2)
-    {
-        const auto pair = static_cast<std::size_t>(value % 100U);
-        value /= 100U;
-        at -= 2;
-        std::memcpy(out + at, &kDigitPairs.text[2 * pair], 2);
-    }
-    if (at == 1)
-    {
-        out[0] = static_cast<char>('0' + value);
-    }
+    return guess + (value >= kPowersOfTen.at[guess] ? 1 : 0);
 }
 
 // The eight decimal digits of value (below 10^8, leading zeros included) as the eight bytes of
@@ -172,218 +132,209 @@ std::uint64_t eight_digit_text(std::uint32_t value)
     return digits | 0x3030303030303030U;
 }
 
-// A value's digits as printf rounds them, `significant` of them: the first `count` are those
-// of `leading` (its first not zero unless the value is), and zeros follow. `exponent` is the
-// decimal exponent of the first.
-struct Decimal
+// The field of an exponent rendering: blanks, the sign of a negative value, the first digit,
+// the point, kPrecision digits, 'e', the exponent's sign and two digits.
+template <int kPrecision, std::size_t kWidth> struct ExponentField
 {
-    std::uint64_t leading;
-    int count;
-    int exponent;
+    static constexpr int kSignificant = kPrecision + 1;
+    static constexpr std::size_t kUnsigned = kPrecision + 6;
+    static_assert(kUnsigned <= kWidth, "an unsigned value fits its field");
+    // A negative value fits where the blanks leave room for its sign.
+    static constexpr bool kNegativeFits = kUnsigned < kWidth;
+    static constexpr std::size_t kFirstDigit = kWidth - kUnsigned;
+    // The digits in words of eight from one place right of the first digit's: the last word
+    // may run on into the exponent's place, which is written after it.
+    static constexpr std::size_t kWords = (kSignificant + 7) / 8;
+    static_assert(kFirstDigit + 1 + 8 * kWords <= kWidth, "the digits' words fit the field");
+
+    // Puts the field of `digits` (kSignificant of them, the first not 0 unless all are)
+    // times 10^exponent, -99 to 99.
+    static void put(bool negative, std::uint64_t digits, int exponent, char* out)
+    {
+        std::memset(out, ' ', kFirstDigit);
+        if constexpr (kNegativeFits)
+        {
+            if (negative)
+            {
+                out[kFirstDigit - 1] = '-';
+            }
+        }
+        std::uint64_t rest = digits * kPowersOfTen.at[8 * kWords - kSignificant];
+        for (std::size_t w = kWords; w-- > 0;)
+        {
+            const std::uint64_t text =
+                eight_digit_text(static_cast<std::uint32_t>(rest % 100000000U));
+            rest /= 100000000U;
+            std::memcpy(out + kFirstDigit + 1 + 8 * w, &text, 8);
+        }
+        put_point_and_exponent(exponent, out);
+    }
+
+    // The first digit moved left of the point, and the exponent.
+    static void put_point_and_exponent(int exponent, char* out)
+    {
+        out[kFirstDigit] = out[kFirstDigit + 1];
+        out[kFirstDigit + 1] = '.';
+        char* e = out + kWidth - 4;
+        e[0] = 'e';
+        e[1] = exponent < 0 ? '-' : '+';
+        const auto power = static_cast<std::size_t>(exponent < 0 ? -exponent : exponent);
+        std::memcpy(e + 2, &kDigitPairs.text[2 * power], 2);
+    }
+
+    static void put_asterisks(char* out)
+    {
+        std::memset(out, '*', kWidth);
+    }
 };
 
-// The magnitude `whole` x 10^-shift (whole below 2^64) rounded to `significant` digits, halves
-// to even, as printf rounds in the default rounding mode.
-Decimal round_decimal(std::uint64_t whole, int shift, int significant)
+// Nearly every value the writers render is a whole number of a few digits (a coordinate, an
+// elevation): its digits, then zeros, from one word of eight and a fill. False, with nothing
+// written, for any other value (0 among them).
+template <int kPrecision, std::size_t kWidth> bool put_short_whole(double value, char* out)
 {
-    if (whole == 0)
-    {
-        return Decimal{0, 1, 0};
-    }
-    const int count = digit_count(whole);
-    Decimal d{whole, count, count - 1 - shift};
-    if (count <= significant)
-    {
-        return d;
-    }
-    const std::uint64_t unit = kPowers.ten[count - significant];
-    d.leading = whole / unit;
-    d.count = significant;
-    const std::uint64_t rest = whole % unit;
-    const std::uint64_t half = unit / 2;
-    if (rest > half || (rest == half && (d.leading & 1U) != 0))
-    {
-        ++d.leading;
-        if (d.leading == kPowers.ten[significant])
-        {
-            d.leading = 1;
-            d.count = 1;
-            ++d.exponent;
-        }
-    }
-    return d;
-}
-
-// The exact value of a double as whole x 10^-shift with whole below 2^64, and its sign; false
-// when it has no such form (an infinity, NaN, or too many digits: too large, too small or too
-// finely divided).
-bool exact_decimal(double value, std::uint64_t& whole, int& shift, bool& negative)
-{
-    static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 double");
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    negative = (bits >> 63) != 0;
-    const auto biased = static_cast<int>((bits >> 52) & 0x7FFU);
-    std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
-    if (biased == 0x7FF)
+    using F = ExponentField<kPrecision, kWidth>;
+    constexpr double kBound = F::kSignificant >= 8 ? 1.0e8 : 1.0e7;
+    if (!(value > -kBound && value < kBound))
     {
         return false;
     }
-    if (significand == 0 && biased == 0)
-    {
-        whole = 0;
-        shift = 0;
-        return true;
-    }
-    int exponent = biased == 0 ? -1074 : biased - 1075;
-    if (biased != 0)
-    {
-        significand |= std::uint64_t{1} << 52;
-    }
-    // value = significand x 2^exponent, the significand made odd.
-    const int zeros = trailing_zeros(significand);
-    significand >>= zeros;
-    exponent += zeros;
-    const int bits_used = bit_length(significand);
-    if (exponent >= 0)
-    {
-        if (bits_used + exponent > 64)
-        {
-            return false;
-        }
-        whole = significand << exponent;
-        shift = 0;
-        return true;
-    }
-    // significand / 2^k = significand x 5^k / 10^k.
-    const int k = -exponent;
-    if (k >= 28 || bits_used + kPowers.five_bits[k] > 64)
+    const auto whole = static_cast<std::int32_t>(value);
+    if (whole == 0 || static_cast<double>(whole) != value || (whole < 0 && !F::kNegativeFits))
     {
         return false;
     }
-    whole = significand * kPowers.five[k];
-    shift = k;
+    const auto magnitude = static_cast<std::uint32_t>(whole < 0 ? -whole : whole);
+    const int count = digit_count(magnitude);
+    const std::uint64_t text =
+        eight_digit_text(magnitude * static_cast<std::uint32_t>(kPowersOfTen.at[8 - count]));
+    std::memset(out, ' ', F::kFirstDigit);
+    if (whole < 0)
+    {
+        out[F::kFirstDigit - 1] = '-';
+    }
+    std::memcpy(out + F::kFirstDigit + 1, &text, 8);
+    constexpr std::size_t kZeros = F::kSignificant > 8 ? F::kSignificant - 8 : 0;
+    std::memset(out + F::kFirstDigit + 9, '0', kZeros);
+    F::put_point_and_exponent(count - 1, out);
     return true;
 }
 
-// printf "%<kWidth>.<kPrecision>Le" into out[0..kWidth - 1] through snprintf, asterisks when
-// the text is longer; true when it fits.
-template <int kPrecision, std::size_t kWidth> bool put_libc_exponent(long double value, char* out)
+__extension__ typedef unsigned __int128 Unsigned128;
+
+// The kSignificant digits of the magnitude of `significand` x 2^(binary - 63) (significand at
+// or above 2^63) as printf rounds them in the default rounding mode, halves to even, and the
+// decimal exponent of the first; false where the magnitude is too small or too large for the
+// digits to come from 128 bits (below about 10^(kSignificant - 21), or 10^kSignificant and
+// above). The magnitude times 10^p, p making it a number of kSignificant whole digits, is
+// significand x 10^p (p at most 19, so below 2^128) shifted right: the whole digits, and the
+// bits shifted out tell the rounding.
+template <int kSignificant>
+bool significant_digits(std::uint64_t significand, int binary, std::uint64_t& digits, int& exponent)
 {
+    if (binary < -64 || binary > 62)
+    {
+        return false;
+    }
+    const int shift = 63 - binary;
+    // floor(binary x log10(2)), or one less: the magnitude's decimal exponent or one below it.
+    exponent = binary >= 0 ? (binary * 1233) >> 12 : -((-binary * 1233 + 4095) >> 12);
+    Unsigned128 scaled = 0;
+    for (int tries = 0; tries < 2; ++tries)
+    {
+        const int p = kSignificant - 1 - exponent;
+        if (p < 0 || p > 19)
+        {
+            return false;
+        }
+        scaled = Unsigned128{significand} * kPowersOfTen.at[p];
+        if ((scaled >> shift) < kPowersOfTen.at[kSignificant])
+        {
+            break;
+        }
+        ++exponent;
+    }
+    const Unsigned128 whole = scaled >> shift;
+    if (whole >= kPowersOfTen.at[kSignificant] || whole < kPowersOfTen.at[kSignificant - 1])
+    {
+        return false;
+    }
+    const Unsigned128 rest = scaled & ((Unsigned128{1} << shift) - 1);
+    const Unsigned128 half = Unsigned128{1} << (shift - 1);
+    digits = static_cast<std::uint64_t>(whole);
+    if (rest > half || (rest == half && (digits & 1U) != 0))
+    {
+        ++digits;
+        if (digits == kPowersOfTen.at[kSignificant])
+        {
+            digits = kPowersOfTen.at[kSignificant - 1];
+            ++exponent;
+        }
+    }
+    return true;
+}
+
+// printf "%<kWidth>.<kPrecision>Le" into out[0..kWidth - 1], asterisks when the text is longer;
+// true when it fits. Zero and the values within the reach of significant_digits are rendered
+// from their exact binary form (the x87 extended format: a 64-bit significand with its leading
+// bit, then the sign and a 15-bit exponent biased by 16383), the rest through snprintf.
+template <int kPrecision, std::size_t kWidth> bool put_exact_exponent(long double value, char* out)
+{
+    static_assert(std::numeric_limits<long double>::digits == 64 &&
+                      std::numeric_limits<long double>::max_exponent == 16384,
+                  "long double must be the x87 extended format");
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "the significand comes first, its lowest byte first");
+    using F = ExponentField<kPrecision, kWidth>;
+    unsigned char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof bytes);
+    std::uint64_t significand = 0;
+    std::uint16_t sign_and_exponent = 0;
+    std::memcpy(&significand, bytes, 8);
+    std::memcpy(&sign_and_exponent, bytes + 8, 2);
+    const bool negative = (sign_and_exponent >> 15) != 0;
+    const int biased = sign_and_exponent & 0x7FFF;
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    const bool zero = biased == 0 && significand == 0;
+    if (zero ||
+        (biased != 0 && biased != 0x7FFF && (significand >> 63) != 0 &&
+         significant_digits<F::kSignificant>(significand, biased - 16383, digits, exponent)))
+    {
+        if (negative && !F::kNegativeFits)
+        {
+            F::put_asterisks(out);
+            return false;
+        }
+        F::put(negative, digits, exponent, out);
+        return true;
+    }
     char text[64];
     const std::size_t length =
         platform::format_exponent(text, sizeof text, value, kPrecision, static_cast<int>(kWidth));
     if (length == 0 || length > kWidth)
     {
-        std::memset(out, '*', kWidth);
+        F::put_asterisks(out);
         return false;
     }
     std::memcpy(out, text, kWidth);
     return true;
 }
 
-enum class Put
-{
-    kFits,
-    kTooLong, // the field holds asterisks
-    kNotExact // nothing written: the value has too many digits for this way
-};
-
-// "e", the sign and the two digits of `exponent` (-99 to 99) into out[0..3].
-void put_exponent_digits(int exponent, char* out)
-{
-    out[0] = 'e';
-    out[1] = exponent < 0 ? '-' : '+';
-    const auto power = static_cast<std::size_t>(exponent < 0 ? -exponent : exponent);
-    std::memcpy(out + 2, &kDigitPairs.text[2 * power], 2);
-}
-
-// The same from the exact digits of a double, where its value is a whole number below 2^64 times
-// 10^-k, k at most 27: every value the writers render but the decimals of a finer z resolution,
-// whose long double quotients no double holds. The exponent then has two digits.
-template <int kPrecision, std::size_t kWidth> Put put_exact_exponent(double value, char* out)
-{
-    // Sign, digit, point, kPrecision digits, e, sign, two digits.
-    constexpr std::size_t kUnsigned = kPrecision + 6;
-    static_assert(kUnsigned <= kWidth, "an unsigned value fits its field");
-    constexpr std::size_t kDigitsAt = kWidth - kUnsigned;
-    // The blanks before the text, the last of them the minus sign of a negative value.
-    const auto put_sign = [](bool minus, char* field)
-    {
-        std::memset(field, ' ', kDigitsAt);
-        if constexpr (kDigitsAt > 0)
-        {
-            if (minus)
-            {
-                field[kDigitsAt - 1] = '-';
-            }
-        }
-    };
-    // Nearly every value is a whole number of a few digits (a coordinate, an elevation): its
-    // digits, then zeros, in one word of eight and a fill.
-    constexpr double kShortBound = kPrecision + 1 >= 8 ? 1.0e8 : 1.0e7;
-    if (value > -kShortBound && value < kShortBound)
-    {
-        const auto short_whole = static_cast<std::int32_t>(value);
-        if (short_whole != 0 && static_cast<double>(short_whole) == value &&
-            (short_whole > 0 || kUnsigned < kWidth))
-        {
-            const auto magnitude =
-                static_cast<std::uint32_t>(short_whole < 0 ? -short_whole : short_whole);
-            const int count = digit_count(magnitude);
-            const std::uint64_t text =
-                eight_digit_text(magnitude * static_cast<std::uint32_t>(kPowers.ten[8 - count]));
-            put_sign(short_whole < 0, out);
-            std::memcpy(out + kDigitsAt + 1, &text, 8);
-            // Past the word, zeros up to the exponent's place, which the word may reach.
-            constexpr std::size_t kZeros = kPrecision + 1 > 8 ? kPrecision + 1 - 8 : 0;
-            std::memset(out + kDigitsAt + 9, '0', kZeros);
-            out[kDigitsAt] = out[kDigitsAt + 1];
-            out[kDigitsAt + 1] = '.';
-            put_exponent_digits(count - 1, out + kWidth - 4);
-            return Put::kFits;
-        }
-    }
-    std::uint64_t whole = 0;
-    int shift = 0;
-    bool negative = false;
-    if (!exact_decimal(value, whole, shift, negative))
-    {
-        return Put::kNotExact;
-    }
-    if (negative && kUnsigned == kWidth)
-    {
-        std::memset(out, '*', kWidth);
-        return Put::kTooLong;
-    }
-    const Decimal d = round_decimal(whole, shift, kPrecision + 1);
-    put_sign(negative, out);
-    // The digits one place to the right, then the first moved left of the point.
-    std::memset(out + kDigitsAt + 1, '0', kPrecision + 1);
-    put_digits(d.leading, d.count, out + kDigitsAt + 1);
-    out[kDigitsAt] = out[kDigitsAt + 1];
-    out[kDigitsAt + 1] = '.';
-    put_exponent_digits(d.exponent, out + kWidth - 4);
-    return Put::kFits;
-}
-
-// printf "%<kWidth>.<kPrecision>Le" into out[0..kWidth - 1], asterisks when the text is longer:
-// from the exact digits where they are few enough, else through snprintf. True when it fits.
+// printf "%<kWidth>.<kPrecision>Le" into out[0..kWidth - 1], asterisks when the text is longer;
+// true when it fits.
 template <int kPrecision, std::size_t kWidth> bool put_exponent(double value, char* out)
 {
-    const Put put = put_exact_exponent<kPrecision, kWidth>(value, out);
-    return put == Put::kNotExact ? put_libc_exponent<kPrecision, kWidth>(value, out)
-                                 : put == Put::kFits;
+    return put_short_whole<kPrecision, kWidth>(value, out) ||
+           put_exact_exponent<kPrecision, kWidth>(value, out);
 }
 
 template <int kPrecision, std::size_t kWidth> bool put_exponent(long double value, char* out)
 {
     const auto as_double = static_cast<double>(value);
-    const Put put = static_cast<long double>(as_double) == value
-                        ? put_exact_exponent<kPrecision, kWidth>(as_double, out)
-                        : Put::kNotExact;
-    return put == Put::kNotExact ? put_libc_exponent<kPrecision, kWidth>(value, out)
-                                 : put == Put::kFits;
+    return (static_cast<long double>(as_double) == value &&
+            put_short_whole<kPrecision, kWidth>(as_double, out)) ||
+           put_exact_exponent<kPrecision, kWidth>(value, out);
 }
 
 template <int kPrecision, std::size_t kWidth> Field exponent_field(long double value)

@@ -383,12 +383,12 @@ std::string put_d24_15_difference(double value)
     return difference;
 }
 
-// The renderings from a value's exact digits: the whole numbers of a few digits that nearly every
-// field holds, the edges of that way and of the exact digits (2^64, 2^-27, 20 digits), ties to
-// even at the last digit kept, carries into a new first digit, the powers of ten and their
-// neighbours, negative zero, subnormals, the largest float, and random floats and doubles with
-// fractions; each as D24.15 and E12.6 and through put_d24_15.
-TEST(DemFields, RealsFromTheirExactDigitsAgreeWithLibc)
+// The renderings from a value's exact binary form: the whole numbers of a few digits that nearly
+// every field holds, the edges of that way and of the reach of the exact digits, ties to even at
+// the last digit kept, carries into a new first digit, the powers of ten and their neighbours,
+// negative zero, subnormals, the largest float, the quotients of a finer z resolution, and
+// random floats and doubles with fractions; each as D24.15 and E12.6 and through put_d24_15.
+TEST(DemFields, RealsFromTheirBinaryFormAgreeWithLibc)
 {
     Oracle oracle;
     const auto both = [&oracle](double v)
@@ -471,6 +471,17 @@ TEST(DemFields, RealsFromTheirExactDigitsAgreeWithLibc)
         both(single);
         both(std::nextafter(single, 0.0F));
         both(std::nextafter(single, 1.0e30F));
+    }
+    // The ranges of a finer z resolution: whole numbers of z steps over the steps of a unit, as
+    // long double quotients, most of which no double holds.
+    for (const long double steps : {10.0L, 100.0L, 1000.0L, 10000.0L})
+    {
+        for (std::int32_t v = -32767; v <= 32767; ++v)
+        {
+            const long double quotient = static_cast<long double>(v) / steps;
+            oracle.expect_same(fixture::exponent_difference(quotient, 15));
+            oracle.expect_same(fixture::exponent_difference(quotient, 6));
+        }
     }
     // Floats and doubles with fractions, where the exact digits are few enough and past that,
     // and subnormals.
