@@ -3,6 +3,7 @@
 // tests hold every form against snprintf with the literal format.
 #include "dem/fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -97,7 +98,7 @@ struct DigitPairs
 constexpr DigitPairs make_digit_pairs()
 {
     DigitPairs pairs{};
-    for (int i = 0; i < 100; ++i)
+    for (std::size_t i = 0; i < 100; ++i)
     {
         pairs.text[2 * i] = static_cast<char>('0' + i / 10);
         pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
@@ -215,12 +216,12 @@ template <int kPrecision, std::size_t kWidth> bool put_short_whole(double value,
     }
     std::memcpy(out + F::kFirstDigit + 1, &text, 8);
     constexpr std::size_t kZeros = F::kSignificant > 8 ? F::kSignificant - 8 : 0;
-    std::memset(out + F::kFirstDigit + 9, '0', kZeros);
+    std::fill_n(out + F::kFirstDigit + 9, kZeros, '0');
     F::put_point_and_exponent(count - 1, out);
     return true;
 }
 
-__extension__ typedef unsigned __int128 Unsigned128;
+__extension__ using Unsigned128 = unsigned __int128;
 
 // The kSignificant digits of the magnitude of `significand` x 2^(binary - 63) (significand at
 // or above 2^63) as printf rounds them in the default rounding mode, halves to even, and the

@@ -47,7 +47,7 @@ template <typename VoidAt> ProfileEnds elevation_ends(int count, VoidAt void_at)
 }
 
 // The record's header: four I6 fields and five D24.15.
-inline constexpr std::size_t kProfileHeaderSize = 4 * kFieldWidth + 5 * 24;
+inline constexpr std::size_t kProfileHeaderSize = 4 * kFieldWidth + 5 * std::size_t{24};
 
 // Puts the record's nine header fields: row 1 and column column_index, the `written`
 // elevations, one profile, the start (basey_ut moved north past the `first` posts left out
