@@ -188,6 +188,10 @@ bool convert(const std::string& input, const Transfer& transfer, const std::stri
     {
         conversion.read_module_as(transfer.named_module);
     }
+    if (transfer.folder)
+    {
+        conversion.look_up_modules_in(*transfer.folder);
+    }
     if (options.format == OutputFormat::kGeoTiff)
     {
         conversion.write_geotiff(options.compression);
@@ -236,11 +240,14 @@ bool open_output(const std::string& input, control::Conversion& conversion, Stat
     return false;
 }
 
-// An output that names the INPUT itself (a module file or the archive) is never written;
-// nor is standard output when it is the INPUT (">> 1107.tar.gz").
-bool output_is_input(const std::string& input, const std::string& output, StatusLine* status)
+// An output that names the INPUT itself (a module file or the archive; its status is
+// input_file) is never written; nor is standard output when it is the INPUT
+// (">> 1107.tar.gz").
+bool output_is_input(const std::string& input, const platform::FileStatus& input_file,
+                     const std::string& output, StatusLine* status)
 {
-    if (!platform::same_file(input, control::output_place(output)))
+    if (!input_file.there ||
+        !input_file.is_same_file(platform::file_status(control::output_place(output))))
     {
         return false;
     }
@@ -312,7 +319,9 @@ int run_single(const Options& options)
     {
         outputs.push_back({options.preview, "preview"});
     }
-    if (output_is_input(input, output, nullptr) || outputs_clash(input, outputs))
+    // INPUT is looked up once: for the outputs that may be it, and for the form it takes.
+    const platform::FileStatus input_file = platform::file_status(input);
+    if (output_is_input(input, input_file, output, nullptr) || outputs_clash(input, outputs))
     {
         return kExitFailed;
     }
@@ -330,7 +339,7 @@ int run_single(const Options& options)
     }
     Transfer transfer;
     std::string error;
-    if (!locate_transfer(input, transfer, error))
+    if (!locate_transfer(input, input_file, transfer, error))
     {
         print_failure(nullptr, input, error);
         return kExitFailed;
@@ -361,9 +370,10 @@ int run_batch(const Options& options)
     {
         const std::string& input = options.operands[i];
         status.show(i + 1, options.operands.size(), input);
+        const platform::FileStatus input_file = platform::file_status(input);
         Transfer transfer;
         std::string error;
-        if (!locate_transfer(input, transfer, error))
+        if (!locate_transfer(input, input_file, transfer, error))
         {
             print_failure(&status, input, error);
             continue;
@@ -385,7 +395,7 @@ int run_batch(const Options& options)
                               " earlier in this run; not written over");
             continue;
         }
-        if (output_is_input(input, output, &status))
+        if (output_is_input(input, input_file, output, &status))
         {
             continue;
         }

@@ -178,7 +178,8 @@ bool locate_in_archive(const std::string& input, Transfer& transfer, std::string
 bool locate_in_directory(const std::string& input, Transfer& transfer, std::string& error)
 {
     std::vector<std::string> names;
-    if (!platform::directory_entries(input, names))
+    std::vector<bool> links;
+    if (!platform::directory_entries(input, names, &links))
     {
         error = "cannot read the directory";
         return false;
@@ -187,6 +188,7 @@ bool locate_in_directory(const std::string& input, Transfer& transfer, std::stri
     if (prefixes.size() == 1)
     {
         transfer.prefix = join_path(input, *prefixes.begin());
+        transfer.folder.emplace(transfer.prefix, std::move(names), std::move(links));
         return true;
     }
     if (prefixes.size() > 1)
@@ -230,9 +232,10 @@ std::vector<std::string> ArchiveFiles::names() const
     return listed;
 }
 
-bool locate_transfer(const std::string& input, Transfer& transfer, std::string& error)
+bool locate_transfer(const std::string& input, const platform::FileStatus& status,
+                     Transfer& transfer, std::string& error)
 {
-    if (platform::is_directory(input))
+    if (status.directory)
     {
         return locate_in_directory(input, transfer, error);
     }

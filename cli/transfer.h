@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "control/module_names.h"
 #include "platform/files.h"
 
 namespace cli
@@ -36,10 +38,15 @@ struct Transfer
     // The module file INPUT named by its path, read by that name whatever other case of it
     // is there too; empty when INPUT named none.
     std::string named_module;
+    // The names of the modules' folder when INPUT is that folder, as finding the prefix in it
+    // listed them; none otherwise.
+    std::optional<control::FolderNames> folder;
 };
 
-// Finds the transfer that input names; false with error set to one line when there is none.
-bool locate_transfer(const std::string& input, Transfer& transfer, std::string& error);
+// Finds the transfer that input names, whose status file_status has told; false with error
+// set to one line when there is none.
+bool locate_transfer(const std::string& input, const platform::FileStatus& status,
+                     Transfer& transfer, std::string& error);
 
 // The part of path after its directory (platform::directory_length).
 std::string base_name(const std::string& path);

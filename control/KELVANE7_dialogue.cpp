@@ -122,10 +122,12 @@ bool ask(kelvane4& k, const char* prompt, char* buffer, std::size_t capacity)
 // module is never written over.
 bool kelvane4::print_if_module(const char* name)
 {
+    const platform::FileStatus output = platform::file_status(name);
     for (const auto& module : control::kModules)
     {
         const std::string& module_name = this->*module.buffer;
-        if (!module_name.empty() && platform::same_file(name, module_name))
+        if (output.there && !module_name.empty() &&
+            output.is_same_file(platform::file_status(module_name)))
         {
             platform::print("**");
             platform::print_name(name);
@@ -168,17 +170,18 @@ void kelvane4::OpenForInput(platform::InFile& someFile)
             return;
         }
         bool all_open = true;
+        // Each module is opened on someFile and kept open for its reader.
+        control::ModuleOpener opener(*this, control::FolderNames());
         for (const auto& module : control::kModules)
         {
             std::string& name = this->*module.buffer;
-            name = control::open_module(someFile, file_prefix, module);
+            name = opener.open(someFile, module, file_prefix);
             if (name.empty())
             {
                 print_cannot_open((file_prefix + std::string(module.lower_suffix)).c_str());
                 all_open = false;
                 break;
             }
-            someFile.close();
         }
         if (all_open)
         {

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/module_names.h"
@@ -74,36 +75,20 @@ void Conversion::read_module_as(const std::string& path)
     named_module_ = path;
 }
 
+void Conversion::look_up_modules_in(const FolderNames& folder)
+{
+    folder_.reset(new FolderNames(folder));
+}
+
 namespace
 {
-
-// True when path is prefix and module's suffix in some case.
-bool names_module(const std::string& path, const std::string& prefix,
-                  const control::ModuleName& module)
-{
-    const std::string upper = module.upper_suffix;
-    if (path.size() != prefix.size() + upper.size() || path.compare(0, prefix.size(), prefix) != 0)
-    {
-        return false;
-    }
-    for (std::size_t i = 0; i < upper.size(); ++i)
-    {
-        const char c = path[prefix.size() + i];
-        const char lower = module.lower_suffix[i];
-        if (c != upper[i] && c != lower)
-        {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The failure of a module that opens under no name: one of its names is there but is no
 // regular file, or a name there does not open (no permission, no descriptor left) and is
 // named with the reason, or neither name is there.
-void report_missing_module(kelvane4& k, platform::InFile& probe, const std::string& lower,
-                           const std::string& upper)
+void report_missing_module(kelvane4& k, const std::string& lower, const std::string& upper)
 {
+    platform::InFile probe;
     std::string what;
     int error = 0;
     if (platform::is_there_but_not_regular(lower) || platform::is_there_but_not_regular(upper))
@@ -155,25 +140,34 @@ bool reported_twice(kelvane4& k, const std::string& name, const std::string& nam
     return true;
 }
 
-// Reports the first of outputs that is the module file name, or is named like it in another
-// case, if any.
-void report_output_that_is(kelvane4& k, const std::string& name,
-                           const std::vector<std::string>& outputs)
+// An output of the run, its file and place worked out once for the checks of every module.
+struct Output
 {
-    for (const auto& output : outputs)
+    const std::string& path;
+    platform::PlaceOfPath place;
+
+    explicit Output(const std::string& output) : path(output), place(output_place(output)) {}
+};
+
+// Reports the first of outputs that is the module file name, opened as module, or is named
+// like it in another case, if any; no_link: the folder's listing tells that name is no link.
+void report_output_that_is(kelvane4& k, const std::string& name, const platform::FileStatus& module,
+                           bool no_link, std::vector<Output>& outputs)
+{
+    for (auto& output : outputs)
     {
         // Standard output may be a module too, appended to (">> 1107CEL0.DDF").
-        if (platform::same_file(name, output_place(output)))
+        if (output.place.is_file(module))
         {
-            k.report_failure(control::RunResult::Failure::kSameFile, output,
+            k.report_failure(control::RunResult::Failure::kSameFile, output.path,
                              "is the module " + name + " of the transfer; not written over");
             return;
         }
         // A file named like the module in another case would be the module twice for every
         // later conversion of the folder.
-        if (output != "-" && platform::same_place_but_for_case(output, name))
+        if (output.path != "-" && output.place.is_but_for_case(name, no_link))
         {
-            k.report_failure(control::RunResult::Failure::kSameFile, output,
+            k.report_failure(control::RunResult::Failure::kSameFile, output.path,
                              "is named like the module " + name +
                                  " of the transfer; not written over");
             return;
@@ -191,32 +185,36 @@ std::string output_place(const std::string& output)
 void Conversion::name_modules(const std::string& prefix)
 {
     kelvane4& k = *converter_;
-    std::vector<std::string> outputs = other_outputs_;
-    outputs.insert(outputs.begin(), k.output_path);
-    platform::InFile probe;
-    const control::FolderNames folder(prefix);
+    std::vector<Output> outputs;
+    outputs.reserve(other_outputs_.size() + 1);
+    outputs.emplace_back(k.output_path);
+    for (const auto& other : other_outputs_)
+    {
+        outputs.emplace_back(other);
+    }
+    control::ModuleOpener opener(k, folder_ ? std::move(*folder_) : control::FolderNames(prefix));
+    folder_.reset();
+    platform::InFile file;
     for (const auto& module : control::kModules)
     {
         const std::string lower = prefix + module.lower_suffix;
         const std::string upper = prefix + module.upper_suffix;
-        std::string name =
-            names_module(named_module_, prefix, module) && probe.open(named_module_.c_str())
-                ? named_module_
-                : control::open_module(probe, prefix, module, folder);
+        const std::string name = opener.open(file, module, prefix, named_module_);
         if (name.empty())
         {
-            report_missing_module(k, probe, lower, upper);
+            report_missing_module(k, lower, upper);
             return;
         }
         // Modules served from an archive are no files on disk; the archive is refused already
         // when it holds a module twice.
         if (platform::installed_file_store() == nullptr)
         {
-            if (reported_twice(k, name, named_module_, folder, lower, upper))
+            if (reported_twice(k, name, named_module_, opener.folder(), lower, upper))
             {
                 return;
             }
-            report_output_that_is(k, name, outputs);
+            report_output_that_is(k, name, (k.*module.opened).status(),
+                                  opener.folder().is_no_link(name), outputs);
             if (k.run_result.failed())
             {
                 return;
@@ -244,6 +242,7 @@ control::RunResult Conversion::convert(const std::string& prefix, std::int32_t z
         }
     }
     k.infile1.close();
+    control::close_opened_modules(k);
     // A run that stopped before the DEM was whole still has the output open; a failed one
     // keeps nothing, not even a DEM held for put_output_in_place().
     if (k.outfile1.is_open() || k.run_result.failed())

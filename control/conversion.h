@@ -15,6 +15,8 @@ class kelvane4;
 namespace control
 {
 
+class FolderNames;
+
 // The output is opened first, so that an output that cannot be created fails before any
 // input is read; then the transfer is converted into it. A conversion that does not end
 // with the whole DEM written leaves no DEM, and an existing file of the output's name as
@@ -47,6 +49,9 @@ class Conversion
     // The module file read for its module (prefix and a suffix in some case), whatever
     // other case of the name is there too.
     void read_module_as(const std::string& path);
+    // The names of the modules' folder as a listing of it already gave them: the modules are
+    // looked up in them instead of a new listing.
+    void look_up_modules_in(const FolderNames& folder);
     // Converts the transfer whose module files are named prefix (path and four digits) and
     // a module suffix in either case into the output (the DEM, or the GeoTIFF). The readers'
     // messages go to the console; a failure is only returned, never printed. z_steps: steps of the
@@ -70,6 +75,7 @@ class Conversion
     bool hold_ = false;
     std::vector<std::string> other_outputs_;
     std::string named_module_;
+    std::unique_ptr<FolderNames> folder_;
     bool geotiff_ = false;
     platform::TiffCompression compression_ = platform::TiffCompression::kLzw;
 

@@ -249,6 +249,22 @@ class kelvane4
     // failure reported, when memory runs out.
     bool setup_value_grid(); // grid/KELVANE7_values.cpp
 
+    // Each module's file as the finding of its name opened it, for its reader to take over
+    // instead of opening the name again; closed where the name was given without opening
+    // it, once the reader has taken it, and where descriptors ran short (the reader then
+    // opens the name).
+    platform::InFile cel0_opened;
+    platform::InFile ldef_opened;
+    platform::InFile spdm_opened;
+    platform::InFile ddsh_opened;
+    platform::InFile iref_opened;
+    platform::InFile xref_opened;
+    // clang-format off
+    // Opens the module file name on infile1: takes opened over when it is open, else opens
+    // the name.
+    void open_module_file(platform::InFile& opened, const std::string& name); // sdts/KELVANE7_iso8211.cpp
+    // clang-format on
+
     // clang-format off
     // The Type B record of a profile of scaled_array; WriteTypeBRecord hands over to it.
     void WriteScaledTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float basex_ut, float basey_ut); // dem/KELVANE7_typeb_scaled.cpp

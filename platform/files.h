@@ -32,6 +32,18 @@ class InFile
     // file (or a link to one) opens. A failed open leaves the stream closed and ready to be
     // opened again.
     bool open(const char* name);
+    // Takes over the file that from has open, as it stands (the bytes it has read ahead
+    // included), as if this stream had opened it: any earlier file is closed first, and from
+    // is left closed. False, with this stream closed, when from has none open. The read
+    // error this stream keeps stays; from's passes to it when it has none.
+    bool take_over(InFile& from);
+    // The file the last open (or take-over) opened, as it stood then; it stays readable once
+    // the stream is closed. Nothing there after a failed open, and for a file of the
+    // installed store.
+    const FileStatus& status() const
+    {
+        return status_;
+    }
     // True when the last open failed because the name is there but is no regular file
     // (a directory, a FIFO, a device).
     bool not_regular() const
@@ -80,6 +92,10 @@ class InFile
     // Reads ahead until at least n bytes are buffered, without taking any; false when the file
     // ends first or n is more than a block.
     bool look_ahead(std::size_t n);
+    // Gives back the last n bytes taken, when they are still held in the read-ahead (taken
+    // since it was last filled): the next reads take them again, and the end-of-file flag is
+    // cleared. False, with nothing changed, when they are not.
+    bool step_back(std::size_t n);
     // True once a read has gone past the end of the file.
     bool eof() const
     {
@@ -110,6 +126,8 @@ class InFile
     // on an error (kept), either of which closes the file.
     std::size_t read_block(std::uint8_t* to, std::size_t room);
 
+    // The read-ahead: from begin_ (where it was last filled) to end_, taken up to next_.
+    const std::uint8_t* begin_ = nullptr;
     const std::uint8_t* next_ = nullptr;
     const std::uint8_t* end_ = nullptr;
     SystemFile file_ = kNoSystemFile;
@@ -118,8 +136,11 @@ class InFile
     bool not_regular_ = false;
     int open_error_ = 0;
     int read_error_ = 0;
+    FileStatus status_;
     std::string name_;
     std::string read_error_name_;
+    // Allocated by the first read from disk: a stream that is only opened, to be taken over,
+    // holds none.
     std::unique_ptr<std::uint8_t[]> block_;
 };
 

@@ -21,6 +21,7 @@ bool InFile::open(const char* name)
     eof_ = false;
     not_regular_ = false;
     open_error_ = 0;
+    status_ = FileStatus();
     const FileStore* store = installed_file_store();
     if (store != nullptr)
     {
@@ -30,7 +31,7 @@ bool InFile::open(const char* name)
             open_error_ = ENOENT;
             return false;
         }
-        next_ = bytes->data();
+        begin_ = next_ = bytes->data();
         end_ = next_ + bytes->size();
         open_ = true;
         return true;
@@ -41,10 +42,43 @@ bool InFile::open(const char* name)
     }
     open_ = true;
     name_ = name;
-    if (!block_)
+    return true;
+}
+
+bool InFile::take_over(InFile& from)
+{
+    if (&from == this)
     {
-        block_.reset(new std::uint8_t[kBlockSize]);
+        return open_;
     }
+    close();
+    eof_ = from.eof_;
+    not_regular_ = from.not_regular_;
+    open_error_ = from.open_error_;
+    status_ = from.status_;
+    if (read_error_ == 0 && from.read_error_ != 0)
+    {
+        read_error_ = from.read_error_;
+        read_error_name_ = from.read_error_name_;
+    }
+    open_ = from.open_;
+    if (!open_)
+    {
+        return false;
+    }
+    file_ = from.file_;
+    name_ = from.name_;
+    begin_ = from.begin_;
+    next_ = from.next_;
+    end_ = from.end_;
+    // Bytes from has read ahead go with its block (a file of the installed store is read in
+    // place); a stream that has read nothing has no block to give, and this one keeps its own.
+    if (from.block_)
+    {
+        block_.swap(from.block_);
+    }
+    from.file_ = kNoSystemFile;
+    from.close();
     return true;
 }
 
@@ -57,7 +91,7 @@ void InFile::close()
         file_ = kNoSystemFile;
     }
     open_ = false;
-    next_ = end_ = nullptr;
+    begin_ = next_ = end_ = nullptr;
 }
 
 std::size_t InFile::read_block(std::uint8_t* to, std::size_t room)
@@ -87,12 +121,16 @@ bool InFile::refill()
     {
         return false;
     }
+    if (!block_)
+    {
+        block_.reset(new std::uint8_t[kBlockSize]);
+    }
     const std::size_t n = read_block(block_.get(), kBlockSize);
     if (n == 0)
     {
         return false;
     }
-    next_ = block_.get();
+    begin_ = next_ = block_.get();
     end_ = next_ + n;
     return true;
 }
@@ -106,6 +144,17 @@ int InFile::refill_and_get()
     // A closed stream, or one whose open failed, reads as an empty file.
     eof_ = true;
     return -1;
+}
+
+bool InFile::step_back(std::size_t n)
+{
+    if (n > static_cast<std::size_t>(next_ - begin_))
+    {
+        return false;
+    }
+    next_ -= n;
+    eof_ = false;
+    return true;
 }
 
 bool InFile::at_end()
@@ -123,13 +172,17 @@ bool InFile::look_ahead(std::size_t n)
     {
         return false;
     }
+    if (!block_)
+    {
+        block_.reset(new std::uint8_t[kBlockSize]);
+    }
     // What is left moves to the start of the block, and the reads fill the block behind it.
     const std::size_t kept = buffered();
     if (kept > 0)
     {
         std::memmove(block_.get(), next_, kept);
     }
-    next_ = block_.get();
+    begin_ = next_ = block_.get();
     end_ = next_ + kept;
     while (buffered() < n)
     {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,9 +50,29 @@ inline std::size_t directory_length(const std::string& path)
 
 // True when path names a directory (a link to one counts).
 bool is_directory(const std::string& path);
+// What one look-up of a path tells, links followed: whether a file is there, whether it is a
+// directory, and which file it is, whatever path leads to it (its device and inode; on Windows
+// its volume's serial number and its index).
+struct FileStatus
+{
+    bool there = false;
+    bool directory = false;
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+
+    // True when both are there and are one file.
+    bool is_same_file(const FileStatus& other) const
+    {
+        return there && other.there && device == other.device && index == other.index;
+    }
+};
+// The status of the file at path; nothing there when it cannot be looked up.
+FileStatus file_status(const std::string& path);
 // The names of the entries of directory (no "." or ".."), in no set order; false when
-// it cannot be read.
-bool directory_entries(const std::string& directory, std::vector<std::string>& names);
+// it cannot be read. With links, also for each name whether its entry may be a link: false
+// where the listing tells it is none (some file systems tell no entry's kind).
+bool directory_entries(const std::string& directory, std::vector<std::string>& names,
+                       std::vector<bool>* links = nullptr);
 // True when both paths name the same file (device and inode), links followed; false when
 // either is not there.
 bool same_file(const std::string& first, const std::string& second);
@@ -75,10 +96,39 @@ bool end_of_links(const std::string& name, std::string& target);
 // real place (links followed, a link at the end to a file not yet there too), and then the
 // rest of it normalised by its text.
 bool same_place(const std::string& first, const std::string& second);
-// The same, but for the case of the letters of the last parts ("d/1107ldef.ddf" and
-// "d/./1107LDEF.DDF"): the two would be one file on a file system that ignores case, and
-// are two names for one module on one that tells it.
-bool same_place_but_for_case(const std::string& first, const std::string& second);
+// A path whose file and place are worked out once, for many files to be compared with them
+// (the outputs of a run with each module it finds): the file when it is made, the place when
+// first needed.
+class PlaceOfPath
+{
+  public:
+    explicit PlaceOfPath(const std::string& path);
+    // True when file, looked up or opened, is the file at the path when this was made.
+    bool is_file(const FileStatus& file) const
+    {
+        return status_.is_same_file(file);
+    }
+    // True when other is the path's place, as same_place tells places, but for the case of
+    // the letters of the last parts ("d/1107ldef.ddf" and "d/./1107LDEF.DDF"): the two would
+    // be one file on a file system that ignores case, and are two names for one module on one
+    // that tells it. The path's side is worked out the first time; other_no_link: other is
+    // known to be no link, and is not looked up to learn it.
+    bool is_but_for_case(const std::string& other, bool other_no_link = false);
+
+  private:
+    std::string path_;
+    FileStatus status_;
+    bool place_known_ = false;
+#if defined(_WIN32)
+    std::wstring place_;
+#else
+    std::string place_;
+    // The last part of the place as the path tells it without being resolved; empty when it
+    // does not.
+    bool name_known_ = false;
+    std::string name_;
+#endif
+};
 // The form of a file name under which the file system tells names apart: the name as it is,
 // or on Windows, which ignores case, the name in upper case ("AB12.DEM" for "ab12.dem").
 std::string name_as_compared(const std::string& name);

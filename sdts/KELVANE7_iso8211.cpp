@@ -1,6 +1,7 @@
-// ISO 8211 byte reader: single-byte reads, leader numbers, and positioning CEL0 at its first
-// data record.
-// Defines: ReadOneByte strip get_length strip_cel0_ddr
+// ISO 8211 byte reader: a module's file taken as it was found, single-byte reads, leader
+// numbers, and positioning CEL0 at its first data record.
+// Defines: open_module_file ReadOneByte strip get_length strip_cel0_ddr
+#include <cstddef>
 #include <string>
 
 #include "core/KELVANE7.h"
@@ -17,6 +18,14 @@ std::int16_t low16_of_text(const char* text)
 }
 
 } // namespace
+
+void kelvane4::open_module_file(platform::InFile& opened, const std::string& name)
+{
+    if (!infile1.take_over(opened))
+    {
+        infile1.open(name.c_str());
+    }
+}
 
 // Returns the next byte of someFile, or 255 at and after end of file (the end-of-file
 // flag is then set).
@@ -73,10 +82,14 @@ std::int16_t kelvane4::get_length(platform::InFile& someFile, std::int16_t byte_
 // data descriptive record's length ends it; the framing then starts with that record.
 void kelvane4::strip_cel0_ddr()
 {
-    infile1.open(cel0_fileBuffer.c_str());
-    ddr_bytes = get_length(infile1, 4);
-    infile1.close();
-    infile1.open(cel0_fileBuffer.c_str());
+    open_module_file(cel0_opened, cel0_fileBuffer);
+    // The length is read from the first block and its bytes given back, so that the skip
+    // counts from the file's first byte, the length's own digits included.
+    constexpr std::int16_t kLengthEnd = 4;
+    infile1.look_ahead(kLengthEnd + 1);
+    const std::size_t ahead = infile1.buffered();
+    ddr_bytes = get_length(infile1, kLengthEnd);
+    infile1.step_back(ahead - infile1.buffered());
     strip(infile1, ddr_bytes);
     leader_id = 0;
     cel0_record_number = 0;

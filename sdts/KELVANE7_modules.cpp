@@ -34,17 +34,20 @@ std::string shown(const std::string& code)
     return "\"" + platform::escaped_name(cut) + "\"";
 }
 
-// One metadata module as its reader takes it: the file, the module's name and its structure.
-// Each failure is one line naming the module, and notes that the modules are no transfer.
+// One metadata module as its reader takes it: the file as it was found open, its name, the
+// module's name and its structure. Each failure is one line naming the module, and notes that
+// the modules are no transfer.
 struct Module
 {
     kelvane4& k;
+    platform::InFile& opened;
     const std::string& file;
     const char* name;
     sdts::ModuleStructure structure;
 
-    Module(kelvane4& converter, const std::string& module_file, const char* module_name)
-        : k(converter), file(module_file), name(module_name)
+    Module(kelvane4& converter, platform::InFile& opened_file, const std::string& module_file,
+           const char* module_name)
+        : k(converter), opened(opened_file), file(module_file), name(module_name)
     {
     }
 
@@ -59,7 +62,7 @@ struct Module
     // reading goes on.
     bool read(const char* leader_message)
     {
-        k.infile1.open(file.c_str());
+        k.open_module_file(opened, file);
         const bool whole = structure.read(k.infile1);
         k.infile1.close();
         if (k.infile1.read_error() != 0)
@@ -228,7 +231,7 @@ void place_on_posts(kelvane4& k, double west_easting, double nw_northing, double
 
 void kelvane4::get_UTM_coordinates()
 {
-    Module spdm(*this, spdm_fileBuffer, "SPDM");
+    Module spdm(*this, spdm_opened, spdm_fileBuffer, "SPDM");
     std::vector<std::string> texts;
     if (!spdm.read(kSpdmLeader) || !spdm.values("DMSA", texts))
     {
@@ -256,7 +259,7 @@ void kelvane4::get_rows_cols2()
     // No count until LDEF gives one: a module that cannot be read declares no grid.
     ldef_rows = ldef_cols = 0;
     nrows = ncols = 0;
-    Module ldef(*this, ldef_fileBuffer, "LDEF");
+    Module ldef(*this, ldef_opened, ldef_fileBuffer, "LDEF");
     std::string rows;
     std::string columns;
     if (!ldef.read(nullptr) || !ldef.value("LDEF", "NROW", rows) ||
@@ -274,7 +277,7 @@ void kelvane4::get_rows_cols2()
 char kelvane4::get_datatype()
 {
     elevation_unit = ElevationUnit::kUnknown;
-    Module ddsh(*this, ddsh_fileBuffer, "DDSH");
+    Module ddsh(*this, ddsh_opened, ddsh_fileBuffer, "DDSH");
     std::string format;
     std::string unit;
     if (!ddsh.read(kDdshLeader) || !ddsh.value("DDSH", "FMT", format) ||
@@ -299,7 +302,7 @@ char kelvane4::get_datatype()
 
 std::int16_t kelvane4::get_xy_spacing()
 {
-    Module iref(*this, iref_fileBuffer, "IREF");
+    Module iref(*this, iref_opened, iref_fileBuffer, "IREF");
     std::string text;
     if (!iref.read(kIrefLeader) || !iref.value("IREF", "XHRS", text))
     {
@@ -329,7 +332,7 @@ void kelvane4::get_UTM_zone()
     utm_zone = -1;
     horizontal_datum = HorizontalDatum::kUnknown;
     vertical_datum = VerticalDatum::kUnknown;
-    Module xref(*this, xref_fileBuffer, "XREF");
+    Module xref(*this, xref_opened, xref_fileBuffer, "XREF");
     std::string hdat;
     std::string zone_text;
     std::string vdat;

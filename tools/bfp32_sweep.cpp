@@ -16,8 +16,8 @@
 #include "core/KELVANE7.h"
 #include "core/floating.h"
 #include "core/scaled_elevation.h"
-#include "sdts/bfp32_elevation.h"
 #include "platform/processor.h"
+#include "sdts/bfp32_elevation.h"
 #include "sdts/bfp32_lanes.h"
 #include "tests/support/bfp32_reference.h"
 

@@ -90,6 +90,23 @@ int descriptor_in_proc(const std::string& path)
     return starts_with(path.substr(from), "fd/") ? descriptor_number(path, from + 3) : -1;
 }
 
+// True when name may end the path of a descriptor: "stdin", "stdout", "stderr" or a number.
+bool may_end_descriptor_path(const std::string& name)
+{
+    if (name == "stdin" || name == "stdout" || name == "stderr")
+    {
+        return true;
+    }
+    return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// True when path is a link.
+bool is_link(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 } // namespace
 
 // Besides the exact names, any path that leads to one of them: another spelling of it
@@ -111,6 +128,12 @@ int descriptor_named(const std::string& path)
         [&named](const std::string& place)
         {
             const fs::path next = place;
+            // A place of another name ("out.dem") that is no link ends the walk naming no
+            // descriptor, whatever folder it is in: that folder is not resolved.
+            if (!may_end_descriptor_path(next.filename().string()) && !is_link(place))
+            {
+                return true;
+            }
             std::error_code error;
             const fs::path parent = next.has_parent_path() ? next.parent_path() : fs::path(".");
             const fs::path directory = fs::canonical(parent, error);

@@ -34,6 +34,9 @@ bool InFile::open_on_disk(const char* name)
     // Reads wait again. The file was opened with no status flag but O_NONBLOCK, so clearing
     // them all needs no query of them first (the access mode is not a status flag).
     ::fcntl(fd, F_SETFL, 0);
+    status_.there = true;
+    status_.device = static_cast<std::uint64_t>(status.st_dev);
+    status_.index = static_cast<std::uint64_t>(status.st_ino);
     file_ = fd;
     return true;
 }

@@ -22,9 +22,14 @@ bool is_directory(const std::string& path)
 
 // readdir straight on the folder: one open, one fstat and the reads, without the descriptor
 // flag calls of the standard library's iterator.
-bool directory_entries(const std::string& directory, std::vector<std::string>& names)
+bool directory_entries(const std::string& directory, std::vector<std::string>& names,
+                       std::vector<bool>* links)
 {
     names.clear();
+    if (links != nullptr)
+    {
+        links->clear();
+    }
     DIR* folder = ::opendir(directory.c_str());
     if (folder == nullptr)
     {
@@ -45,18 +50,34 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
         if (name != "." && name != "..")
         {
             names.push_back(name);
+            if (links != nullptr)
+            {
+                links->push_back(entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN);
+            }
         }
     }
     ::closedir(folder);
     return read_whole;
 }
 
+FileStatus file_status(const std::string& path)
+{
+    FileStatus file;
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0)
+    {
+        file.there = true;
+        file.directory = S_ISDIR(status.st_mode);
+        file.device = static_cast<std::uint64_t>(status.st_dev);
+        file.index = static_cast<std::uint64_t>(status.st_ino);
+    }
+    return file;
+}
+
 bool same_file(const std::string& first, const std::string& second)
 {
-    struct stat a;
-    struct stat b;
-    return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const FileStatus a = file_status(first);
+    return a.there && a.is_same_file(file_status(second));
 }
 
 bool walk_links(const std::string& name, const std::function<bool(const std::string&)>& stop_at,
@@ -137,14 +158,65 @@ bool same_place(const std::string& first, const std::string& second)
     return !a.empty() && a == place_of(second);
 }
 
-bool same_place_but_for_case(const std::string& first, const std::string& second)
+namespace
 {
-    const std::string a = place_of(first);
-    const std::string b = place_of(second);
+
+// True when the places a and b are one but for the case of the letters of their last parts.
+bool places_but_for_case(const std::string& a, const std::string& b)
+{
     const std::size_t directory = directory_length(a);
     return !a.empty() && !b.empty() && directory == directory_length(b) &&
            a.compare(0, directory, b, 0, directory) == 0 &&
            equal_but_for_case(a.substr(directory), b.substr(directory));
+}
+
+} // namespace
+
+PlaceOfPath::PlaceOfPath(const std::string& path) : path_(path), status_(file_status(path)) {}
+
+namespace
+{
+
+// The last part of the place of path, when it can be told without resolving path: the path's
+// own last part, when that is a name ("." and "..", and the nothing after a final separator,
+// are none) and no link; empty otherwise. no_link: path is known to be no link, and is not
+// looked up to learn it.
+std::string own_name(const std::string& path, bool no_link)
+{
+    std::string name = path.substr(directory_length(path));
+    if (name.empty() || name == "." || name == "..")
+    {
+        return std::string();
+    }
+    struct stat status;
+    if (!no_link && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+    {
+        return std::string();
+    }
+    return name;
+}
+
+} // namespace
+
+bool PlaceOfPath::is_but_for_case(const std::string& other, bool other_no_link)
+{
+    if (!name_known_)
+    {
+        name_ = own_name(path_, false);
+        name_known_ = true;
+    }
+    // Places whose last parts differ but for case are not alike: neither needs resolving.
+    const std::string other_name = own_name(other, other_no_link);
+    if (!name_.empty() && !other_name.empty() && !equal_but_for_case(name_, other_name))
+    {
+        return false;
+    }
+    if (!place_known_)
+    {
+        place_ = place_of(path_);
+        place_known_ = true;
+    }
+    return places_but_for_case(place_, place_of(other));
 }
 
 std::string name_as_compared(const std::string& name)

@@ -36,6 +36,14 @@ bool InFile::open_on_disk(const char* name)
         not_regular_ = true;
         return false;
     }
+    // The file as same_file knows it, to compare with the outputs of the run.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(handle, &info) != 0)
+    {
+        status_.there = true;
+        status_.device = info.dwVolumeSerialNumber;
+        status_.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    }
     file_ = handle;
     return true;
 }

@@ -16,9 +16,14 @@ bool is_directory(const std::string& path)
     return !path.empty() && kind_of(wide_text(path)) == Kind::kDirectory;
 }
 
-bool directory_entries(const std::string& directory, std::vector<std::string>& names)
+bool directory_entries(const std::string& directory, std::vector<std::string>& names,
+                       std::vector<bool>* links)
 {
     names.clear();
+    if (links != nullptr)
+    {
+        links->clear();
+    }
     std::wstring pattern = wide_text(directory);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
         pattern.back() != L':')
@@ -38,6 +43,10 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
         if (name != L"." && name != L"..")
         {
             names.push_back(utf8_text(name));
+            if (links != nullptr)
+            {
+                links->push_back((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
+            }
         }
     } while (::FindNextFileW(find, &entry) != 0);
     const bool whole = ::GetLastError() == ERROR_NO_MORE_FILES;
@@ -45,29 +54,37 @@ bool directory_entries(const std::string& directory, std::vector<std::string>& n
     return whole;
 }
 
-bool same_file(const std::string& first, const std::string& second)
+FileStatus file_status(const std::string& path)
 {
+    FileStatus file;
+    const std::wstring wide = wide_text(path);
+    if (wide.empty())
+    {
+        return file;
+    }
+    file.directory = kind_of(wide) == Kind::kDirectory;
     // The volume's serial number and the file's index name a file, whatever path, case or
     // separators lead to it.
-    BY_HANDLE_FILE_INFORMATION info[2];
-    const std::string* paths[2] = {&first, &second};
-    for (int i = 0; i < 2; ++i)
+    HANDLE handle = open_existing(wide, 0, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE)
     {
-        HANDLE handle = open_existing(wide_text(*paths[i]), 0, FILE_FLAG_BACKUP_SEMANTICS);
-        if (handle == INVALID_HANDLE_VALUE)
-        {
-            return false;
-        }
-        const BOOL known = ::GetFileInformationByHandle(handle, &info[i]);
-        ::CloseHandle(handle);
-        if (known == 0)
-        {
-            return false;
-        }
+        return file;
     }
-    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
-           info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
-           info[0].nFileIndexLow == info[1].nFileIndexLow;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(handle, &info) != 0)
+    {
+        file.there = true;
+        file.device = info.dwVolumeSerialNumber;
+        file.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    }
+    ::CloseHandle(handle);
+    return file;
+}
+
+bool same_file(const std::string& first, const std::string& second)
+{
+    const FileStatus a = file_status(first);
+    return a.there && a.is_same_file(file_status(second));
 }
 
 namespace
@@ -179,24 +196,36 @@ std::wstring place_of(const std::string& path)
 
 } // namespace
 
-bool same_place(const std::string& first, const std::string& second)
+namespace
 {
-    if (same_file(first, second))
-    {
-        return true;
-    }
-    // Letters compared as the file system does, without case.
-    const std::wstring a = place_of(first);
-    const std::wstring b = place_of(second);
+
+// Letters compared as the file system does, without case.
+bool same_places(const std::wstring& a, const std::wstring& b)
+{
     return !a.empty() && a.size() == b.size() &&
            ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// The file system ignores case: two names that differ only in it are one place.
-bool same_place_but_for_case(const std::string& first, const std::string& second)
+} // namespace
+
+bool same_place(const std::string& first, const std::string& second)
 {
-    return same_place(first, second);
+    return same_file(first, second) || same_places(place_of(first), place_of(second));
+}
+
+PlaceOfPath::PlaceOfPath(const std::string& path) : path_(path), status_(file_status(path)) {}
+
+// The file system ignores case: two names that differ only in it are one place, told as
+// same_place tells it. Both places are resolved whole, links or not.
+bool PlaceOfPath::is_but_for_case(const std::string& other, bool)
+{
+    if (!place_known_)
+    {
+        place_ = place_of(path_);
+        place_known_ = true;
+    }
+    return status_.is_same_file(file_status(other)) || same_places(place_, place_of(other));
 }
 
 std::string name_as_compared(const std::string& name)

@@ -226,6 +226,48 @@ TEST(CommandLine, BothCasesOfNamesGiveOneDem)
     EXPECT_BYTES_EQ(lower.out, upper.out);
 }
 
+// The modules stay open from their finding to their reading while descriptors allow; with
+// few, from the fewest a run needs (the standard streams, the DEM's temporary file and one
+// module) up, the command line and the dialogue write the DEM they write with many.
+TEST(CommandLine, FewDescriptorsGiveTheSameDem)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own files take the descriptors the limit leaves";
+#endif
+    fixture::TempDir temp;
+    write_fixture(temp.file("t"), fixture::sample_1107(), FileNames::kUpperCase);
+    const std::string prefix = temp.file("t/1107").string();
+    const std::string dem = temp.file("few.dem").string();
+    ASSERT_EQ(run_kelvane({"-q", prefix, temp.file("many.dem").string()}).status, 0);
+    const std::vector<std::uint8_t> many = fixture::file_bytes(temp.file("many.dem"));
+    const std::vector<std::uint8_t> dialogue = dialogue_dem(temp.file("t"), "1107", "many.dem");
+    ASSERT_FALSE(many.empty());
+    for (rlim_t limit = 5; limit <= 11; ++limit)
+    {
+        SCOPED_TRACE("at most " + std::to_string(limit) + " descriptors");
+        RunSetup setup;
+        setup.open_files = limit;
+        const ChildResult r = run_kelvane({"-q", prefix, dem}, setup);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_BYTES_EQ(fixture::file_bytes(dem), many);
+        fs::remove(dem);
+        // The dialogue writes its DEM after the modules are read: one descriptor fewer.
+        setup.open_files = limit - 1;
+        setup.working_dir = temp.file("t");
+        setup.input = "\n1107\nfew.dem\n\n";
+        const ChildResult d = run_child({kBinary}, setup);
+        EXPECT_EQ(d.status, 0) << d.out;
+        EXPECT_BYTES_EQ(fixture::file_bytes(temp.file("t/few.dem")), dialogue);
+        fs::remove(temp.file("t/few.dem"));
+    }
+    RunSetup too_few;
+    too_few.open_files = 4;
+    const ChildResult r = run_kelvane({"-q", prefix, dem}, too_few);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kelvane2: " + prefix + ": cannot open " + prefix +
+                         "cel0.ddf: Too many open files\n");
+}
+
 // Module names whose letters mix both cases are found in a directory, an archive and the
 // dialogue when neither the lower- nor the upper-case name is there.
 TEST(CommandLine, MixedCaseModuleNamesAreFound)

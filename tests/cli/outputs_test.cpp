@@ -232,6 +232,19 @@ TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
     fs::create_symlink(scene.out, scene.temp.file("out-link"));
     const std::string lower_ldef = (scene.input / "1107ldef.ddf").string();
     const std::string lower_xref = (scene.input / "1107xref.ddf").string();
+    // A transfer whose XREF is a link to a file of another name, and the first transfer's
+    // folder through a link.
+    const fs::path linked = scene.temp.file("linked");
+    const fs::path store = scene.temp.file("store");
+    fs::create_directories(linked);
+    fs::create_directories(store);
+    ASSERT_TRUE(fixture::write_transfer(linked, "1107",
+                                        fixture::build_transfer(fixture::sample_1107()),
+                                        fixture::FileNames::kUpperCase));
+    fs::rename(linked / "1107XREF.DDF", store / "XREF.BIN");
+    fs::create_symlink("../store/XREF.BIN", linked / "1107XREF.DDF");
+    fs::create_symlink(scene.input, scene.temp.file("t-link"));
+    const std::string through_link = (scene.temp.file("t-link") / "1107").string();
     struct Case
     {
         const char* what;
@@ -306,6 +319,24 @@ TEST(PreviewOutput, ClashesAreRefusedAndNothingIsWritten)
         {"the OUTPUT named like a module in another case",
          {prefix, lower_xref},
          lower_xref + ": is named like the module " + xref + " of the transfer",
+         {}},
+        {"the OUTPUT named like the file a module links to, in another case",
+         {(linked / "1107").string(), (store / "xref.bin").string()},
+         (store / "xref.bin").string() + ": is named like the module " +
+             (linked / "1107XREF.DDF").string() + " of the transfer",
+         {}},
+        {"the OUTPUT named like the file a module links to, the INPUT their folder",
+         {linked.string(), (store / "Xref.Bin").string()},
+         (store / "Xref.Bin").string() + ": is named like the module " +
+             (linked / "1107XREF.DDF").string() + " of the transfer",
+         {}},
+        {"the OUTPUT named like a module read through a linked folder",
+         {through_link, lower_ldef},
+         lower_ldef + ": is named like the module " + through_link + "LDEF.DDF of the transfer",
+         {}},
+        {"a preview named like a module read through a linked folder",
+         {"--preview", lower_xref, through_link, dem},
+         lower_xref + ": is named like the module " + through_link + "XREF.DDF of the transfer",
          {}},
         {"the archive",
          {"--preview", scene.archive.string(), scene.archive.string(), dem},

@@ -285,6 +285,148 @@ TEST(InFile, AReadErrorIsToldFromTheEndOfTheFile)
         EXPECT_EQ(failing.read_error_name(), failing_file);
     }
 }
+
+// A read error goes with a file taken over to a stream that has had none; a stream that has
+// had one keeps its own.
+TEST(InFile, AReadErrorGoesWithTheFileTakenOver)
+{
+    fixture::TempDir dir;
+    write_file(dir.file("good.ddf"), {1, 2, 3});
+    const std::string good = dir.file("good.ddf").string();
+    const std::string failing_file = "/proc/self/mem";
+
+    platform::InFile failing;
+    ASSERT_TRUE(failing.open(failing_file.c_str()));
+    EXPECT_TRUE(failing.at_end());
+    ASSERT_TRUE(failing.open(good.c_str()));
+    platform::InFile to;
+    ASSERT_TRUE(to.take_over(failing));
+    EXPECT_EQ(to.read_error(), EIO);
+    EXPECT_EQ(to.read_error_name(), failing_file);
+    EXPECT_EQ(read_all(to, false), Bytes({1, 2, 3}));
+
+    platform::InFile other;
+    ASSERT_TRUE(other.open(failing_file.c_str()));
+    EXPECT_EQ(other.get(), -1);
+    ASSERT_TRUE(other.open(good.c_str()));
+    platform::InFile unread;
+    ASSERT_TRUE(unread.open(good.c_str()));
+    ASSERT_TRUE(other.take_over(unread));
+    EXPECT_EQ(other.read_error(), EIO);
+    EXPECT_EQ(unread.read_error(), 0);
+    EXPECT_EQ(read_all(other, true), Bytes({1, 2, 3}));
+}
+
+// One look-up tells whether a file is there, whether it is a directory, and which file it is:
+// a hard link and a link to it are the file; a copy is another. The stream that opens a name
+// finds the file the look-up finds.
+TEST(Paths, FileStatusTellsTheFileWhateverPathLeadsToIt)
+{
+    fixture::TempDir dir;
+    write_file(dir.file("file.ddf"), {1});
+    write_file(dir.file("copy.ddf"), {1});
+    std::filesystem::create_hard_link(dir.file("file.ddf"), dir.file("hard.ddf"));
+    std::filesystem::create_symlink(dir.file("file.ddf"), dir.file("link.ddf"));
+    std::filesystem::create_directories(dir.file("folder"));
+    std::filesystem::create_symlink(dir.file("folder"), dir.file("folder-link"));
+    std::filesystem::create_symlink("none.ddf", dir.file("dangling.ddf"));
+    struct Case
+    {
+        const char* name;
+        bool there;
+        bool directory;
+        bool is_file; // the file file.ddf
+    };
+    const Case cases[] = {
+        {"file.ddf", true, false, true},       {"hard.ddf", true, false, true},
+        {"link.ddf", true, false, true},       {"copy.ddf", true, false, false},
+        {"folder", true, true, false},         {"folder-link", true, true, false},
+        {"dangling.ddf", false, false, false}, {"none.ddf", false, false, false},
+        {"file.ddf/x", false, false, false},
+    };
+    const platform::FileStatus file = platform::file_status(dir.file("file.ddf").string());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name).string();
+        const platform::FileStatus status = platform::file_status(path);
+        EXPECT_EQ(status.there, c.there);
+        EXPECT_EQ(status.directory, c.directory);
+        EXPECT_EQ(status.is_same_file(file), c.is_file);
+        EXPECT_EQ(file.is_same_file(status), c.is_file);
+        EXPECT_EQ(platform::same_file(path, dir.file("file.ddf").string()), c.is_file);
+        platform::InFile opened;
+        if (opened.open(path.c_str()))
+        {
+            EXPECT_TRUE(opened.status().is_same_file(status));
+        }
+        EXPECT_EQ(opened.status().there, c.there && !c.directory);
+    }
+}
+
+// A path's place, worked out once, tells of each other path whether it is that place but for
+// the case of the last parts, one object for every path: through links and linked folders, for
+// a module that is a link to a file of another name, for an output not there yet, with . and
+// .. in it. A path the folder's listing has told is no link is told alike without a look-up.
+TEST(Paths, APlaceWorkedOutOnceTellsPathsNamedLikeIt)
+{
+    fixture::TempDir dir;
+    std::filesystem::create_directories(dir.file("t"));
+    std::filesystem::create_directories(dir.file("other"));
+    write_file(dir.file("t/1107CEL0.DDF"), {1});
+    write_file(dir.file("t/DATA.BIN"), {2});
+    std::filesystem::create_symlink("DATA.BIN", dir.file("t/1107LDEF.DDF"));
+    std::filesystem::create_symlink(dir.file("t"), dir.file("t-link"));
+    std::filesystem::create_symlink("t/1107cel0.ddf", dir.file("new-link"));
+    const auto in_dir = [&dir](const char* name) { return dir.file(name).string(); };
+    struct Module
+    {
+        std::string path;
+        bool no_link; // what the folder's listing has told
+        bool alike;
+    };
+    struct Case
+    {
+        std::string output;
+        std::vector<Module> modules;
+    };
+    const Module cel0 = {in_dir("t/1107CEL0.DDF"), true, true};
+    const Module cel0_via_link = {in_dir("t-link/1107CEL0.DDF"), true, true};
+    const Module ldef_link = {in_dir("t/1107LDEF.DDF"), false, false};
+    const Case cases[] = {
+        {in_dir("t/1107cel0.ddf"), {cel0, cel0_via_link, ldef_link}},
+        {in_dir("t/1107CEL0.DDF"), {cel0, cel0_via_link, ldef_link}},
+        {in_dir("t-link/1107Cel0.ddf"), {cel0, cel0_via_link, ldef_link}},
+        {in_dir("t/./none/../1107cel0.ddf"), {cel0, cel0_via_link, ldef_link}},
+        {in_dir("new-link"), {cel0, cel0_via_link, ldef_link}},
+        {in_dir("t/data.bin"),
+         {{cel0.path, true, false},
+          {ldef_link.path, false, true},
+          {in_dir("t/DATA.BIN"), true, true}}},
+        {in_dir("other/1107cel0.ddf"),
+         {{cel0.path, true, false}, {cel0_via_link.path, true, false}}},
+        {in_dir("t/1107cel0.ddf.dem"), {{cel0.path, true, false}}},
+        {in_dir("t/"), {{cel0.path, true, false}, {ldef_link.path, false, false}}},
+        {in_dir("t/1107cel0.ddf/."), {{cel0.path, true, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.output);
+        platform::PlaceOfPath place(c.output);
+        for (const Module& module : c.modules)
+        {
+            SCOPED_TRACE(module.path);
+            EXPECT_EQ(place.is_but_for_case(module.path, module.no_link), module.alike);
+            EXPECT_EQ(place.is_but_for_case(module.path), module.alike);
+        }
+    }
+    // The file at the path is the one there when the place was made.
+    platform::PlaceOfPath file(in_dir("t-link/1107CEL0.DDF"));
+    EXPECT_TRUE(file.is_file(platform::file_status(cel0.path)));
+    EXPECT_FALSE(file.is_file(platform::file_status(in_dir("t/DATA.BIN"))));
+    EXPECT_FALSE(platform::PlaceOfPath(in_dir("t/1107cel0.ddf"))
+                     .is_file(platform::file_status(in_dir("t/1107cel0.ddf"))));
+}
 #endif
 
 TEST(InFile, ClosedStreamReadsMinusOne)
@@ -312,6 +454,94 @@ TEST(InFile, ClosedStreamReadsMinusOne)
     EXPECT_FALSE(file.is_open());
     ASSERT_TRUE(file.open(dir.file("c.ddf").string().c_str()));
     EXPECT_EQ(read_all(file, false), (Bytes{9, 8, 7}));
+}
+
+// A stream that takes over another's file reads on where the other stood, the bytes the other
+// had read ahead included, whether it had read none, part of a block or a block and more; its
+// own earlier file is closed, and the other is left closed. Nothing open is nothing to take.
+TEST(InFile, TakeOverReadsOnWhereTheOtherStood)
+{
+    fixture::TempDir dir;
+    const Bytes bytes = random_bytes(2 * kBlock + 5, 3U);
+    write_file(dir.file("a.ddf"), bytes);
+    write_file(dir.file("b.ddf"), {1, 2, 3});
+    const std::string a = dir.file("a.ddf").string();
+    for (const std::size_t read_first :
+         {std::size_t{0}, std::size_t{1}, kBlock - 1, kBlock, kBlock + 3, bytes.size()})
+    {
+        SCOPED_TRACE("read first " + std::to_string(read_first));
+        platform::InFile from;
+        ASSERT_TRUE(from.open(a.c_str()));
+        for (std::size_t i = 0; i < read_first; ++i)
+        {
+            ASSERT_EQ(from.get(), bytes[i]);
+        }
+        platform::InFile to;
+        ASSERT_TRUE(to.open(dir.file("b.ddf").string().c_str()));
+        EXPECT_EQ(to.get(), 1);
+        ASSERT_TRUE(to.take_over(from));
+        EXPECT_TRUE(to.is_open());
+        EXPECT_FALSE(from.is_open());
+        EXPECT_EQ(from.get(), -1);
+        EXPECT_TRUE(to.status().is_same_file(platform::file_status(a)));
+        EXPECT_EQ(read_all(to, read_first % 2 == 0),
+                  Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(read_first), bytes.end()));
+        EXPECT_EQ(to.read_error(), 0);
+    }
+    platform::InFile never_opened;
+    platform::InFile to;
+    ASSERT_TRUE(to.open(a.c_str()));
+    EXPECT_FALSE(to.take_over(never_opened));
+    EXPECT_FALSE(to.is_open());
+    EXPECT_EQ(to.get(), -1);
+    EXPECT_FALSE(to.status().there);
+    // A stream takes over its own file as it stands.
+    ASSERT_TRUE(to.open(a.c_str()));
+    EXPECT_EQ(to.get(), bytes[0]);
+    EXPECT_TRUE(to.take_over(to));
+    EXPECT_EQ(to.get(), bytes[1]);
+}
+
+// Bytes taken since the read-ahead was last filled can be given back and are read again, the
+// end of a file included; bytes of an earlier block, or more than were taken, cannot.
+TEST(InFile, StepBackGivesBackBytesStillReadAhead)
+{
+    fixture::TempDir dir;
+    const Bytes bytes = random_bytes(kBlock + 10, 9U);
+    write_file(dir.file("a.ddf"), bytes);
+    write_file(dir.file("short.ddf"), {1, 2, 3});
+    struct Case
+    {
+        const char* file;
+        std::size_t taken;
+        std::size_t back;
+        bool given;
+    };
+    const Case cases[] = {
+        {"a.ddf", 0, 0, true},          {"a.ddf", 0, 1, false},
+        {"a.ddf", 5, 5, true},          {"a.ddf", 5, 2, true},
+        {"a.ddf", 5, 6, false},         {"a.ddf", kBlock, kBlock, true},
+        {"a.ddf", kBlock + 4, 4, true}, {"a.ddf", kBlock + 4, 5, false},
+        {"short.ddf", 4, 3, true},      {"short.ddf", 4, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + ": " + std::to_string(c.taken) + " taken, " +
+                     std::to_string(c.back) + " back");
+        platform::InFile file;
+        ASSERT_TRUE(file.open(dir.file(c.file).string().c_str()));
+        Bytes all = fixture::file_bytes(dir.file(c.file));
+        for (std::size_t i = 0; i < c.taken; ++i)
+        {
+            file.get();
+        }
+        const bool at_eof = file.eof();
+        EXPECT_EQ(file.step_back(c.back), c.given);
+        EXPECT_EQ(file.eof(), at_eof && !c.given);
+        const std::size_t next = std::min(c.taken, all.size()) - (c.given ? c.back : 0);
+        EXPECT_EQ(read_all(file, false),
+                  Bytes(all.begin() + static_cast<std::ptrdiff_t>(next), all.end()));
+    }
 }
 
 // Writes `bytes` alternating single puts and writes of varied lengths, so both paths cross
@@ -667,6 +897,8 @@ TEST(Paths, DescriptorNamesBehindLinks)
     fixture::TempDir dir;
     std::filesystem::create_directories(dir.file("sub"));
     write_file(dir.file("plain.dem"), {1});
+    write_file(dir.file("stdout"), {1});
+    write_file(dir.file("sub/2"), {1});
     make_links(dir, {{"out", "/dev/stdout"},
                      {"first", "second"},
                      {"second", "/dev/fd/2"},
@@ -682,7 +914,8 @@ TEST(Paths, DescriptorNamesBehindLinks)
         {"/proc/self/fd/1", 1},    {"/dev/./fd/1", 1},       {in_dir("out"), 1},
         {in_dir("first"), 2},      {in_dir("sub/in"), 0},    {in_dir("plain.dem"), -1},
         {in_dir("to_plain"), -1},  {in_dir("dangling"), -1}, {in_dir("loop1"), -1},
-        {in_dir("sub") + "/", -1}, {"/dev/null", -1},
+        {in_dir("sub") + "/", -1}, {"/dev/null", -1},        {in_dir("stdout"), -1},
+        {in_dir("sub/2"), -1},     {in_dir("fds/1"), 1},     {"/dev/fd/../fd/2", 2},
     };
     for (const Case& c : cases)
     {

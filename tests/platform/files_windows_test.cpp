@@ -194,12 +194,18 @@ TEST(WindowsFiles, SameFileBySpellings)
         {base + "\\Data\\1107ldef.ddf", false},
         {base + "\\Data\\1107xref.ddf", false},
     };
+    platform::InFile opened;
+    ASSERT_TRUE(opened.open(file.c_str()));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.other);
         EXPECT_EQ(platform::same_file(file, c.other), c.same);
         EXPECT_EQ(platform::same_file(c.other, file), c.same);
+        EXPECT_EQ(opened.status().is_same_file(platform::file_status(c.other)), c.same);
     }
+    EXPECT_TRUE(platform::file_status(base + "\\Data").directory);
+    EXPECT_FALSE(platform::file_status(file).directory);
+    EXPECT_FALSE(platform::file_status(base + "\\Data\\1107xref.ddf").there);
 }
 
 // One place by every spelling Windows has for it, for a file not there yet as for one that is:
@@ -225,6 +231,8 @@ TEST(WindowsFiles, SamePlaceBySpellings)
     for (const std::string name : {"new.dem", "1107cel0.ddf"})
     {
         const std::string file = base + "\\Data\\" + name;
+        // Worked out once, compared with every case.
+        platform::PlaceOfPath place(file);
         const Case cases[] = {
             {file, true},
             {"\\\\?\\" + file, true},
@@ -241,7 +249,7 @@ TEST(WindowsFiles, SamePlaceBySpellings)
             SCOPED_TRACE(c.other);
             EXPECT_EQ(platform::same_place(file, c.other), c.same);
             EXPECT_EQ(platform::same_place(c.other, file), c.same);
-            EXPECT_EQ(platform::same_place_but_for_case(file, c.other), c.same);
+            EXPECT_EQ(place.is_but_for_case(c.other), c.same);
         }
         // From the working folder, with and without ".\\".
         wchar_t previous[MAX_PATH];

@@ -201,21 +201,37 @@ TEST(StripCel0Ddr, LeavesCel0AtTheFirstByteOfItsFirstDataRecord)
         {"USGS CEL0 DDR", usgs.bytes(), 187, 187, false},
         {"file shorter than its DDR", short_file, 1000, 25, true},
         {"record length without digits", t("abcde12345"), 0, 0, false},
-        // Reopening clears the end of file that reading the length ran into.
+        // The length is counted from the file's first byte, its own five digits included.
+        {"record length under five", t("00003abcdefgh"), 3, 3, false},
+        {"negative record length", t("-0002abcdefgh"), -2, 0, false},
+        {"file shorter than the record length's digits", t("12"), 12, 2, true},
+        {"record length alone", t("00005"), 5, 5, false},
+        // Reading the length runs into no end of file of its own.
         {"empty file", {}, 0, 0, false},
     };
-    for (const Case& c : cases)
+    // The module's file as its finding opened it is read, and not its name opened again: the
+    // name then names nothing.
+    for (const bool found_open : {false, true})
     {
-        SCOPED_TRACE(c.name);
-        Session s;
-        s.files.put("t/1107cel0.ddf", c.bytes);
-        s.k.cel0_fileBuffer = "t/1107cel0.ddf";
-        s.k.strip_cel0_ddr();
-        EXPECT_EQ(s.k.ddr_bytes, c.ddr_bytes);
-        EXPECT_TRUE(s.k.infile1.is_open());
-        s.input_size = c.bytes.size();
-        EXPECT_EQ(s.k.infile1.eof(), c.at_eof);
-        EXPECT_EQ(s.consumed(), c.next);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (found_open ? ", found open" : ", by its name"));
+            Session s;
+            s.files.put("t/1107cel0.ddf", c.bytes);
+            s.k.cel0_fileBuffer = "t/1107cel0.ddf";
+            if (found_open)
+            {
+                ASSERT_TRUE(s.k.cel0_opened.open("t/1107cel0.ddf"));
+                s.k.cel0_fileBuffer = "t/none.ddf";
+            }
+            s.k.strip_cel0_ddr();
+            EXPECT_EQ(s.k.ddr_bytes, c.ddr_bytes);
+            EXPECT_TRUE(s.k.infile1.is_open());
+            EXPECT_FALSE(s.k.cel0_opened.is_open());
+            s.input_size = c.bytes.size();
+            EXPECT_EQ(s.k.infile1.eof(), c.at_eof);
+            EXPECT_EQ(s.consumed(), c.next);
+        }
     }
 }
 

@@ -147,6 +147,63 @@ TEST(MetadataReaders, Sample1107GivesTheValuesOfTheRealTransfer)
     EXPECT_FALSE(r.k.infile1.is_open());
 }
 
+// Each reader reads its module's file as the finding of its name left it open, not the name
+// opened again (the name names nothing here), and leaves it closed: a second reading opens
+// the name, which fails.
+TEST(MetadataReaders, EachReadsItsModuleAsFoundOpen)
+{
+    struct Case
+    {
+        const char* module;
+        platform::InFile kelvane4::*opened;
+        std::string kelvane4::*name;
+        std::function<std::string(kelvane4&)> read;
+        std::string values;
+    };
+    const Case cases[] = {
+        {"DDSH", &kelvane4::ddsh_opened, &kelvane4::ddsh_fileBuffer,
+         [](kelvane4& k) { return std::string(1, k.get_datatype()); }, "I"},
+        {"LDEF", &kelvane4::ldef_opened, &kelvane4::ldef_fileBuffer,
+         [](kelvane4& k)
+         {
+             k.get_rows_cols2();
+             return std::to_string(k.nrows) + " " + std::to_string(k.ncols);
+         },
+         "25 339"},
+        {"IREF", &kelvane4::iref_opened, &kelvane4::iref_fileBuffer,
+         [](kelvane4& k) { return std::to_string(k.get_xy_spacing()); }, "3"},
+        {"SPDM", &kelvane4::spdm_opened, &kelvane4::spdm_fileBuffer,
+         [](kelvane4& k)
+         {
+             k.get_UTM_coordinates();
+             return std::to_string(k.nw_cornerx) + " " + std::to_string(k.sw_cornery);
+         },
+         "666023.812500 5026588.500000"},
+        {"XREF", &kelvane4::xref_opened, &kelvane4::xref_fileBuffer,
+         [](kelvane4& k)
+         {
+             k.get_UTM_zone();
+             return std::to_string(k.utm_zone);
+         },
+         "16"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.module);
+        Readers r;
+        r.load(fixture::sample_1107());
+        ASSERT_TRUE((r.k.*c.opened).open((r.k.*c.name).c_str()));
+        r.k.*c.name = "t/none.ddf";
+        EXPECT_EQ(c.read(r.k), c.values);
+        EXPECT_FALSE(r.k.run_result.failed()) << r.k.run_result.message;
+        EXPECT_FALSE((r.k.*c.opened).is_open());
+        EXPECT_FALSE(r.k.infile1.is_open());
+        c.read(r.k);
+        EXPECT_TRUE(r.k.run_result.failed());
+        EXPECT_EQ(r.k.run_result.file, "t/none.ddf");
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // DDSH: the format code and the unit, each a code that must be known.
 
