@@ -9,6 +9,9 @@
 #    a process) against the floor run the same way; peak RSS per cell, the read and write
 #    calls, the 10 m grid at 0.25, 1, 4 and 8 x its cells (not with --quick); the load average
 #    beside the figures;
+#  - the writer benchmark (bench/writer_overlap.cpp, not with --quick): the 10 m DEM's size of
+#    I6 fields written with one thread, with a writer thread and in two halves, beside
+#    formatting alone and writing alone, 41 runs a form; it fails when a form writes other bytes;
 #  - instructions per cell under callgrind, which do not depend on the machine's load: the
 #    whole run of kelvane2 -q INPUT OUTPUT, the CEL0 record reader (get_data) and the BFP32
 #    reading function (read_bfp32, or get_data where the build inlines it there), with what
@@ -18,8 +21,8 @@
 # BFP32 grid at most 8 instructions a cell) and exits 1 when one is missed.
 #   scripts/bench.sh [--quick] [--static] [RUNS]
 #     RUNS      timed runs per case, and rounds of the batch (default 21; --quick 7)
-#     --quick   a developer's run of a few minutes: no micro-benchmarks, no larger grids, a
-#               batch of 45 transfers
+#     --quick   a developer's run of a few minutes: no micro-benchmarks, no larger grids, no
+#               writer benchmark, a batch of 45 transfers
 #     --static  also builds the statically linked release (scripts/release.sh) and runs the
 #               end-to-end benchmark and the instruction counts on it after the default build
 # Other work running at the same time shows in every timed figure; the load average printed
@@ -54,7 +57,7 @@ jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKELVANE_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target kelvane2 kelvane_io_floor kelvane_bench_e2e \
-    kelvane_bench_micro
+    kelvane_bench_micro kelvane_bench_writer
 binaries=("$build/kelvane2")
 if [ "$with_static" = 1 ]; then
     bash scripts/release.sh >/dev/null
@@ -77,6 +80,12 @@ for binary in "${binaries[@]}"; do
     echo "== end to end: $binary"
     "$build/bench/kelvane_bench_e2e" --kelvane2 "$binary" "${e2e_options[@]}" || status=1
 done
+
+if [ "$quick" = 0 ]; then
+    echo
+    echo "== writing the DEM: one thread, a writer thread, two halves (bench/README.md)"
+    "$build/bench/kelvane_bench_writer" || status=1
+fi
 
 # Instructions per cell. The transfers are the end-to-end benchmark's, written once.
 work=$(mktemp -d)
