@@ -35,6 +35,10 @@ Field width2(std::int16_t value);
 // Exponent notation, 15 digits after the point, lower-case e, signed exponent of at least
 // two digits, right-aligned in 24 characters (printf "%24.15Le").
 Field d24_15(long double value);
+// D24.15 into out[0..23]; false (the field then holds asterisks) when it does not fit. A float
+// takes the double form, which is faster.
+bool put_d24_15(long double value, char* out);
+bool put_d24_15(double value, char* out);
 // The same with 6 digits after the point, in 12 characters (printf "%12.6Le").
 Field e12_6(long double value);
 

@@ -45,11 +45,16 @@ template <typename VoidAt> ProfileEnds elevation_ends(int count, VoidAt void_at)
     return {first, last};
 }
 
+// The record's header: four I6 fields and five D24.15.
+inline constexpr std::size_t kProfileHeaderSize = 4 * kFieldWidth + 5 * std::size_t{24};
+
 // Puts the record's nine header fields: row 1 and column column_index, the `written`
 // elevations, one profile, the start (basey_ut moved north past the `first` posts left out
 // when there are elevations), the local datum's elevation 0.0 and the range. Inlined into
 // each writer, renderings and all: as a call it made each whole-unit record measurably
-// slower (BM_TypeBRecord; the figure is in the README's benchmark notes).
+// slower (BM_TypeBRecord; the figure is in the README's benchmark notes). The fields are
+// rendered straight into the output's buffer where it has room for all of them, as the
+// elevation blocks are, else together in a scratch header written at once.
 [[gnu::always_inline]] inline void put_profile_header(kelvane4& k, std::int16_t column_index,
                                                       int first, int written, float basex_ut,
                                                       float basey_ut, long double min,
@@ -64,20 +69,45 @@ template <typename VoidAt> ProfileEnds elevation_ends(int count, VoidAt void_at)
     }
     // The elevation of the local datum is 0.0 in every record: rendered once.
     static const Field kDatumElevation = d24_15(0.0L);
-    const Field fields[9] = {
-        i6(1),            // row
-        i6(column_index), // column
-        i6(written),      // elevations in the profile
-        i6(1),            // profiles in the record
-        d24_15(basex_ut), // start, easting
-        d24_15(start_y),  // start, northing
-        kDatumElevation,  // local datum
-        d24_15(min),
-        d24_15(max),
-    };
-    for (const auto& field : fields)
+    char scratch[kProfileHeaderSize];
+    char* const room = k.outfile1.room(kProfileHeaderSize);
+    char* const header = room != nullptr ? room : scratch;
+    char* at = header;
+    // Each field that does not fit is reported as it is put, as put_field does.
+    const auto put_i6 = [&k, &at](std::int32_t value)
     {
-        put_field(k, field);
+        if (!i6_fits(value, at))
+        {
+            std::memset(at, '*', kFieldWidth);
+            report_overflow(k);
+        }
+        at += kFieldWidth;
+    };
+    const auto put_real = [&k, &at](auto value)
+    {
+        if (!put_d24_15(value, at))
+        {
+            report_overflow(k);
+        }
+        at += 24;
+    };
+    put_i6(1);                                         // row
+    put_i6(column_index);                              // column
+    put_i6(written);                                   // elevations in the profile
+    put_i6(1);                                         // profiles in the record
+    put_real(double{basex_ut});                        // start, easting
+    put_real(double{start_y});                         // start, northing
+    std::memcpy(at, kDatumElevation.bytes.data(), 24); // local datum
+    at += 24;
+    put_real(min);
+    put_real(max);
+    if (room != nullptr)
+    {
+        k.outfile1.commit(kProfileHeaderSize);
+    }
+    else
+    {
+        k.outfile1.write(scratch, kProfileHeaderSize);
     }
 }
 

@@ -45,25 +45,26 @@ bool read_digits(const std::uint8_t* b, std::size_t n, std::int32_t& value)
     return true;
 }
 
-std::size_t digit_count(std::int32_t value)
-{
-    std::size_t n = 1;
-    for (; value >= 10; value /= 10)
-    {
-        ++n;
-    }
-    return n;
-}
+constexpr std::int32_t kPowersOfTen[10] = {1,      10,      100,      1000,      10000,
+                                           100000, 1000000, 10000000, 100000000, 1000000000};
 
 // True when the record number field of field_size bytes at b (its digits, then FT) holds
-// `number` written `width` digits wide, zero-padded (1: unpadded).
+// `number` written `width` digits wide, zero-padded (1: unpadded): as many digits as the wider
+// of the width and the number's own, and their value.
 bool holds_number(const std::uint8_t* b, std::size_t field_size, std::int32_t number,
                   std::size_t width)
 {
+    if (field_size < 2 || field_size > 10 || b[field_size - 1] != kFieldTerminator)
+    {
+        return false;
+    }
+    // n digits hold the number at its width where it is below 10^n and, where n is more than
+    // the width, has n digits of its own: at or above 10^(n - 1), or 0 for one digit.
+    const std::size_t n = field_size - 1;
+    const std::int32_t lowest = n == 1 ? 0 : kPowersOfTen[n - 1];
     std::int32_t value = 0;
-    return field_size >= 2 && b[field_size - 1] == kFieldTerminator &&
-           field_size - 1 == std::max(width, digit_count(number)) &&
-           read_digits(b, field_size - 1, value) && value == number;
+    return n >= width && number >= 0 && number < kPowersOfTen[n] &&
+           (n == width || number >= lowest) && read_digits(b, n, value) && value == number;
 }
 
 // The stream's read-ahead from its position, looked ahead to n bytes where the file and the
@@ -175,10 +176,34 @@ struct Numbering
     std::size_t width;
 };
 
-// True when a 'D' record holding `next` stands at b.
-bool d_record_at(const std::uint8_t* b, std::size_t visible, const Numbering& next)
+// A record's leader and directory as read, and where they stand.
+struct ReadDirectory
 {
-    const Directory d = read_directory(b, visible);
+    const std::uint8_t* bytes;
+    const Directory* d;
+};
+
+// The directory of the record at b: that of `known` where b holds the same leader and directory
+// bytes (the records of a grid's rows mostly have the same ones), else read.
+Directory directory_at(const std::uint8_t* b, std::size_t visible, const ReadDirectory& known)
+{
+    if (known.d != nullptr && known.d->parsed)
+    {
+        const auto size = static_cast<std::size_t>(known.d->base);
+        if (size <= visible && std::memcmp(b, known.bytes, size) == 0)
+        {
+            return *known.d;
+        }
+    }
+    return read_directory(b, visible);
+}
+
+// True when a 'D' record holding `next` stands at b; `known`, a directory read before, may be
+// its own.
+bool d_record_at(const std::uint8_t* b, std::size_t visible, const Numbering& next,
+                 const ReadDirectory& known)
+{
+    const Directory d = directory_at(b, visible, known);
     if (!d.parsed || b[6] != 'D' || d.field_at[0] != 0)
     {
         return false;
@@ -189,8 +214,10 @@ bool d_record_at(const std::uint8_t* b, std::size_t visible, const Numbering& ne
 }
 
 // True when, at offset `end` of the view, the file ends or a record holding `next` starts: a
-// 'D' record, or a leaderless one after an 'R' record.
-bool next_at(const View& v, std::size_t end, bool leaderless, const Numbering& next)
+// 'D' record, or a leaderless one after an 'R' record. `known` is a directory read before (the
+// record's at the view's start), or none.
+bool next_at(const View& v, std::size_t end, bool leaderless, const Numbering& next,
+             const ReadDirectory& known = ReadDirectory{nullptr, nullptr})
 {
     if (end > v.visible)
     {
@@ -207,7 +234,7 @@ bool next_at(const View& v, std::size_t end, bool leaderless, const Numbering& n
         const std::size_t size = next.width + 1;
         return size <= visible && holds_number(b, size, next.number, next.width);
     }
-    return d_record_at(b, visible, next);
+    return d_record_at(b, visible, next, known);
 }
 
 // The first record's number gives the numbering, written as wide as it is: 0 for a 'D'
@@ -286,7 +313,8 @@ std::size_t confirmed_end(const View& v, const LedRecord& r, const Numbering& ne
     cut = false;
     for (const std::size_t end : r.ends)
     {
-        if (end != 0 && chosen == 0 && next_at(v, end, leaderless_next, next))
+        if (end != 0 && chosen == 0 &&
+            next_at(v, end, leaderless_next, next, ReadDirectory{v.bytes, &r.d}))
         {
             chosen = end;
         }

@@ -357,6 +357,160 @@ TEST(DemFields, D24_15AndE12_6AgreeWithLibc)
     EXPECT_EQ(oracle.differ(), 0U);
 }
 
+// Empty when put_d24_15 of `value`, as a double and as a long double, writes the text of
+// "%24.15Le" into exactly its 24 bytes; else what differs.
+std::string put_d24_15_difference(double value)
+{
+    const std::string expected = fixture::libc_exponent(value, 15, 24);
+    std::string difference;
+    for (const bool extended : {false, true})
+    {
+        char out[28];
+        std::memset(out, '#', sizeof out);
+        const bool fits = extended ? dem::put_d24_15(static_cast<long double>(value), out + 2)
+                                   : dem::put_d24_15(value, out + 2);
+        const std::string written(out, sizeof out);
+        const std::string wanted = "##" + expected + "##";
+        if (!fits || written != wanted)
+        {
+            char exact[64];
+            std::snprintf(exact, sizeof exact, "%.21g", value);
+            difference += std::string(exact) + (extended ? " (long double)" : " (double)") +
+                          ": wanted \"" + wanted + "\", written \"" + written + "\"" +
+                          (fits ? "" : ", not fitting") + "; ";
+        }
+    }
+    return difference;
+}
+
+// The renderings from a value's exact binary form: the whole numbers of a few digits that nearly
+// every field holds, the edges of that way and of the reach of the exact digits, ties to even at
+// the last digit kept, carries into a new first digit, the powers of ten and their neighbours,
+// negative zero, subnormals, the largest float, the quotients of a finer z resolution, and
+// random floats and doubles with fractions; each as D24.15 and E12.6 and through put_d24_15.
+TEST(DemFields, RealsFromTheirBinaryFormAgreeWithLibc)
+{
+    Oracle oracle;
+    const auto both = [&oracle](double v)
+    {
+        oracle.expect_same(fixture::exponent_difference(v, 15));
+        oracle.expect_same(fixture::exponent_difference(v, 6));
+        oracle.expect_same(put_d24_15_difference(v));
+    };
+    for (std::int32_t v = -300000; v <= 300000; ++v)
+    {
+        both(v);
+    }
+    // Every digit count up to the bounds of the short way (10^7 for E12.6, 10^8 for D24.15) and
+    // past them.
+    for (std::int32_t v = 300001; v < 300000000; v += 997)
+    {
+        both(v);
+        both(-v);
+    }
+    for (const double bound : {1.0e7, 1.0e8, 1.0e15, 1.0e16})
+    {
+        for (double d = -3; d <= 3; ++d)
+        {
+            both(bound + d);
+            both(-(bound + d));
+        }
+    }
+    const double edges[] = {
+        18446744073709549568.0, // 2^64 - 2^11, the largest double below 2^64: 20 digits
+        18446744073709551616.0, // 2^64
+        9223372036854775808.0,  // 2^63
+        0x1p-27,
+        0x3p-27,
+        0x1.fffffp-7,
+        0x1p-28,
+        0x3p-28,
+        0x1.fffffffffffffp+52,
+        99999999999999984.0, // 17 digits, the last rounded off
+        9007199254740993.0,  // 2^53 + 1: not a double, the nearest is 2^53
+        -0.0,
+        0.0,
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<float>::min(),
+        std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::max(),
+        -std::numeric_limits<float>::max(),
+        std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(),
+    };
+    for (const double v : edges)
+    {
+        both(v);
+    }
+    // Halves of whole numbers of 16 and of 7 digits: ties at the last digit each keeps, rounded
+    // to the even one; 9999999.5 and 99999995 carry into 1.000000e+07 and e+08.
+    std::mt19937_64 random(0xE7E7U);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto sixteen =
+            static_cast<double>(1000000000000000ULL + random() % 8000000000000000ULL);
+        both(sixteen + 0.5);
+        const auto seven = static_cast<double>(1000000 + random() % 9000000);
+        both(seven + 0.5);
+        both(seven * 10 + 5);
+    }
+    both(9999999.5);
+    both(99999995.0);
+    both(99999985.0);
+    // Powers of ten and the doubles and floats on either side of them.
+    for (int e = -40; e <= 40; ++e)
+    {
+        const double power = std::strtod(("1e" + std::to_string(e)).c_str(), nullptr);
+        both(power);
+        both(std::nextafter(power, 0.0));
+        both(std::nextafter(power, 1.0e300));
+        const float single = std::strtof(("1e" + std::to_string(e)).c_str(), nullptr);
+        both(single);
+        both(std::nextafter(single, 0.0F));
+        both(std::nextafter(single, 1.0e30F));
+    }
+    // The ranges of a finer z resolution: whole numbers of z steps over the steps of a unit, as
+    // long double quotients, most of which no double holds.
+    for (const long double steps : {10.0L, 100.0L, 1000.0L, 10000.0L})
+    {
+        for (std::int32_t v = -32767; v <= 32767; ++v)
+        {
+            const long double quotient = static_cast<long double>(v) / steps;
+            oracle.expect_same(fixture::exponent_difference(quotient, 15));
+            oracle.expect_same(fixture::exponent_difference(quotient, 6));
+        }
+    }
+    // Floats and doubles with fractions, where the exact digits are few enough and past that,
+    // and subnormals.
+    for (int i = 0; i < 200000; ++i)
+    {
+        const auto bits = static_cast<std::uint32_t>(random());
+        const float unit = static_cast<float>(bits >> 8) * 0x1p-24F + 1.0F;
+        const int scale = static_cast<int>(random() % 40) - 8;
+        const float v = std::ldexp(unit, scale);
+        both(bits % 2 == 0 ? v : -v);
+        float subnormal = 0.0F;
+        const std::uint32_t subnormal_bits = bits & 0x807FFFFFU;
+        std::memcpy(&subnormal, &subnormal_bits, sizeof subnormal);
+        oracle.expect_same(fixture::exponent_difference(subnormal, 15));
+    }
+    for (int i = 0; i < 100000; ++i)
+    {
+        const std::uint64_t bits = random();
+        const double unit = static_cast<double>(bits >> 11) * 0x1p-53 + 1.0;
+        const double v = std::ldexp(unit, static_cast<int>(random() % 80) - 20);
+        both(bits % 2 == 0 ? v : -v);
+        double subnormal = 0.0;
+        const std::uint64_t subnormal_bits = bits & 0x800FFFFFFFFFFFFFU;
+        std::memcpy(&subnormal, &subnormal_bits, sizeof subnormal);
+        oracle.expect_same(put_d24_15_difference(subnormal));
+    }
+    EXPECT_EQ(oracle.differ(), 0U);
+}
+
 // Every number field of every golden DEM, rendered again from its value.
 TEST(DemFields, EveryFieldOfTheGoldensAgreesWithLibc)
 {

@@ -261,6 +261,19 @@ const Damage kDamages[] = {
      },
      {Expect::kRefused, 2},
      {Expect::kRefused, 2}},
+    // A record whose lengths disagree ends where the next record's number stands, read from that
+    // record's own directory: here it frames no record, and no record can be found after them.
+    {"a record length digit, and the next record's base address",
+     3,
+     1,
+     [](const Place& p, Bytes& b)
+     {
+         b[p.start() + 4] = next_digit(b[p.start() + 4]);
+         const Place next{p.b, p.record + 1};
+         b[next.start() + 16] = next_digit(b[next.start() + 16]);
+     },
+     {Expect::kRefused, 2},
+     {Expect::kVoidedRow, 0}},
     // The first record gone: the one after it, numbered 1, is not the first of a real layout.
     {"the first record removed",
      1,
