@@ -71,22 +71,33 @@ template <typename Signed, typename Unsigned>
         const Unsigned high_offset = Unsigned{} + dem::kHighKeyOffset;
         Signed row_low = Signed{} + dem::kEmptyLowKey;
         Signed row_high = Signed{} + dem::kEmptyHighKey;
-        for (; count - i >= kLanes; i += kLanes)
+        const auto step = [&](int at)
         {
             Unsigned v;
             Signed column_low;
             Signed column_high;
-            std::memcpy(&v, cells + i, sizeof v);
-            std::memcpy(&column_low, low + i, sizeof column_low);
-            std::memcpy(&column_high, high + i, sizeof column_high);
+            std::memcpy(&v, cells + at, sizeof v);
+            std::memcpy(&column_low, low + at, sizeof column_low);
+            std::memcpy(&column_high, high + at, sizeof column_high);
             const auto low_keys = reinterpret_cast<Signed>(v + low_offset);
             const auto high_keys = reinterpret_cast<Signed>(v + high_offset);
             column_low = column_low < low_keys ? column_low : low_keys;
             column_high = column_high > high_keys ? column_high : high_keys;
-            std::memcpy(low + i, &column_low, sizeof column_low);
-            std::memcpy(high + i, &column_high, sizeof column_high);
+            std::memcpy(low + at, &column_low, sizeof column_low);
+            std::memcpy(high + at, &column_high, sizeof column_high);
             row_low = row_low < low_keys ? row_low : low_keys;
             row_high = row_high > high_keys ? row_high : high_keys;
+        };
+        for (; count - i >= kLanes; i += kLanes)
+        {
+            step(i);
+        }
+        // The last cells in one more step that ends with the row: the cells it takes again
+        // leave their keys as they were, a min or a max of a key with itself.
+        if (i < count)
+        {
+            step(count - kLanes);
+            i = count;
         }
         for (int lane = 0; lane < kLanes; ++lane)
         {

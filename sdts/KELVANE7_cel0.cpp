@@ -33,12 +33,23 @@ void bi16_values_from(const std::uint8_t* bytes, std::int16_t* cells, int from, 
 {
     using Uint16x16 = std::uint16_t __attribute__((vector_size(32)));
     int j = 0;
-    for (; count - j >= 16; j += 16)
+    const auto step = [bytes, cells](int at)
     {
         Uint16x16 v;
-        std::memcpy(&v, bytes + 2 * static_cast<std::size_t>(j), sizeof v);
+        std::memcpy(&v, bytes + 2 * static_cast<std::size_t>(at), sizeof v);
         v = static_cast<Uint16x16>((v << 8) | (v >> 8));
-        std::memcpy(cells + j, &v, sizeof v);
+        std::memcpy(cells + at, &v, sizeof v);
+    };
+    for (; count - j >= 16; j += 16)
+    {
+        step(j);
+    }
+    // The last values in one more step that ends with them, storing again what the step
+    // before stored.
+    if (j < count && count >= 16)
+    {
+        step(count - 16);
+        j = count;
     }
     bi16_values_from(bytes, cells, j, count);
 }
