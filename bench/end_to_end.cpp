@@ -898,17 +898,6 @@ double ns_per_cell(double ms, std::uint64_t cells)
     return ms * 1.0e6 / static_cast<double>(cells);
 }
 
-// The three load averages as /proc/loadavg gives them.
-std::string load_text()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one;
-    std::string five;
-    std::string fifteen;
-    in >> one >> five >> fifteen;
-    return in ? one + " " + five + " " + fifteen : std::string("unknown");
-}
-
 // The most kelvane2 -q INPUT OUTPUT may take, in floors: more for the 30 m grid, whose fixed
 // costs weigh more beside its nine times fewer cells.
 double ratio_target(const bench::BenchTransfer& transfer)
@@ -962,7 +951,7 @@ int main(int argc, char** argv)
 
     std::printf("machine: %s, %u logical CPUs (nproc %ld), load average %s\n", cpu_model().c_str(),
                 std::thread::hardware_concurrency(), sysconf(_SC_NPROCESSORS_ONLN),
-                load_text().c_str());
+                bench::load_text().c_str());
     std::printf("kelvane2: %s\nI/O floor: %s\nwork folder: %s\nruns per case: %d (medians "
                 "below)\n\n",
                 options.kelvane2.c_str(), options.io_floor.c_str(), work.c_str(), options.runs);

@@ -1,8 +1,9 @@
-// The transfers the benchmarks convert: quadrangle-sized grids made with the fixture builder.
+// The transfers the benchmarks convert, and the machine's load.
 #include "bench/transfers.h"
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 
 namespace bench
 {
@@ -61,6 +62,16 @@ std::vector<BenchTransfer> bench_transfers()
         {"bfp32-10m-R", quad_transfer(1400, 1050, 10, Encoding::kBfp32, Cel0Layout::kR)},
         {"bi16-10m-R", quad_transfer(1400, 1050, 10, Encoding::kBi16, Cel0Layout::kR)},
     };
+}
+
+std::string load_text()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    in >> one >> five >> fifteen;
+    return in ? one + " " + five + " " + fifteen : std::string("unknown");
 }
 
 } // namespace bench

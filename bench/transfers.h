@@ -1,4 +1,5 @@
-// The transfers the benchmarks convert: quadrangle-sized grids made with the fixture builder.
+// The transfers the benchmarks convert: quadrangle-sized grids made with the fixture builder;
+// and the machine's load, which the benchmarks print beside their figures.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,8 @@ fixture::TransferPlan quad_transfer(std::int32_t rows, std::int32_t cols, std::i
 
 // 30 m BI16 'D' 470 x 350, 10 m BFP32 'R' 1400 x 1050, 10 m BI16 'R' 1400 x 1050.
 std::vector<BenchTransfer> bench_transfers();
+
+// The three load averages as /proc/loadavg gives them, or "unknown".
+std::string load_text();
 
 } // namespace bench

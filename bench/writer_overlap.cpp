@@ -36,6 +36,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/transfers.h"
 #include "dem/fields.h"
 
 namespace
@@ -628,17 +629,6 @@ std::vector<double> sorted_by(const std::vector<Sample>& samples, double Sample:
     return values;
 }
 
-// The three load averages as /proc/loadavg gives them.
-std::string load_text()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one;
-    std::string five;
-    std::string fifteen;
-    in >> one >> five >> fifteen;
-    return in ? one + " " + five + " " + fifteen : std::string("unknown");
-}
-
 // A whole decimal number from low to high.
 bool parse_count(const char* text, long long low, long long high, long long& value)
 {
@@ -822,13 +812,13 @@ int main(int argc, char** argv)
     std::printf("writing %llu bytes of I6 fields to %s, %d runs of each form, the forms in turn; "
                 "%ld processors online\nload average before: %s\n",
                 static_cast<unsigned long long>(options.bytes), path.c_str(), options.runs,
-                ::sysconf(_SC_NPROCESSORS_ONLN), load_text().c_str());
+                ::sysconf(_SC_NPROCESSORS_ONLN), bench::load_text().c_str());
     for (int round = 0; round < options.runs; ++round)
     {
         run_round(all, static_cast<std::size_t>(round) % all.size(), path, reference, results);
     }
     print_table(all, results);
-    std::printf("load average after: %s\n", load_text().c_str());
+    std::printf("load average after: %s\n", bench::load_text().c_str());
     const int status = print_verdicts(all, results, options.spin_turns);
     ::unlink(path.c_str());
     if (own_folder)

@@ -35,9 +35,11 @@ namespace scalar
     i6_short(is_void_elevation(elevation) ? platform::kVoidElevation : elevation, out);
 }
 
-// The field of one post at out[0..5], with two scratch bytes after it. The elevations of the
-// table but its first, which is void, take one test.
-inline void field(std::int16_t elevation, char* out)
+// The field of one post at out[0..5], with two scratch bytes after it, from the table, or by
+// `rare` for the posts outside it. The elevations of the table but its first, which is void,
+// take one test. Inlined where it is called, so that the AVX2 loop has it in AVX2 code.
+template <typename Rare>
+[[gnu::always_inline]] inline void table_field(std::int16_t elevation, char* out, Rare rare)
 {
     static_assert(kI6TableFirst == platform::kLowVoidBound, "the table's first is void");
     constexpr std::int32_t kFirstElevation = kI6TableFirst + 1;
@@ -47,7 +49,12 @@ inline void field(std::int16_t elevation, char* out)
         std::memcpy(out, &kI6Table.text[std::size_t{8} * (index + 1)], 8);
         return;
     }
-    rare_field(elevation, out);
+    rare(elevation, out);
+}
+
+inline void field(std::int16_t elevation, char* out)
+{
+    table_field(elevation, out, rare_field);
 }
 
 // Four fields a turn of the loop: fewer counter tests and jumps a field.
@@ -269,14 +276,7 @@ KELVANE_AVX2 inline Words words_of(__m256i elevations, const Factors& f)
 // The field of a post beside the vector steps, as scalar::field gives it.
 KELVANE_AVX2 inline void table_field(std::int16_t elevation, char* out)
 {
-    constexpr std::int32_t kFirstElevation = kI6TableFirst + 1;
-    const auto index = static_cast<std::uint32_t>(elevation - kFirstElevation);
-    if (index < static_cast<std::uint32_t>(kI6TableEnd - kFirstElevation))
-    {
-        std::memcpy(out, &kI6Table.text[std::size_t{8} * (index + 1)], 8);
-        return;
-    }
-    rare_field(elevation, out);
+    scalar::table_field(elevation, out, rare_field);
 }
 
 KELVANE_AVX2 inline __m256i shuffle(__m256i from, int run, int source)
