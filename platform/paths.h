@@ -88,6 +88,9 @@ bool walk_links(const std::string& name, const std::function<bool(const std::str
 // starts (for a link to a file not yet there); false when the chain cannot be read or
 // does not end.
 bool end_of_links(const std::string& name, std::string& target);
+// The real place of a path that is there, as an absolute path with every link followed and
+// "." and ".." resolved; false when it is not there or cannot be resolved.
+bool real_place(const std::string& path, std::string& place);
 #endif
 // True when both paths name one file, or one place in the file system for a file that is
 // not there yet, however they are spelt: "new.dem", "./new.dem", "sub/../new.dem", its

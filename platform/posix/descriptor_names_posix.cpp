@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "platform/paths.h"
@@ -120,29 +118,37 @@ int descriptor_named(const std::string& path)
     {
         return exact;
     }
-    namespace fs = std::filesystem;
     int named = -1;
     std::string end;
     walk_links(
         path,
         [&named](const std::string& place)
         {
-            const fs::path next = place;
+            // The place's last name (none when a separator ends it) and the folder before it.
+            const std::size_t slash = place.rfind('/');
+            const std::string name = slash == std::string::npos ? place : place.substr(slash + 1);
             // A place of another name ("out.dem") that is no link ends the walk naming no
             // descriptor, whatever folder it is in: that folder is not resolved.
-            if (!may_end_descriptor_path(next.filename().string()) && !is_link(place))
+            if (!may_end_descriptor_path(name) && !is_link(place))
             {
                 return true;
             }
-            std::error_code error;
-            const fs::path parent = next.has_parent_path() ? next.parent_path() : fs::path(".");
-            const fs::path directory = fs::canonical(parent, error);
-            const fs::path name = next.filename();
-            if (error || name.empty() || name == "." || name == "..")
+            if (name.empty() || name == "." || name == "..")
             {
                 return true;
             }
-            const std::string resolved = (directory / name).string();
+            std::string parent = ".";
+            if (slash != std::string::npos)
+            {
+                const std::size_t kept = place.find_last_not_of('/', slash);
+                parent = kept == std::string::npos ? "/" : place.substr(0, kept + 1);
+            }
+            std::string directory;
+            if (!real_place(parent, directory))
+            {
+                return true;
+            }
+            const std::string resolved = directory + (directory == "/" ? "" : "/") + name;
             named = resolved.compare(0, 6, "/proc/") == 0 ? descriptor_in_proc(resolved)
                                                           : descriptor_spelt(resolved);
             return named >= 0;

@@ -1,12 +1,13 @@
-// Path queries on a POSIX system: stat, and the standard library's file system calls.
+// Path queries on a POSIX system: stat, realpath and the text of paths.
 #include "platform/paths.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <dirent.h>
-#include <filesystem>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "platform/letter_case.h"
@@ -16,8 +17,8 @@ namespace platform
 
 bool is_directory(const std::string& path)
 {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // readdir straight on the folder: one open, one fstat and the reads, without the descriptor
@@ -122,28 +123,252 @@ bool end_of_links(const std::string& name, std::string& target)
         name, [](const std::string&) { return false; }, target);
 }
 
+bool real_place(const std::string& path, std::string& place)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (resolved == nullptr)
+    {
+        return false;
+    }
+    place = resolved.get();
+    return true;
+}
+
 namespace
 {
+
+// A path as its parts: a root, the names, and whether a separator ends it. The parts of a
+// path's text are its root ("/" however many slashes), each name between separators, and an
+// empty part for the separators that end it.
+struct PathParts
+{
+    bool root = false;
+    std::vector<std::string> names;
+    bool trailing = false;
+
+    std::string text() const
+    {
+        std::string out = root ? "/" : "";
+        for (std::size_t i = 0; i < names.size(); ++i)
+        {
+            out += i == 0 ? "" : "/";
+            out += names[i];
+        }
+        if (trailing && !names.empty())
+        {
+            out += '/';
+        }
+        return out;
+    }
+    bool has_name() const
+    {
+        return !names.empty() && !trailing;
+    }
+    // The path followed by a name.
+    void add_name(const std::string& name)
+    {
+        names.push_back(name);
+        trailing = false;
+    }
+    // The path followed by a separator: only after a name.
+    void add_separator()
+    {
+        trailing = trailing || !names.empty();
+    }
+    // The path without its last name (a separator stays after the names before it).
+    void drop_name()
+    {
+        names.pop_back();
+        trailing = !names.empty();
+    }
+};
+
+std::vector<std::string> parts_of(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    if (!text.empty() && text[0] == '/')
+    {
+        parts.emplace_back("/");
+        at = text.find_first_not_of('/');
+    }
+    while (at != std::string::npos && at < text.size())
+    {
+        const std::size_t separator = text.find('/', at);
+        if (separator == std::string::npos)
+        {
+            parts.push_back(text.substr(at));
+            break;
+        }
+        parts.push_back(text.substr(at, separator - at));
+        at = text.find_first_not_of('/', separator);
+        if (at == std::string::npos)
+        {
+            parts.emplace_back();
+        }
+    }
+    return parts;
+}
+
+// The parts normalised by their text: "." and the separators after it gone, each name
+// followed by ".." gone with it, ".." right after the root gone, no separator after a last
+// "..", and "." for nothing.
+std::string normal_text(const std::vector<std::string>& parts)
+{
+    PathParts out;
+    for (const auto& part : parts)
+    {
+        if (part == "/")
+        {
+            out.root = true;
+        }
+        else if (part == "..")
+        {
+            if (!out.names.empty() && out.names.back() != "..")
+            {
+                out.drop_name();
+            }
+            else if (!out.names.empty() || !out.root)
+            {
+                out.add_name(part);
+            }
+        }
+        else if (part == "." || part.empty())
+        {
+            out.add_separator();
+        }
+        else
+        {
+            out.add_name(part);
+        }
+    }
+    if (out.trailing && !out.names.empty() && out.names.back() == "..")
+    {
+        out.trailing = false;
+    }
+    const std::string text = out.text();
+    return text.empty() ? std::string(".") : text;
+}
+
+// stat's answer for a place: there, not there (no such file, or a part of it no folder), or
+// not to be told (any other failure).
+enum class Presence
+{
+    kThere,
+    kAbsent,
+    kUnknown,
+};
+
+Presence presence_of(const std::string& place)
+{
+    struct stat status;
+    if (::stat(place.c_str(), &status) == 0)
+    {
+        return Presence::kThere;
+    }
+    return errno == ENOENT || errno == ENOTDIR ? Presence::kAbsent : Presence::kUnknown;
+}
+
+// The text of parts[0, count) as a path, a separator between each two names.
+std::string joined(const std::vector<std::string>& parts, std::size_t count)
+{
+    PathParts path;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (parts[i] == "/")
+        {
+            path.root = true;
+        }
+        else if (parts[i].empty())
+        {
+            path.add_separator();
+        }
+        else
+        {
+            path.add_name(parts[i]);
+        }
+    }
+    return path.text();
+}
+
+// The place of an absolute path: its longest leading part that is there resolved to its real
+// place, the rest after it, all normalised by its text; empty when it cannot be told.
+std::string place_of_absolute(const std::string& absolute)
+{
+    std::string place;
+    const Presence whole = presence_of(absolute);
+    if (whole == Presence::kThere)
+    {
+        return real_place(absolute, place) ? place : std::string();
+    }
+    if (whole == Presence::kUnknown)
+    {
+        return std::string();
+    }
+    const std::vector<std::string> parts = parts_of(absolute);
+    std::size_t there = 0;
+    for (; there < parts.size(); ++there)
+    {
+        const Presence next = presence_of(joined(parts, there + 1));
+        if (next == Presence::kUnknown)
+        {
+            return std::string();
+        }
+        if (next == Presence::kAbsent)
+        {
+            break;
+        }
+    }
+    std::vector<std::string> rest;
+    if (there > 0)
+    {
+        if (!real_place(joined(parts, there), place))
+        {
+            return std::string();
+        }
+        rest = parts_of(place);
+    }
+    rest.insert(rest.end(), parts.begin() + static_cast<std::ptrdiff_t>(there), parts.end());
+    return normal_text(rest);
+}
 
 // The place a file at path has or would have, as an absolute path: the end of the links it
 // starts, its longest part that is there resolved, the rest normalised by its text; empty
 // when it cannot be told. A relative path is taken from the working directory first, so that
 // "new.dem" and "./new.dem" have one place even where nothing of them is there yet.
-std::string place_of(const std::string& path)
+std::string place_or_throw(const std::string& path)
 {
     std::string end;
     if (path.empty() || !end_of_links(path, end))
     {
         return std::string();
     }
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(end, error);
-    if (error)
+    if (end[0] != '/')
+    {
+        const std::unique_ptr<char, decltype(&std::free)> directory(::getcwd(nullptr, 0),
+                                                                    &std::free);
+        if (directory == nullptr)
+        {
+            return std::string();
+        }
+        const std::string folder = directory.get();
+        end = folder + (folder == "/" ? "" : "/") + end;
+    }
+    return place_of_absolute(end);
+}
+
+// The same, empty when memory runs out on the way.
+std::string place_of(const std::string& path)
+{
+    try
+    {
+        return place_or_throw(path);
+    }
+    catch (const std::bad_alloc&)
     {
         return std::string();
     }
-    const std::filesystem::path place = std::filesystem::weakly_canonical(absolute, error);
-    return error ? std::string() : place.string();
 }
 
 } // namespace
