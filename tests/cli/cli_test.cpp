@@ -1676,6 +1676,53 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
 #endif
 }
 
+// Memory that runs out anywhere in a batch fails transfers, each with one line, and never ends
+// the process: a finer sweep of limits than the one above, through the range where the
+// archive's libraries take the address space and the next transfer's converter is made.
+TEST(CommandLine, MemoryRunningOutInABatchNeverEndsTheProcess)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    fixture::TempDir temp;
+    fixture::GridOptions options;
+    options.spacing = 10;
+    fixture::TransferPlan plan;
+    fixture::set_grid(plan, fixture::synthetic_grid(options));
+    plan.encoding = fixture::Encoding::kBfp32;
+    plan.spacing = 10;
+    write_fixture(temp.file("ten"), plan, FileNames::kUpperCase);
+    const std::string archive = temp.file("ten.tar.gz").string();
+    ASSERT_EQ(run_child({"tar", "czf", archive, "-C", temp.file("ten").string(), "."}).status, 0);
+    write_fixture(temp.file("small"), fixture::sample_1107(), FileNames::kUpperCase);
+    const fs::path outdir = temp.file("dems");
+    fs::create_directories(outdir);
+    for (rlim_t kib = 36 * 1024; kib <= 50 * 1024; kib += 256)
+    {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        RunSetup setup;
+        setup.address_space = kib << 10;
+        fs::remove(outdir / "1107.dem");
+        const ChildResult r = run_kelvane(
+            {"-q", "-d", outdir.string(), archive, temp.file("small/1107").string()}, setup);
+        ASSERT_GE(r.status, 0) << "ended by a signal: " << r.err;
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
+        int converted = -1;
+        for (int n = 0; n <= 2; ++n)
+        {
+            if (ends_with(r.err, "kelvane2: " + std::to_string(n) + " of 2 transfers converted\n"))
+            {
+                converted = n;
+            }
+        }
+        ASSERT_NE(converted, -1) << r.err;
+        // A line for each transfer not converted, then the count.
+        EXPECT_EQ(lines_in(r.err), 1 + (2 - converted)) << r.err;
+        EXPECT_EQ(r.status, converted == 2 ? 0 : 1) << r.err;
+    }
+#endif
+}
+
 // --- Many transfers: -d OUTDIR ---
 
 TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
