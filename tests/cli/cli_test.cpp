@@ -1627,6 +1627,41 @@ TEST(CommandLine, ArchiveMembersPastTheLimitsAreRefused)
     }
 }
 
+// A batch of two inputs for the memory limits: a 10 m BFP32 transfer in a tar.gz, then the
+// small sample's folder, converted with -d under an address-space limit.
+struct MemoryBatch
+{
+    fixture::TempDir temp;
+    std::string archive;
+    fs::path outdir;
+
+    MemoryBatch()
+    {
+        fixture::GridOptions options;
+        options.spacing = 10;
+        fixture::TransferPlan plan;
+        fixture::set_grid(plan, fixture::synthetic_grid(options));
+        plan.encoding = fixture::Encoding::kBfp32;
+        plan.spacing = 10;
+        write_fixture(temp.file("ten"), plan, FileNames::kUpperCase);
+        archive = temp.file("ten.tar.gz").string();
+        EXPECT_EQ(run_child({"tar", "czf", archive, "-C", temp.file("ten").string(), "."}).status,
+                  0);
+        write_fixture(temp.file("small"), fixture::sample_1107(), FileNames::kUpperCase);
+        outdir = temp.file("dems");
+        fs::create_directories(outdir);
+    }
+
+    ChildResult run(rlim_t address_space)
+    {
+        RunSetup setup;
+        setup.address_space = address_space;
+        fs::remove(outdir / "1107.dem");
+        return run_kelvane({"-q", "-d", outdir.string(), archive, temp.file("small/1107").string()},
+                           setup);
+    }
+};
+
 // Memory that runs out while an archive is read fails that transfer with one line; it does not
 // end the process, so -d goes on with the next input.
 TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
@@ -1634,19 +1669,9 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    fixture::TempDir temp;
-    fixture::GridOptions options;
-    options.spacing = 10;
-    fixture::TransferPlan plan;
-    fixture::set_grid(plan, fixture::synthetic_grid(options));
-    plan.encoding = fixture::Encoding::kBfp32;
-    plan.spacing = 10;
-    write_fixture(temp.file("ten"), plan, FileNames::kUpperCase);
-    const std::string archive = temp.file("ten.tar.gz").string();
-    ASSERT_EQ(run_child({"tar", "czf", archive, "-C", temp.file("ten").string(), "."}).status, 0);
-    write_fixture(temp.file("small"), fixture::sample_1107(), FileNames::kUpperCase);
-    const fs::path outdir = temp.file("dems");
-    fs::create_directories(outdir);
+    MemoryBatch batch;
+    const std::string& archive = batch.archive;
+    const fs::path& outdir = batch.outdir;
     const std::string short_of_memory =
         "kelvane2: " + archive + ": not enough memory to read the archive\n";
     bool archive_ran_short = false;
@@ -1654,11 +1679,7 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
     for (rlim_t mib = 8; mib <= 64; mib += 2)
     {
         SCOPED_TRACE(std::to_string(mib) + " MiB");
-        RunSetup setup;
-        setup.address_space = mib << 20;
-        fs::remove(outdir / "1107.dem");
-        const ChildResult r = run_kelvane(
-            {"-q", "-d", outdir.string(), archive, temp.file("small/1107").string()}, setup);
+        const ChildResult r = batch.run(mib << 20);
         ASSERT_GE(r.status, 0) << "ended by a signal: " << r.err;
         if (r.status == 0)
         {
@@ -1684,27 +1705,11 @@ TEST(CommandLine, MemoryRunningOutInABatchNeverEndsTheProcess)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    fixture::TempDir temp;
-    fixture::GridOptions options;
-    options.spacing = 10;
-    fixture::TransferPlan plan;
-    fixture::set_grid(plan, fixture::synthetic_grid(options));
-    plan.encoding = fixture::Encoding::kBfp32;
-    plan.spacing = 10;
-    write_fixture(temp.file("ten"), plan, FileNames::kUpperCase);
-    const std::string archive = temp.file("ten.tar.gz").string();
-    ASSERT_EQ(run_child({"tar", "czf", archive, "-C", temp.file("ten").string(), "."}).status, 0);
-    write_fixture(temp.file("small"), fixture::sample_1107(), FileNames::kUpperCase);
-    const fs::path outdir = temp.file("dems");
-    fs::create_directories(outdir);
+    MemoryBatch batch;
     for (rlim_t kib = 36 * 1024; kib <= 50 * 1024; kib += 256)
     {
         SCOPED_TRACE(std::to_string(kib) + " KiB");
-        RunSetup setup;
-        setup.address_space = kib << 10;
-        fs::remove(outdir / "1107.dem");
-        const ChildResult r = run_kelvane(
-            {"-q", "-d", outdir.string(), archive, temp.file("small/1107").string()}, setup);
+        const ChildResult r = batch.run(kib << 10);
         ASSERT_GE(r.status, 0) << "ended by a signal: " << r.err;
         ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
         int converted = -1;
