@@ -350,6 +350,26 @@ int run_single(const Options& options)
                : kExitFailed;
 }
 
+// One transfer of a batch into output: false, with one line given, when it is not converted.
+// Memory that runs out on the way (an archive read before may have taken it) fails this
+// transfer alone, with what it made given back, and the batch goes on.
+bool convert_in_batch(const std::string& input, const Transfer& transfer, const std::string& output,
+                      const Options& options, StatusLine* status, bool last)
+{
+    try
+    {
+        control::Conversion conversion(output);
+        conversion.hold_output();
+        return open_output(input, conversion, status) &&
+               convert(input, transfer, output, conversion, options, status, last);
+    }
+    catch (const std::bad_alloc&)
+    {
+        print_failure(status, input, "not enough memory to convert the transfer");
+        return false;
+    }
+}
+
 int run_batch(const Options& options)
 {
     if (!platform::is_directory(options.out_dir))
@@ -399,11 +419,8 @@ int run_batch(const Options& options)
         {
             continue;
         }
-        control::Conversion conversion(output);
-        conversion.hold_output();
-        if (open_output(input, conversion, &status) &&
-            convert(input, transfer, output, conversion, options, &status,
-                    i + 1 == options.operands.size()))
+        if (convert_in_batch(input, transfer, output, options, &status,
+                             i + 1 == options.operands.size()))
         {
             written.emplace(dem_key, input);
             ++converted;

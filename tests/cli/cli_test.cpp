@@ -1627,6 +1627,41 @@ TEST(CommandLine, ArchiveMembersPastTheLimitsAreRefused)
     }
 }
 
+// A batch of two inputs for the memory limits: a 10 m BFP32 transfer in a tar.gz, then the
+// small sample's folder, converted with -d under an address-space limit.
+struct MemoryBatch
+{
+    fixture::TempDir temp;
+    std::string archive;
+    fs::path outdir;
+
+    MemoryBatch()
+    {
+        fixture::GridOptions options;
+        options.spacing = 10;
+        fixture::TransferPlan plan;
+        fixture::set_grid(plan, fixture::synthetic_grid(options));
+        plan.encoding = fixture::Encoding::kBfp32;
+        plan.spacing = 10;
+        write_fixture(temp.file("ten"), plan, FileNames::kUpperCase);
+        archive = temp.file("ten.tar.gz").string();
+        EXPECT_EQ(run_child({"tar", "czf", archive, "-C", temp.file("ten").string(), "."}).status,
+                  0);
+        write_fixture(temp.file("small"), fixture::sample_1107(), FileNames::kUpperCase);
+        outdir = temp.file("dems");
+        fs::create_directories(outdir);
+    }
+
+    ChildResult run(rlim_t address_space)
+    {
+        RunSetup setup;
+        setup.address_space = address_space;
+        fs::remove(outdir / "1107.dem");
+        return run_kelvane({"-q", "-d", outdir.string(), archive, temp.file("small/1107").string()},
+                           setup);
+    }
+};
+
 // Memory that runs out while an archive is read fails that transfer with one line; it does not
 // end the process, so -d goes on with the next input.
 TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
@@ -1634,19 +1669,9 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    fixture::TempDir temp;
-    fixture::GridOptions options;
-    options.spacing = 10;
-    fixture::TransferPlan plan;
-    fixture::set_grid(plan, fixture::synthetic_grid(options));
-    plan.encoding = fixture::Encoding::kBfp32;
-    plan.spacing = 10;
-    write_fixture(temp.file("ten"), plan, FileNames::kUpperCase);
-    const std::string archive = temp.file("ten.tar.gz").string();
-    ASSERT_EQ(run_child({"tar", "czf", archive, "-C", temp.file("ten").string(), "."}).status, 0);
-    write_fixture(temp.file("small"), fixture::sample_1107(), FileNames::kUpperCase);
-    const fs::path outdir = temp.file("dems");
-    fs::create_directories(outdir);
+    MemoryBatch batch;
+    const std::string& archive = batch.archive;
+    const fs::path& outdir = batch.outdir;
     const std::string short_of_memory =
         "kelvane2: " + archive + ": not enough memory to read the archive\n";
     bool archive_ran_short = false;
@@ -1654,11 +1679,7 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
     for (rlim_t mib = 8; mib <= 64; mib += 2)
     {
         SCOPED_TRACE(std::to_string(mib) + " MiB");
-        RunSetup setup;
-        setup.address_space = mib << 20;
-        fs::remove(outdir / "1107.dem");
-        const ChildResult r = run_kelvane(
-            {"-q", "-d", outdir.string(), archive, temp.file("small/1107").string()}, setup);
+        const ChildResult r = batch.run(mib << 20);
         ASSERT_GE(r.status, 0) << "ended by a signal: " << r.err;
         if (r.status == 0)
         {
@@ -1673,6 +1694,37 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
         archive_ran_short = archive_ran_short || r.err.find(short_of_memory) == 0;
     }
     EXPECT_TRUE(archive_ran_short) << "no limit made the archive reading run short";
+#endif
+}
+
+// Memory that runs out anywhere in a batch fails transfers, each with one line, and never ends
+// the process: a finer sweep of limits than the one above, through the range where the
+// archive's libraries take the address space and the next transfer's converter is made.
+TEST(CommandLine, MemoryRunningOutInABatchNeverEndsTheProcess)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    MemoryBatch batch;
+    for (rlim_t kib = 36 * 1024; kib <= 50 * 1024; kib += 256)
+    {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        const ChildResult r = batch.run(kib << 10);
+        ASSERT_GE(r.status, 0) << "ended by a signal: " << r.err;
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
+        int converted = -1;
+        for (int n = 0; n <= 2; ++n)
+        {
+            if (ends_with(r.err, "kelvane2: " + std::to_string(n) + " of 2 transfers converted\n"))
+            {
+                converted = n;
+            }
+        }
+        ASSERT_NE(converted, -1) << r.err;
+        // A line for each transfer not converted, then the count.
+        EXPECT_EQ(lines_in(r.err), 1 + (2 - converted)) << r.err;
+        EXPECT_EQ(r.status, converted == 2 ? 0 : 1) << r.err;
+    }
 #endif
 }
 
