@@ -91,6 +91,15 @@ bool end_of_links(const std::string& name, std::string& target);
 // The real place of a path that is there, as an absolute path with every link followed and
 // "." and ".." resolved; false when it is not there or cannot be resolved.
 bool real_place(const std::string& path, std::string& place);
+// The path of place with the folder before its last name resolved to its real place and that
+// name kept as it is, a link or not ("/proc/1234/fd/1" for "/dev/./fd/1"); false when place
+// ends in no name (a separator, "." or "..") or its folder cannot be resolved.
+bool with_real_folder(const std::string& place, std::string& resolved);
+// The place a file at path has or would have, as an absolute path: the end of the links it
+// starts, its longest leading part that is there resolved to its real place, and the rest
+// after it normalised by its text ("." and the name before each ".." dropped); empty when it
+// cannot be told.
+std::string place_of(const std::string& path);
 #endif
 // True when both paths name one file, or one place in the file system for a file that is
 // not there yet, however they are spelt: "new.dem", "./new.dem", "sub/../new.dem", its

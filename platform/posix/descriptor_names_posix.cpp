@@ -124,31 +124,16 @@ int descriptor_named(const std::string& path)
         path,
         [&named](const std::string& place)
         {
-            // The place's last name (none when a separator ends it) and the folder before it.
             const std::size_t slash = place.rfind('/');
             const std::string name = slash == std::string::npos ? place : place.substr(slash + 1);
             // A place of another name ("out.dem") that is no link ends the walk naming no
             // descriptor, whatever folder it is in: that folder is not resolved.
-            if (!may_end_descriptor_path(name) && !is_link(place))
+            std::string resolved;
+            if ((!may_end_descriptor_path(name) && !is_link(place)) ||
+                !with_real_folder(place, resolved))
             {
                 return true;
             }
-            if (name.empty() || name == "." || name == "..")
-            {
-                return true;
-            }
-            std::string parent = ".";
-            if (slash != std::string::npos)
-            {
-                const std::size_t kept = place.find_last_not_of('/', slash);
-                parent = kept == std::string::npos ? "/" : place.substr(0, kept + 1);
-            }
-            std::string directory;
-            if (!real_place(parent, directory))
-            {
-                return true;
-            }
-            const std::string resolved = directory + (directory == "/" ? "" : "/") + name;
             named = resolved.compare(0, 6, "/proc/") == 0 ? descriptor_in_proc(resolved)
                                                           : descriptor_spelt(resolved);
             return named >= 0;

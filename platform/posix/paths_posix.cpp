@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +131,30 @@ bool real_place(const std::string& path, std::string& place)
         return false;
     }
     place = resolved.get();
+    return true;
+}
+
+bool with_real_folder(const std::string& place, std::string& resolved)
+{
+    const std::size_t slash = place.rfind('/');
+    const std::string name = slash == std::string::npos ? place : place.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+    {
+        return false;
+    }
+    // The folder is the text before the separators that end it, "/" for the root alone.
+    std::string parent = ".";
+    if (slash != std::string::npos)
+    {
+        const std::size_t kept = place.find_last_not_of('/', slash);
+        parent = kept == std::string::npos ? "/" : place.substr(0, kept + 1);
+    }
+    std::string folder;
+    if (!real_place(parent, folder))
+    {
+        return false;
+    }
+    resolved = folder + (folder == "/" ? "" : "/") + name;
     return true;
 }
 
@@ -333,11 +356,13 @@ std::string place_of_absolute(const std::string& absolute)
     return normal_text(rest);
 }
 
-// The place a file at path has or would have, as an absolute path: the end of the links it
-// starts, its longest part that is there resolved, the rest normalised by its text; empty
-// when it cannot be told. A relative path is taken from the working directory first, so that
-// "new.dem" and "./new.dem" have one place even where nothing of them is there yet.
-std::string place_or_throw(const std::string& path)
+} // namespace
+
+// A relative path is taken from the working directory first, so that "new.dem" and
+// "./new.dem" have one place even where nothing of them is there yet. Memory that runs out on
+// the way is not hidden as a place that cannot be told: the caller's check fails instead of
+// passing.
+std::string place_of(const std::string& path)
 {
     std::string end;
     if (path.empty() || !end_of_links(path, end))
@@ -357,21 +382,6 @@ std::string place_or_throw(const std::string& path)
     }
     return place_of_absolute(end);
 }
-
-// The same, empty when memory runs out on the way.
-std::string place_of(const std::string& path)
-{
-    try
-    {
-        return place_or_throw(path);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return std::string();
-    }
-}
-
-} // namespace
 
 bool same_place(const std::string& first, const std::string& second)
 {
