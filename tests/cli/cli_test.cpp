@@ -1674,7 +1674,9 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
     const fs::path& outdir = batch.outdir;
     const std::string short_of_memory =
         "kelvane2: " + archive + ": not enough memory to read the archive\n";
+    const std::string other_line = "\nkelvane2: " + batch.temp.file("small/1107").string() + ": ";
     bool archive_ran_short = false;
+    bool libraries_loaded = false;
     // From too little for the archive to enough for the whole conversion.
     for (rlim_t mib = 8; mib <= 64; mib += 2)
     {
@@ -1687,6 +1689,23 @@ TEST(CommandLine, MemoryRunningOutInAnArchiveIsOneLine)
             continue;
         }
         EXPECT_EQ(r.status, 1) << r.err;
+        // The archive's libraries, once loaded, stay in the address space. Just above the least
+        // limit that holds them (less than half a MiB above it), what they leave is too little
+        // for the other input as well: its output buffer or its grid cannot be had. At the
+        // first limit of the sweep that holds them, the other input may so fail too, with a
+        // line of its own for the memory; at each limit above, the archive's failure has given
+        // back what it took and the other input converts.
+        const bool loaded = r.err.find(") cannot be loaded: ") == std::string::npos;
+        const bool first_loaded = loaded && !libraries_loaded;
+        libraries_loaded = libraries_loaded || loaded;
+        if (first_loaded && ends_with(r.err, "\nkelvane2: 0 of 2 transfers converted\n"))
+        {
+            EXPECT_EQ(lines_in(r.err), 3) << r.err;
+            const std::size_t other = r.err.find(other_line);
+            ASSERT_NE(other, std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("memory", other), std::string::npos) << r.err;
+            continue;
+        }
         // One line for the archive, then the other input still converts.
         EXPECT_EQ(lines_in(r.err), 2) << r.err;
         EXPECT_TRUE(ends_with(r.err, "\nkelvane2: 1 of 2 transfers converted\n")) << r.err;
