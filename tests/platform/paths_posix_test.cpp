@@ -25,43 +25,9 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "tests/support/failing_new.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/usgs_transfer.h"
-
-namespace
-{
-
-// operator new fails once this many more allocations have been made; -1 sets no limit.
-long g_allocations_left = -1;
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (g_allocations_left == 0)
-    {
-        throw std::bad_alloc();
-    }
-    if (g_allocations_left > 0)
-    {
-        --g_allocations_left;
-    }
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-    {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -671,17 +637,18 @@ TEST(PathPlaces, MemoryRunningOutGivesNoOtherPlace)
             std::string place;
             bool same = false;
             threw = false;
-            g_allocations_left = allowed;
-            try
             {
-                place = platform::place_of(path);
-                same = platform::same_place(path, expected);
+                const fixture::NewLimitGuard limit(allowed);
+                try
+                {
+                    place = platform::place_of(path);
+                    same = platform::same_place(path, expected);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    threw = true;
+                }
             }
-            catch (const std::bad_alloc&)
-            {
-                threw = true;
-            }
-            g_allocations_left = -1;
             if (!threw)
             {
                 EXPECT_EQ(place, expected) << allowed << " allocations";
