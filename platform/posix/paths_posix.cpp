@@ -161,9 +161,7 @@ bool with_real_folder(const std::string& place, std::string& resolved)
 namespace
 {
 
-// A path as its parts: a root, the names, and whether a separator ends it. The parts of a
-// path's text are its root ("/" however many slashes), each name between separators, and an
-// empty part for the separators that end it.
+// A path as a root, the names, and whether a separator ends it.
 struct PathParts
 {
     bool root = false;
@@ -184,10 +182,6 @@ struct PathParts
         }
         return out;
     }
-    bool has_name() const
-    {
-        return !names.empty() && !trailing;
-    }
     // The path followed by a name.
     void add_name(const std::string& name)
     {
@@ -207,6 +201,8 @@ struct PathParts
     }
 };
 
+// The parts of a path's text: its root ("/" however many slashes begin it), each name between
+// separators, and an empty part for the separators that end it.
 std::vector<std::string> parts_of(const std::string& text)
 {
     std::vector<std::string> parts;
@@ -234,9 +230,8 @@ std::vector<std::string> parts_of(const std::string& text)
     return parts;
 }
 
-// The parts normalised by their text: "." and the separators after it gone, each name
-// followed by ".." gone with it, ".." right after the root gone, no separator after a last
-// "..", and "." for nothing.
+// The parts of an absolute path normalised by their text: "." and the separators after it
+// gone, each name followed by ".." gone with it, and ".." right after the root gone.
 std::string normal_text(const std::vector<std::string>& parts)
 {
     PathParts out;
@@ -248,13 +243,9 @@ std::string normal_text(const std::vector<std::string>& parts)
         }
         else if (part == "..")
         {
-            if (!out.names.empty() && out.names.back() != "..")
+            if (!out.names.empty())
             {
                 out.drop_name();
-            }
-            else if (!out.names.empty() || !out.root)
-            {
-                out.add_name(part);
             }
         }
         else if (part == "." || part.empty())
@@ -266,12 +257,7 @@ std::string normal_text(const std::vector<std::string>& parts)
             out.add_name(part);
         }
     }
-    if (out.trailing && !out.names.empty() && out.names.back() == "..")
-    {
-        out.trailing = false;
-    }
-    const std::string text = out.text();
-    return text.empty() ? std::string(".") : text;
+    return out.text();
 }
 
 // stat's answer for a place: there, not there (no such file, or a part of it no folder), or

@@ -295,8 +295,7 @@ class PlaceTree
     std::string root_;
 };
 
-// Paths from the tree's root, each told as it is, from the root as working directory, and in
-// the other spellings of relative_and_absolute().
+// Paths from the tree's root, told in each spelling of spellings().
 const std::vector<std::string>& tree_paths()
 {
     static const std::vector<std::string> paths = []
@@ -439,6 +438,9 @@ const std::vector<std::string> kAbsolutePaths = {
     "/.",
     "/..",
     "/../..",
+    "/tmp",
+    "//tmp",
+    "/none-of-the-tree",
     "//..//tmp",
     "/tmp/",
     "/tmp/.",
