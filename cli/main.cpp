@@ -1,7 +1,10 @@
 // Program entry: without arguments, one interactive conversion; with arguments, the command line.
+#include <new>
+
 #include "cli/cli.h"
 #include "core/KELVANE7.h"
 #include "platform/arguments.h"
+#include "platform/console.h"
 #include "platform/descriptor_names.h"
 #include "platform/files.h"
 
@@ -17,6 +20,17 @@ int main(int argc, char** argv)
     {
         return cli::run_command_line(arguments.count(), arguments.values());
     }
-    kelvane4 Mydem;
-    return Mydem.run_result.failed() ? 1 : 0;
+    try
+    {
+        kelvane4 Mydem;
+        return Mydem.run_result.failed() ? 1 : 0;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Memory ran out while the converter was made or ran: what it had begun goes as it
+        // unwinds, the DEM's temporary file with it.
+        platform::print("Not enough memory to convert the transfer; no DEM written.");
+        platform::end_line();
+        return 1;
+    }
 }

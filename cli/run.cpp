@@ -309,7 +309,8 @@ bool open_preview(const std::string& preview, platform::OutFile& picture_file)
 
 // The outputs are created before the transfer is looked for, so that an output that cannot
 // be written fails before an archive has been read.
-int run_single(const Options& options)
+// The conversion of INPUT to OUTPUT, with the preview when asked for.
+int convert_single(const Options& options)
 {
     const std::string& input = options.operands[0];
     const std::string& output = options.operands[1];
@@ -348,6 +349,22 @@ int run_single(const Options& options)
                    with_preview ? &picture_file : nullptr)
                ? kExitConverted
                : kExitFailed;
+}
+
+// Memory that runs out on the way fails the run with one line, as it fails a transfer of a
+// batch; the outputs begun are dropped as the conversion unwinds, and existing files keep
+// what they held.
+int run_single(const Options& options)
+{
+    try
+    {
+        return convert_single(options);
+    }
+    catch (const std::bad_alloc&)
+    {
+        print_failure(nullptr, options.operands[0], "not enough memory to convert the transfer");
+        return kExitFailed;
+    }
 }
 
 // One transfer of a batch into output: false, with one line given, when it is not converted.

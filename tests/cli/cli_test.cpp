@@ -1747,6 +1747,100 @@ TEST(CommandLine, MemoryRunningOutInABatchNeverEndsTheProcess)
 #endif
 }
 
+// Memory that runs out anywhere in one conversion, on the command line or in the dialogue,
+// fails it with one line and never ends the process by a signal; an existing OUTPUT keeps what
+// it held and no temporary file is left. The limits swept start at the least that `kelvane2
+// --version` runs in: below it the program cannot be loaded at all. Just above it the C++
+// runtime may have had too little to set aside the memory it raises an exception in, and then
+// ends the program at the first allocation that fails, before the program's own code runs.
+TEST(CommandLine, MemoryRunningOutInOneConversionIsOneLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    fixture::TempDir temp;
+    write_fixture(temp.file("small"), fixture::sample_1107(), FileNames::kUpperCase);
+    const fs::path outdir = temp.file("out");
+    fs::create_directories(outdir);
+    const fs::path output = outdir / "1107.dem";
+    const fixture::Bytes old = {'o', 'l', 'd', '\n'};
+    rlim_t least = 0;
+    for (rlim_t kib = 1024; kib <= 64 * 1024 && least == 0; kib += 64)
+    {
+        RunSetup setup;
+        setup.address_space = kib << 10;
+        least = run_kelvane({"--version"}, setup).status == 0 ? kib : 0;
+    }
+    ASSERT_NE(least, 0U) << "the program never ran";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string answers;
+        // The line of memory run short, on standard error or, in the dialogue, among its lines.
+        std::string short_of_memory;
+        bool on_error;
+    };
+    // Names in the temporary directory, short enough for the dialogue's answers.
+    const Case cases[] = {
+        {"command line",
+         {"-q", "small/1107", "out/1107.dem"},
+         "",
+         "kelvane2: small/1107: not enough memory to convert the transfer\n",
+         true},
+        {"dialogue",
+         {},
+         "\nsmall/1107\nout/1107.dem\n\n",
+         "Not enough memory to convert the transfer; no DEM written.\n",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool ran_short = false;
+        bool converted = false;
+        for (rlim_t kib = least; kib <= least + 8 * 1024; kib += 32)
+        {
+            SCOPED_TRACE(std::to_string(kib) + " KiB");
+            ASSERT_TRUE(fixture::write_bytes(output, old));
+            RunSetup setup;
+            setup.address_space = kib << 10;
+            setup.input = c.answers;
+            setup.working_dir = temp.path();
+            const ChildResult r = run_kelvane(c.args, setup);
+            if (r.err == "terminate called without an active exception\n")
+            {
+                continue;
+            }
+            ASSERT_GE(r.status, 0) << "ended by a signal: " << r.err;
+            fixture::Bytes now;
+            ASSERT_TRUE(fixture::read_bytes(output, now));
+            EXPECT_EQ(std::distance(fs::directory_iterator(outdir), fs::directory_iterator()), 1);
+            if (r.status == 0)
+            {
+                EXPECT_EQ(r.err, "");
+                EXPECT_NE(now, old);
+                converted = true;
+                continue;
+            }
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(now, old);
+            if (c.on_error)
+            {
+                EXPECT_EQ(lines_in(r.err), 1) << r.err;
+                ran_short = ran_short || r.err == c.short_of_memory;
+            }
+            else
+            {
+                ran_short = ran_short || ends_with(r.out, c.short_of_memory);
+            }
+        }
+        EXPECT_TRUE(ran_short) << "no limit made the conversion run short of memory";
+        EXPECT_TRUE(converted) << "no limit was enough for the conversion";
+    }
+#endif
+}
+
 // --- Many transfers: -d OUTDIR ---
 
 TEST(Batch, ABrokenTransferDoesNotStopTheOthers)
