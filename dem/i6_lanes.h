@@ -325,6 +325,8 @@ KELVANE_AVX2 inline void fields(const std::int16_t* elevations, std::size_t coun
     for (; count - i > kTurn; i += kTurn)
     {
         put_sixteen(elevations + i, out + kFieldWidth * i, f);
+        // Unrolled whole: as a loop the eight fields took two instructions more each.
+#pragma GCC unroll 8
         for (std::size_t j = i + 16; j < i + kTurn; ++j)
         {
             table_field(elevations[j], out + kFieldWidth * j);
