@@ -307,9 +307,9 @@ bool open_preview(const std::string& preview, platform::OutFile& picture_file)
     return false;
 }
 
-// The outputs are created before the transfer is looked for, so that an output that cannot
-// be written fails before an archive has been read.
-// The conversion of INPUT to OUTPUT, with the preview when asked for.
+// The conversion of INPUT to OUTPUT, with the preview when asked for. The outputs are created
+// before the transfer is looked for, so that an output that cannot be written fails before an
+// archive has been read.
 int convert_single(const Options& options)
 {
     const std::string& input = options.operands[0];
